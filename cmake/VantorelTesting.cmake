@@ -1,0 +1,99 @@
+# Test helpers shared by every subsystem.
+#
+#   vr_native_test(NAME n SOURCES ... [LIBS ...])
+#       A GoogleTest program of the portable core; built and run in the native tree
+#       (ASan/UBSan there).
+#   vr_wine_test(NAME n SOURCES ... [LIBS ...] [LABELS ...])
+#       A GoogleTest program built by the windows tree and run under Wine (in the
+#       build's own prefix, with the harness's Xvfb display).
+#   vr_wine_script_test(NAME n COMMAND ...)
+#       A script run natively that drives Windows programs through ${VR_WINE_EXEC}.
+#   vr_fuzz_target(NAME n SOURCES ... [LIBS ...] CORPUS dir)
+#       A libFuzzer target of the fuzz tree, run briefly by ctest from a copy of CORPUS.
+
+set(VR_FUZZ_SECONDS 20 CACHE STRING "How long ctest runs each fuzz target")
+
+if(VR_BUILD_TESTS)
+  if(WIN32)
+    if(NOT TARGET gtest)
+      set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+    endif()
+    set(VR_GTEST_MAIN gtest_main)
+    set(VR_GMOCK gmock)
+  else()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    set(VR_GTEST_MAIN GTest::gtest_main)
+    set(VR_GMOCK GTest::gmock)
+  endif()
+endif()
+
+# The Wine harness: one prefix per build tree, one Xvfb display, wineserver kept warm.
+if(WIN32 AND VR_BUILD_TESTS)
+  set(VR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(VR_WINE_EXEC ${CMAKE_BINARY_DIR}/wine-exec.sh)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-exec.sh.in ${VR_WINE_EXEC} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VR_WINE_EXEC})
+  add_test(NAME wine_env_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh start ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 180)
+  add_test(NAME wine_env_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh stop ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
+endif()
+
+function(vr_native_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT VR_BUILD_TESTS OR WIN32)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${VR_GMOCK} ${VR_GTEST_MAIN})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE VR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+endfunction()
+
+function(vr_wine_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT VR_BUILD_TESTS OR NOT WIN32)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 240)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${VR_GMOCK} ${VR_GTEST_MAIN})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE VR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_env LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(vr_wine_script_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;DEPENDS_TARGETS" ${ARGN})
+  if(NOT VR_BUILD_TESTS OR NOT WIN32)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 240)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_env LABELS "wine;e2e" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "VR_WINE_EXEC=${VR_WINE_EXEC};VR_BIN=${CMAKE_BINARY_DIR}/bin;VR_BUILD=${CMAKE_BINARY_DIR};VR_SOURCE=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(vr_fuzz_target)
+  cmake_parse_arguments(T "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT VR_FUZZ)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${T_NAME} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${T_NAME}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-fuzz.sh $<TARGET_FILE:${T_NAME}> ${T_CORPUS} ${VR_FUZZ_SECONDS})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
