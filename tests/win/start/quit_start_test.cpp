@@ -1,0 +1,120 @@
+// The quit start, driven as a user would: a window captioned like a running
+// instance, and Vantorel.exe started beside it with the switch.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::wstring ExeBeside(const wchar_t* name) {
+  wchar_t buf[MAX_PATH];
+  GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf);
+  return p.substr(0, p.find_last_of(L'\\') + 1) + name;
+}
+
+// A window captioned "Vantorel[<id>]" on its own thread that counts the WM_CLOSE it gets.
+class FakeInstance {
+ public:
+  explicit FakeInstance(const std::string& id) : caption_("Vantorel[" + id + "]") {
+    thread_ = std::thread([this] { Run(); });
+    while (!ready_) Sleep(5);
+  }
+  ~FakeInstance() {
+    PostMessageW(hwnd_, WM_APP, 0, 0);
+    thread_.join();
+  }
+  int closes() const { return closes_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto self = reinterpret_cast<FakeInstance*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (m == WM_CLOSE) {
+      ++self->closes_;
+      return 0;  // counted, but stays open so that later checks can see it
+    }
+    if (m == WM_APP) {
+      DestroyWindow(h);
+      PostQuitMessage(0);
+      return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+  }
+  void Run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = L"VrFakeInstance";
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowExA(0, "VrFakeInstance", caption_.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                            nullptr, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ready_ = true;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  std::string caption_;
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  std::atomic<bool> ready_{false};
+  std::atomic<int> closes_{0};
+};
+
+struct Started {
+  PROCESS_INFORMATION pi{};
+  ~Started() {
+    if (pi.hProcess) {
+      TerminateProcess(pi.hProcess, 9);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  }
+};
+
+void Start(Started& s, const std::wstring& args) {
+  std::wstring cmd = L"\"" + ExeBeside(L"Vantorel.exe") + L"\" " + args;
+  STARTUPINFOW si{sizeof(si)};
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &s.pi))
+      << GetLastError();
+}
+
+TEST(QuitStart, ClosesTheInstanceNamedById) {
+  FakeInstance inst("qa1");
+  Started s;
+  Start(s, L"-quit -id=qa1");
+  ASSERT_EQ(WaitForSingleObject(s.pi.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(s.pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(inst.closes(), 1);
+}
+
+TEST(QuitStart, SwitchIgnoresCase) {
+  FakeInstance inst("qa2");
+  Started s;
+  Start(s, L"-ID=qa2 -QUIT");
+  ASSERT_EQ(WaitForSingleObject(s.pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(inst.closes(), 1);
+}
+
+TEST(QuitStart, WithoutIdClosesNothingAndEnds) {
+  FakeInstance inst("");  // "Vantorel[]" would be the caption an empty id names
+  Started s;
+  Start(s, L"-quit");
+  ASSERT_EQ(WaitForSingleObject(s.pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(inst.closes(), 0);
+}
+
+TEST(QuitStart, SlashIsNoSwitchCharacter) {
+  FakeInstance inst("qa3");
+  Started s;
+  Start(s, L"/quit -id=qa3");
+  // Not a quit start: the program starts as an instance of its own and keeps running.
+  EXPECT_EQ(WaitForSingleObject(s.pi.hProcess, 3000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(inst.closes(), 0);
+}
+
+}  // namespace
