@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == ' ') ++blanks;
   }
   if (report.rfind("Version: ", 0) != 0 || report.back() != '\n' || lines < 2 || lines > 5 ||
-      blanks > 2 + 3 * (1 + kMaxValues))
+      blanks > 2 + 3 * kMaxValues)
     std::abort();
   return 0;
 }
