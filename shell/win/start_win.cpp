@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include "platform/win/wstr.hpp"
+#include "script/variables.hpp"
+#include "script/win/close_instance.hpp"
 
 namespace vr::win {
 
@@ -49,6 +51,10 @@ std::u16string ReadQuietMode(const std::u16string& customKey) {
   }
   RegCloseKey(h);
   return result;
+}
+
+void QuitRunningInstance(const std::vector<AnsiString>& args) {
+  script::win::CloseRunningInstance(script::GetCommandLineValue("-id=", "", args));
 }
 
 namespace {
