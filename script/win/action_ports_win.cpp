@@ -1,0 +1,107 @@
+#include "script/win/action_ports_win.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "platform/win/win_error.hpp"
+
+namespace vr::script::win {
+
+// ---- Message pump -------------------------------------------------------------------
+
+void TWinMessagePump::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      PostQuitMessage(static_cast<int>(msg.wParam));  // the main loop still sees it
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TWinMessagePump::WaitForMessages(unsigned timeoutMs) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, QS_ALLINPUT);
+}
+
+// ---- Processes ------------------------------------------------------------------------
+
+bool TWinProcessLauncher::Run(const TProcessRequest& request, const std::function<void()>& pump,
+                              uint32_t& errorCode) {
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(request.ShowCmd);
+  PROCESS_INFORMATION pi{};
+  std::string cmd = request.CommandLine;  // CreateProcessA may write into it
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      request.WorkingDir.empty() ? nullptr : request.WorkingDir.c_str(), &si, &pi)) {
+    errorCode = GetLastError();
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  if (request.WaitForIdle) WaitForInputIdle(pi.hProcess, INFINITE);
+  if (request.WaitUntilTerminated) {
+    // Wakes for input of any kind (QS_ALLINPUT, QS_TOUCH, QS_POINTER) and for the end
+    // of the process; input is handled by the pump, then the wait goes on.
+    constexpr DWORD kWakeMask = 0x1CFF;
+    if (pump) pump();
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, kWakeMask) == WAIT_OBJECT_0 + 1) {
+      if (pump) pump();
+    }
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  errorCode = exitCode;
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// ---- Shell ---------------------------------------------------------------------------------
+
+intptr_t TWinShell::Execute(const AnsiString& verb, const AnsiString& fileName, const AnsiString& parameters,
+                            const AnsiString& workingDir, int showCmd) {
+  HINSTANCE r = ShellExecuteA(nullptr, verb.empty() ? nullptr : verb.c_str(), fileName.c_str(),
+                              parameters.empty() ? nullptr : parameters.c_str(),
+                              workingDir.empty() ? nullptr : workingDir.c_str(), showCmd);
+  return reinterpret_cast<intptr_t>(r);
+}
+
+// ---- Clipboard ------------------------------------------------------------------------------
+
+bool TWinClipboard::Open() { return OpenClipboard(nullptr) != FALSE; }
+bool TWinClipboard::Empty() { return EmptyClipboard() != FALSE; }
+void TWinClipboard::Close() { CloseClipboard(); }
+
+bool TWinClipboard::SetUnicodeText(const std::u16string& text) {
+  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return false;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return false;
+  }
+  std::memcpy(p, text.c_str(), bytes);
+  GlobalUnlock(block);
+  if (!SetClipboardData(CF_UNICODETEXT, block)) {
+    GlobalFree(block);  // the block is the clipboard's only once it has been set
+    return false;
+  }
+  return true;
+}
+
+// ---- Message box and error texts ---------------------------------------------------------------
+
+void TWinMessageBox::ShowPlain(const std::u16string& text) {
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()), L"", MB_OK);
+}
+
+std::u16string TWinErrorText::SystemErrorMessage(uint32_t code) { return vr::win::SystemErrorMessage(code); }
+
+}  // namespace vr::script::win

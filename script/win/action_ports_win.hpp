@@ -1,0 +1,75 @@
+// Win32 adapters of the action ports: message pump, process launcher, shell,
+// clipboard, plain message box and system error texts.
+#pragma once
+
+#include "script/action_ports.hpp"
+
+namespace vr::script::win {
+
+class TWinMessagePump : public IMessagePump {
+ public:
+  void ProcessMessages() override;
+  void WaitForMessages(unsigned timeoutMs) override;
+  bool Terminated() override { return terminated_; }
+  void SetTerminated(bool value) { terminated_ = value; }
+
+ private:
+  bool terminated_ = false;
+};
+
+class TWinProcessLauncher : public IProcessLauncher {
+ public:
+  bool Run(const TProcessRequest& request, const std::function<void()>& pump, uint32_t& errorCode) override;
+};
+
+class TWinShell : public IShell {
+ public:
+  intptr_t Execute(const AnsiString& verb, const AnsiString& fileName, const AnsiString& parameters,
+                   const AnsiString& workingDir, int showCmd) override;
+};
+
+class TWinClipboard : public IClipboard {
+ public:
+  bool Open() override;
+  bool Empty() override;
+  bool SetUnicodeText(const std::u16string& text) override;
+  void Close() override;
+};
+
+class TWinMessageBox : public IMessageBox {
+ public:
+  void ShowPlain(const std::u16string& text) override;
+};
+
+class TWinErrorText : public IErrorText {
+ public:
+  std::u16string SystemErrorMessage(uint32_t code) override;
+};
+
+// The program's adapters together; the wait window and the HTML window belong to the
+// tray shell and are set by it.
+struct TWinActionPlatform {
+  TWinMessagePump Pump;
+  TWinProcessLauncher Processes;
+  TWinShell Shell;
+  TWinClipboard Clipboard;
+  TWinMessageBox MsgBox;
+  TWinErrorText Errors;
+
+  TActionEnvironment Environment(TWaitState* wait = nullptr, IWaitWindow* waitWindow = nullptr,
+                                 IHtmlWindowHost* htmlWindows = nullptr) {
+    TActionEnvironment env;
+    env.Pump = &Pump;
+    env.Processes = &Processes;
+    env.Shell = &Shell;
+    env.Clipboard = &Clipboard;
+    env.MsgBox = &MsgBox;
+    env.Errors = &Errors;
+    env.Wait = wait;
+    env.WaitWindow = waitWindow;
+    env.HtmlWindows = htmlWindows;
+    return env;
+  }
+};
+
+}  // namespace vr::script::win

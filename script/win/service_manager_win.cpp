@@ -1,0 +1,77 @@
+#include "script/win/service_manager_win.hpp"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win/win_error.hpp"
+
+namespace vr::script::win {
+
+namespace {
+SC_HANDLE H(TScHandle h) { return reinterpret_cast<SC_HANDLE>(h); }
+TScHandle T(SC_HANDLE h) { return reinterpret_cast<TScHandle>(h); }
+}  // namespace
+
+bool TWinServiceManager::Fail() {
+  lastError_ = GetLastError();
+  return false;
+}
+
+bool TWinServiceManager::OpenManager(TScHandle& manager) {
+  SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!h) return Fail();
+  manager = T(h);
+  return true;
+}
+
+bool TWinServiceManager::OpenServiceByName(TScHandle manager, const AnsiString& name, TScHandle& service) {
+  SC_HANDLE h = OpenServiceA(H(manager), name.c_str(),
+                             SERVICE_PAUSE_CONTINUE | SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS |
+                                 SERVICE_QUERY_CONFIG);
+  if (!h) return Fail();
+  service = T(h);
+  return true;
+}
+
+bool TWinServiceManager::CloseHandle(TScHandle handle) {
+  return CloseServiceHandle(H(handle)) ? true : Fail();
+}
+
+bool TWinServiceManager::StartServiceNow(TScHandle service) {
+  return StartServiceA(H(service), 0, nullptr) ? true : Fail();
+}
+
+bool TWinServiceManager::ControlService(TScHandle service, uint32_t control) {
+  SERVICE_STATUS status{};
+  return ::ControlService(H(service), control, &status) ? true : Fail();
+}
+
+bool TWinServiceManager::QueryStatus(TScHandle service, TServiceStatus& status) {
+  SERVICE_STATUS s{};
+  if (!QueryServiceStatus(H(service), &s)) return Fail();
+  status.CurrentState = s.dwCurrentState;
+  status.ControlsAccepted = s.dwControlsAccepted;
+  return true;
+}
+
+bool TWinServiceManager::QueryDisplayName(TScHandle service, AnsiString& displayName) {
+  DWORD needed = 0;
+  if (!QueryServiceConfigA(H(service), nullptr, 0, &needed)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return Fail();
+  }
+  std::vector<unsigned char> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGA));
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+  if (!QueryServiceConfigA(H(service), config, static_cast<DWORD>(buffer.size()), &needed)) return Fail();
+  displayName = config->lpDisplayName ? config->lpDisplayName : "";
+  return true;
+}
+
+std::u16string TWinServiceManager::ErrorMessage(uint32_t code) { return vr::win::SystemErrorMessage(code); }
+
+TWinServiceManager& ServiceManager() {
+  static TWinServiceManager manager;
+  return manager;
+}
+
+}  // namespace vr::script::win

@@ -1,0 +1,40 @@
+// libFuzzer target: the script's lexical layer on arbitrary file bytes, through the
+// same passes scriptcheck makes, plus the line grammars on every line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/syntax.hpp"
+#include "script_check.hpp"
+
+using namespace vr::script;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string out;
+  check::RunScriptCheck(bytes, out);
+
+  TScriptScanner s;
+  for (const auto& line : LoadScriptLines(bytes)) {
+    try {
+      TParamPairs pairs = s.ParseParameters(line);
+      TSeenFlags seen;
+      for (const auto& p : pairs) {
+        if (p.Name.empty()) break;
+        s.FindParameter(p, MenuItemParams, seen);
+      }
+    } catch (const EParseError&) {
+    }
+    vr::AnsiString name, value;
+    if (SplitDirective(line, name, value)) {
+      try {
+        s.FindDirective(name, MenuSectionDirectives, s.MenuDirectiveLines);
+      } catch (const EParseError&) {
+      }
+      vr::AnsiString words = value;
+      while (NextWordIndex(words, ActionFlagWords) != WordListEnd) {
+      }
+    }
+  }
+  return 0;
+}
