@@ -61,6 +61,10 @@ const char* const DefaultNoneRunningHint = "None of %t service(s) running";
 const char* const CannotSetPromptVariable = "Cannot set the value of a \"Prompt\" variable";
 const char* const UnknownHtmlAction =
     "Unknown action \"%s\". You should declare actions using the [Config]: HtmlActions directive before using them.";
+const char* const CouldNotLoadConfigurationFile = "Could not load configuration file";
+const char* const ConfigurationSyntaxError = "The configuration file contains a syntax error on line %d:";
+const char* const CouldNotExecuteMenuItem = "Could not execute menu item (internal error)";
+const char* const CouldNotOpenServicesApplet = "Could not open Services applet";
 
 const char* const NoServiceOpened = "No service has been opened yet!";
 

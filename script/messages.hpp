@@ -60,6 +60,11 @@ extern const char* const DefaultSomeRunningHint;
 extern const char* const DefaultNoneRunningHint;
 extern const char* const CannotSetPromptVariable;
 extern const char* const UnknownHtmlAction;
+// The main form's texts
+extern const char* const CouldNotLoadConfigurationFile;
+extern const char* const ConfigurationSyntaxError;  // "%d": the line number
+extern const char* const CouldNotExecuteMenuItem;
+extern const char* const CouldNotOpenServicesApplet;
 
 // Service control
 extern const char* const NoServiceOpened;

@@ -15,8 +15,7 @@ void TWinMessagePump::ProcessMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      terminated_ = true;
-      PostQuitMessage(static_cast<int>(msg.wParam));  // the main loop still sees it
+      Terminate(static_cast<int>(msg.wParam));
       return;
     }
     TranslateMessage(&msg);

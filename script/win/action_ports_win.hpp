@@ -6,15 +6,24 @@
 
 namespace vr::script::win {
 
+// The application's message handling while an action waits. A WM_QUIT taken here
+// is not handed on (it would wake every later wait at once): it marks the
+// application as terminating, and the main loop ends when Terminated() is set,
+// with QuitCode() as the exit code.
 class TWinMessagePump : public IMessagePump {
  public:
   void ProcessMessages() override;
   void WaitForMessages(unsigned timeoutMs) override;
   bool Terminated() override { return terminated_; }
-  void SetTerminated(bool value) { terminated_ = value; }
+  int QuitCode() const { return quitCode_; }
+  void Terminate(int code = 0) {
+    terminated_ = true;
+    quitCode_ = code;
+  }
 
  private:
   bool terminated_ = false;
+  int quitCode_ = 0;
 };
 
 class TWinProcessLauncher : public IProcessLauncher {

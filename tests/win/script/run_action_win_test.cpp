@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/win/win_error.hpp"
 #include "script/actions.hpp"
@@ -176,4 +177,44 @@ TEST_F(RunActionFixture, VariablesAreExpandedAndAQuoteFromAVariableIsRefused) {
   } catch (const vr::Exception& e) {
     EXPECT_EQ(Utf16ToUtf8(e.Message()), "Could not execute run action: Parameter \"FileName\" cannot include quotes (\")");
   }
+}
+
+TEST_F(RunActionFixture, AClipboardHeldElsewhereStillLetsTheFailureThrough) {
+  // Another thread keeps the clipboard open, so the report cannot be put on it.
+  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool held = false;
+  std::thread holder([&] {
+    HWND owner = CreateWindowExW(0, L"STATIC", L"clipboard holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr);
+    for (int i = 0; i < 100 && !(held = OpenClipboard(owner)); ++i) Sleep(20);
+    SetEvent(opened);
+    WaitForSingleObject(release, 10000);
+    CloseClipboard();
+    DestroyWindow(owner);
+  });
+  WaitForSingleObject(opened, 10000);
+  if (!held) {
+    SetEvent(release);
+    holder.join();
+    FAIL() << "the clipboard could not be held";
+  }
+
+  TVRRunAction a(env, &vars);
+  a.FileName = "C:\\vr_no_such_folder\\vr_missing_program.exe";
+  std::u16string raised;
+  try {
+    runner.Execute(a);
+  } catch (const vr::Exception& e) {
+    raised = e.Message();
+  }
+  const bool couldOpen = OpenClipboard(nullptr);
+  if (couldOpen) CloseClipboard();
+  SetEvent(release);
+  holder.join();
+  EXPECT_FALSE(couldOpen);
+  CloseHandle(opened);
+  CloseHandle(release);
+  EXPECT_EQ(raised.rfind(u"\r\nCould not execute run action: ", 0), 0u) << Utf16ToUtf8(raised);
+  EXPECT_EQ(raised.find(u"Message copied to the clipboard"), std::u16string::npos);
 }

@@ -191,3 +191,26 @@ TEST(WinService, DestroyingAnActiveServiceDoesNotThrow) {
   svc->Open();
   EXPECT_NO_THROW(svc.reset());
 }
+
+TEST(WinMessagePump, AQuitDuringAServiceWaitEndsTheWaitAndIsKept) {
+  RegisteredTestService reg;
+  ASSERT_TRUE(reg.ok());
+  script::win::TWinActionPlatform platform;
+  TActionEnvironment env = platform.Environment();
+  TVRService svc(script::win::ServiceManager());
+  svc.SetServiceName(reg.Name);
+  svc.Open();
+  TActionRunner runner;
+  TVRServiceAction start(env);
+  start.Service = &svc;
+  start.Action = TServiceAction::saStartResume;
+  start.Flags = afWaitUntilTerminated;
+  PostQuitMessage(3);  // the application is asked to end while the action waits
+  runner.Execute(start);
+  EXPECT_TRUE(platform.Pump.Terminated());
+  EXPECT_EQ(platform.Pump.QuitCode(), 3);
+  EXPECT_EQ(svc.GetState(), ssStartPending);  // the wait ended early
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));  // not handed on
+  for (int i = 0; i < 100 && svc.GetState() != ssRunning; ++i) Sleep(20);
+}

@@ -50,8 +50,35 @@ TEST(WinSystemInfo, EnvironmentValuesLongerThanTheFirstBuffer) {
   EXPECT_TRUE(sys.DirectoryExists(temp));
 }
 
-TEST(WinSystemInfo, ProgramArgumentsAndCommandLineValues) {
-  // The test runner's own arguments: none beyond gtest's, so the default comes back.
+// Runs in a child started by the test below, with arguments of its own.
+TEST(WinSystemInfo, ArgumentsChild) {
+  if (GetEnvironmentVariableA("VR_SCRIPT_ARGS_CHILD", nullptr, 0) == 0) GTEST_SKIP() << "started by the test below";
   const auto args = win::ProgramArguments();
-  EXPECT_EQ(GetCommandLineValue("-vr-no-such-switch=", "dflt", args), "dflt");
+  EXPECT_EQ(GetCommandLineValue("-id=", "dflt", args), "main");
+  EXPECT_EQ(GetCommandLineValue("-scriptfile=", "", args), "C:\\a b.ini");
+  EXPECT_EQ(GetCommandLineValue("-port=", "80", args), "");
+  EXPECT_EQ(GetCommandLineValue("-quit=", "none", args), "none");
+}
+
+TEST(WinSystemInfo, ProgramArgumentsAsTheProgramReceivesThem) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string cmd = std::string("\"") + self +
+                    "\" --gtest_filter=WinSystemInfo.ArgumentsChild -ID=main \"-scriptfile=C:\\a b.ini\" -port= ModeQuiet";
+  SetEnvironmentVariableA("VR_SCRIPT_ARGS_CHILD", "1");
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  SetEnvironmentVariableA("VR_SCRIPT_ARGS_CHILD", nullptr);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 0u);
+
+  // This test program carries no version information.
+  win::TWinSystemInfo sys;
+  EXPECT_EQ(GetExeFileVersion(sys), "");
 }
