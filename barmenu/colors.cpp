@@ -108,7 +108,7 @@ std::string ColorToString(TColor color) {
 
 std::string ColorToRegText(TColor color) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "$00%02X%02X%02X", GetBValue(color), GetGValue(color), GetRValue(color));
+  std::snprintf(buf, sizeof buf, "$00%02X%02X%02X", BlueOf(color), GreenOf(color), RedOf(color));
   return buf;
 }
 

@@ -76,9 +76,9 @@ inline constexpr TColor clDefault = 0x20000000;
 constexpr TColor RGBColor(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<TColor>(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
 }
-constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(uint32_t(c) & 0xFF); }
-constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>((uint32_t(c) >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>((uint32_t(c) >> 16) & 0xFF); }
+constexpr uint8_t RedOf(TColor c) { return static_cast<uint8_t>(uint32_t(c) & 0xFF); }
+constexpr uint8_t GreenOf(TColor c) { return static_cast<uint8_t>((uint32_t(c) >> 8) & 0xFF); }
+constexpr uint8_t BlueOf(TColor c) { return static_cast<uint8_t>((uint32_t(c) >> 16) & 0xFF); }
 constexpr bool IsSystemColor(TColor c) { return c < 0; }
 
 // Port: the platform's current system colours (GetSysColor). Index = COLOR_* number.

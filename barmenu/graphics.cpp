@@ -119,7 +119,7 @@ TColor TBitmap::PixelColor(int x, int y) const {
 }
 
 void TBitmap::SetPixelColor(int x, int y, TColor c) {
-  SetPixel(x, y, (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | uint32_t(GetBValue(c)));
+  SetPixel(x, y, (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | uint32_t(BlueOf(c)));
 }
 
 TColor TBitmap::TransparentColor() const {

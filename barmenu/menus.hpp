@@ -232,6 +232,11 @@ class TMenu {
   bool Designing() const { return designing_; }
   void SetDesigning(bool v) { designing_ = v; }
 
+  // The menu's own window: the form that carries a menu bar, the window that receives a
+  // popup menu's commands; 0 while there is none.
+  uint64_t WindowHandle() const { return window_handle_; }
+  void SetWindowHandle(uint64_t h) { window_handle_ = h; }
+
   IMenuPlatform* Platform() const { return platform_; }
   void SetPlatform(IMenuPlatform* p) { platform_ = p; }
 
@@ -266,6 +271,7 @@ class TMenu {
   bool designing_ = false;
   bool dirty_ = true;
   IMenuPlatform* platform_ = nullptr;
+  uint64_t window_handle_ = 0;
 };
 
 class TPopupMenu : public TMenu {
@@ -290,12 +296,6 @@ class TMainMenu : public TMenu {
  public:
   const char* ClassName() const override { return "TMainMenu"; }
   bool IsMainMenu() const override { return true; }
-  // The window that carries the menu bar; 0 while there is none.
-  uint64_t WindowHandle() const { return window_handle_; }
-  void SetWindowHandle(uint64_t h) { window_handle_ = h; }
-
- private:
-  uint64_t window_handle_ = 0;
 };
 
 // Accelerator assignment for the captions of one level (exposed for tests and the

@@ -41,9 +41,9 @@ TEST(BarMenuColors, SystemColoursResolveOnlyThroughThePlatform) {
   EXPECT_EQ(ColorToRGB(clBtnShadow, &sys), 0x101010);  // index 16
   EXPECT_EQ(ColorToRGB(0x123456, &sys), 0x123456);
   EXPECT_EQ(ColorToRGB(clNone, &sys), 0xFFFFFF);
-  EXPECT_EQ(GetRValue(RGBColor(1, 2, 3)), 1);
-  EXPECT_EQ(GetGValue(RGBColor(1, 2, 3)), 2);
-  EXPECT_EQ(GetBValue(RGBColor(1, 2, 3)), 3);
+  EXPECT_EQ(RedOf(RGBColor(1, 2, 3)), 1);
+  EXPECT_EQ(GreenOf(RGBColor(1, 2, 3)), 2);
+  EXPECT_EQ(BlueOf(RGBColor(1, 2, 3)), 3);
 }
 
 }  // namespace
