@@ -367,7 +367,8 @@ TMenuItem* FindByCommand(TMenuItem& item, uint16_t command) {
 TMenuItem* TMenu::FindItem(uint16_t command) { return FindByCommand(*items_, command); }
 
 void TMenu::MenuChanged(TMenuItem* sender, TMenuItem* source, bool rebuild) {
-  if (rebuild) dirty_ = true;
+  // Any change, also of state (enabled, checked), makes the window-system menu stale.
+  dirty_ = true;
   if (OnChange) OnChange(*this, source, rebuild);
 }
 

@@ -247,7 +247,8 @@ class TMenu {
   // The item with that command number, or none.
   TMenuItem* FindItem(uint16_t command);
 
-  // True after a change that the window-system menu has not seen yet.
+  // True after any change that the window-system menu has not seen yet (a popup is
+  // built again before it is shown).
   bool Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
 

@@ -144,6 +144,20 @@ TEST(MenuItems, CommandNumbersAreUniqueAndFoundAgain) {
   }
 }
 
+TEST(MenuItems, AnyChangeMakesThePlatformMenuStale) {
+  TPopupMenu m;
+  TMenuItem& a = m.Items().Add(u"A");
+  m.ClearDirty();
+  a.SetEnabled(false);
+  EXPECT_TRUE(m.Dirty());
+  m.ClearDirty();
+  a.SetChecked(true);
+  EXPECT_TRUE(m.Dirty());
+  m.ClearDirty();
+  a.SetTag(5);  // not shown anywhere
+  EXPECT_FALSE(m.Dirty());
+}
+
 TEST(MenuItems, ClickTogglesAutoCheck) {
   TMenuItem it;
   int clicks = 0;

@@ -30,6 +30,19 @@ class FakeMenuPlatform : public IMenuPlatform {
   void DrawMenuBar(TMenu&) override { ++drawMenuBars; }
 };
 
+// Pictures by path; an unknown path fails as a missing file does.
+class FakeImageLoader : public IImageLoader {
+ public:
+  std::map<std::u16string, TBitmap> pictures;
+  std::vector<std::u16string> asked;
+  TBitmap LoadPicture(const std::u16string& path, int) override {
+    asked.push_back(path);
+    auto it = pictures.find(path);
+    if (it == pictures.end()) throw EImageLoadError(u"Cannot load the picture \"" + path + u"\"");
+    return it->second;
+  }
+};
+
 class FakeSystemColors : public ISystemColors {
  public:
   TColor SysColor(int index) const override { return 0x010101 * index; }
