@@ -234,6 +234,7 @@ TEST(BarMenuWinHandle, BuiltFromTheModel) {
 // module consulted, the popup window recorded and made translucent.
 struct PopupRun {
   TBcBarPopupMenu* menu = nullptr;
+  bool choose = false;  // press Down, Down, Enter once the popup shows
   HWND popupWindow = nullptr;
   LONG_PTR popupExStyle = 0;
   int ticks = 0;
@@ -254,6 +255,14 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
   if (popup && IsWindowVisible(popup) && !g_run->popupWindow && g_run->ticks >= 3) {
     g_run->popupWindow = popup;
     g_run->popupExStyle = GetWindowLongPtrW(popup, GWL_EXSTYLE);
+  }
+  if (g_run->choose && g_run->popupWindow) {
+    g_run->choose = false;
+    for (WPARAM key : {WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
+      PostMessageW(g_run->popupWindow, WM_KEYDOWN, key, 0);
+      PostMessageW(g_run->popupWindow, WM_KEYUP, key, 0xC0000000);
+    }
+    return;
   }
   if ((g_run->popupWindow && g_run->ticks * 50 >= g_run->holdMs) || g_run->ticks > 100) EndMenu();
 }
@@ -323,6 +332,67 @@ TEST(BarMenuWinPopup, OwnerDrawnItemsGoThroughTheModel) {
   EXPECT_GT(m.GetBarProtected().PopupHeight(), 0);
   SetBarMenuItemPainter(nullptr);
   DestroyWindow(owner);
+}
+
+TEST(BarMenuWinPopup, ChosenItemIsClickedAndChangesShowNextTime) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VrBarMenuTestOwner2";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+  ASSERT_NE(owner, nullptr);
+  win::Win32MenuPlatform platform(owner);
+  TBcBarPopupMenu m;
+  m.SetPlatform(&platform);
+  std::u16string clicked;
+  for (const char16_t* c : {u"First", u"Second", u"Third"})
+    m.Items().Add(c).OnClick = [&](TMenuItem& it) { clicked = it.Caption(); };
+
+  PopupRun run;
+  run.choose = true;
+  g_run = &run;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, OnTick);
+  m.Popup(30, 30);
+  KillTimer(nullptr, timer);
+  g_run = nullptr;
+  EXPECT_EQ(clicked, u"Second");
+  EXPECT_EQ(platform.LastCommand(), m.Items().Items(1).Command());
+
+  // A state change after the menu was built shows in the next popup.
+  m.Items().Items(2).SetEnabled(false);
+  PopupRun again;
+  g_run = &again;
+  timer = SetTimer(nullptr, 0, 50, OnTick);
+  m.Popup(30, 30);
+  KillTimer(nullptr, timer);
+  g_run = nullptr;
+  EXPECT_NE(Info(platform.Handle(), 2).state & MFS_DISABLED, 0u);
+  DestroyWindow(owner);
+}
+
+TEST(BarMenuWinHandle, MainMenuBecomesAMenuBar) {
+  TBcCustomBarMainMenu m;
+  TMenuItem& file = m.Items().Add(u"File");
+  file.Add(u"Open");
+  m.Items().Add(u"Help");
+  HWND form = CreateWindowExW(0, L"STATIC", L"form", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(form, nullptr);
+  win::Win32MenuPlatform platform(form);
+  m.SetPlatform(&platform);
+  m.UpdateItems();
+  ASSERT_NE(platform.Handle(), nullptr);
+  EXPECT_TRUE(SetMenu(form, platform.Handle()));
+  EXPECT_EQ(GetMenu(form), platform.Handle());
+  EXPECT_EQ(GetMenuItemCount(platform.Handle()), 2);
+  EXPECT_EQ(Info(platform.Handle(), 0).text, L"&File");
+  EXPECT_NE(Info(platform.Handle(), 0).sub, nullptr);
+  EXPECT_EQ(m.WindowHandle(), reinterpret_cast<uint64_t>(form));
+  m.RefreshMenu(false, false);  // redraws the bar through the platform
+  SetMenu(form, nullptr);
+  DestroyWindow(form);
 }
 
 }  // namespace
