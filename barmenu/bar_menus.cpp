@@ -118,16 +118,17 @@ void TBcBarMenuImpl<Base>::Loaded() {
 
 template <class Base>
 void TBcBarMenuImpl<Base>::HookItem(TMenuItem& item, bool recursive, bool keepOwnHandlers) {
-  if (item.OnAdvancedDrawItem.InstalledBy != this) {
+  const void* me = Base::HandlerOwner();
+  if (item.OnAdvancedDrawItem.InstalledBy != me) {
     if (!item.OnMeasureItem || !keepOwnHandlers) {
       item.OnMeasureItem.Fn_ = [this](TMenuItem& s, TCanvas& c, int& w, int& h) { ExpandItemWidth(s, c, w, h); };
-      item.OnMeasureItem.InstalledBy = this;
+      item.OnMeasureItem.InstalledBy = me;
     }
     if ((!item.OnDrawItem && !item.OnAdvancedDrawItem) || !keepOwnHandlers) {
       item.OnAdvancedDrawItem.Fn_ = [this](TMenuItem& s, TCanvas& c, TRect r, TOwnerDrawState st) {
         AdvancedDrawItem(s, c, r, st);
       };
-      item.OnAdvancedDrawItem.InstalledBy = this;
+      item.OnAdvancedDrawItem.InstalledBy = me;
     }
   }
   if (recursive)

@@ -253,12 +253,26 @@ TMenuItem& TMenuItem::Insert(int index, std::unique_ptr<TMenuItem> item) {
   return ref;
 }
 
+namespace {
+// An item that leaves a menu drops the handlers that menu installed on it (they call
+// into the menu, which may be gone before the item is used again).
+void DropHandlersOf(TMenuItem& item, const void* menu) {
+  if (!menu) return;
+  if (item.OnMeasureItem.InstalledBy == menu) item.OnMeasureItem = {};
+  if (item.OnDrawItem.InstalledBy == menu) item.OnDrawItem = {};
+  if (item.OnAdvancedDrawItem.InstalledBy == menu) item.OnAdvancedDrawItem = {};
+  for (int i = 0; i < item.Count(); ++i) DropHandlersOf(item.Items(i), menu);
+}
+}  // namespace
+
 std::unique_ptr<TMenuItem> TMenuItem::Remove(TMenuItem& item) {
   int i = IndexOf(&item);
   if (i < 0) throw EInvalidOperation("Menu item not found");
   std::unique_ptr<TMenuItem> out = std::move(items_[size_t(i)]);
   items_.erase(items_.begin() + i);
   out->parent_ = nullptr;
+  TMenu* menu = GetParentMenu();
+  DropHandlersOf(*out, menu ? menu->HandlerOwner() : nullptr);
   Notify(this, true);
   return out;
 }

@@ -208,6 +208,8 @@ class TMenu {
   virtual bool IsMainMenu() const { return false; }
   // The bar-menu interface when this is a bar menu.
   virtual IBarMenusIntf* BarMenusIntf() { return nullptr; }
+  // The identity a menu gives the item handlers it installs (THandler::InstalledBy).
+  virtual const void* HandlerOwner() const { return this; }
 
   // The root item; its children are the menu's top level.
   TMenuItem& Items() { return *items_; }

@@ -6,8 +6,8 @@
 namespace vr {
 namespace {
 
-bool HookedBy(const TMenuItem& it, const void* menu) {
-  return it.OnMeasureItem.InstalledBy == menu && it.OnAdvancedDrawItem.InstalledBy == menu;
+bool HookedBy(const TMenuItem& it, const TMenu* menu) {
+  return it.OnMeasureItem.InstalledBy == menu->HandlerOwner() && it.OnAdvancedDrawItem.InstalledBy == menu->HandlerOwner();
 }
 
 TEST(BarPopupMenu, ItemsAreHookedAsTheyCome) {
@@ -21,6 +21,24 @@ TEST(BarPopupMenu, ItemsAreHookedAsTheyCome) {
   TMenuItem& leaf = branch->Add(u"Leaf");
   m.Items().Add(std::move(branch));
   EXPECT_TRUE(HookedBy(leaf, &m));
+}
+
+TEST(BarPopupMenu, AnItemMovedToAnotherMenuDrawsThroughTheNewOne) {
+  auto a = std::make_unique<TBcBarPopupMenu>();
+  TBcBarPopupMenu b;
+  TMenuItem& item = a->Items().Add(u"Moving");
+  TMenuItem& child = item.Add(u"Child");
+  std::unique_ptr<TMenuItem> moved = a->Items().Remove(item);
+  EXPECT_FALSE(moved->OnMeasureItem);
+  EXPECT_FALSE(child.OnAdvancedDrawItem);
+  a.reset();  // the old menu is gone
+  b.Items().Add(std::move(moved));
+  EXPECT_TRUE(HookedBy(item, &b));
+  EXPECT_TRUE(HookedBy(child, &b));
+  fakes::FakeCanvas c;
+  int w = 10, h = 10;
+  item.OnMeasureItem.Fn_(item, c, w, h);
+  EXPECT_EQ(w, 43);
 }
 
 TEST(BarPopupMenu, UpdateBatchingHooksAtTheLastEndUpdate) {
@@ -56,10 +74,10 @@ TEST(BarPopupMenu, ItemsKeepTheHandlersTheyBring) {
   TMenuItem& me = m.Items().Add(std::move(measurer));
   // Own draw handler: no advanced-draw handler is added; the measure handler is.
   EXPECT_FALSE(d.OnAdvancedDrawItem);
-  EXPECT_EQ(d.OnMeasureItem.InstalledBy, &m);
+  EXPECT_EQ(d.OnMeasureItem.InstalledBy, m.HandlerOwner());
   // Own measure handler stays; the advanced-draw handler is added.
   EXPECT_EQ(me.OnMeasureItem.InstalledBy, nullptr);
-  EXPECT_EQ(me.OnAdvancedDrawItem.InstalledBy, &m);
+  EXPECT_EQ(me.OnAdvancedDrawItem.InstalledBy, m.HandlerOwner());
   fakes::FakeCanvas c;
   int w = 0, h = 0;
   me.OnMeasureItem.Fn_(me, c, w, h);
