@@ -235,9 +235,14 @@ TEST(BarMenuWinHandle, BuiltFromTheModel) {
 struct PopupRun {
   TBcBarPopupMenu* menu = nullptr;
   bool choose = false;  // press Down, Down, Enter once the popup shows
+  HWND owner = nullptr;
+  HMENU handle = nullptr;
+  COLORREF barPixel = CLR_INVALID;   // screen pixel 10 px into the first item's side bar
+  COLORREF textPixel = CLR_INVALID;  // screen pixel at the right end of the first item
   HWND popupWindow = nullptr;
   LONG_PTR popupExStyle = 0;
   int ticks = 0;
+  int popupTick = 0;
   int holdMs = 0;
 };
 PopupRun* g_run = nullptr;
@@ -250,25 +255,58 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_run) return;
-  ++g_run->ticks;
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (popup && IsWindowVisible(popup) && !g_run->popupWindow && g_run->ticks >= 3) {
-    g_run->popupWindow = popup;
-    g_run->popupExStyle = GetWindowLongPtrW(popup, GWL_EXSTYLE);
+  PopupRun& r = *g_run;
+  ++r.ticks;
+  if (r.ticks > 100) {  // never hang the test
+    EndMenu();
+    return;
   }
-  if (g_run->choose && g_run->popupWindow) {
-    g_run->choose = false;
-    for (WPARAM key : {WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
-      PostMessageW(g_run->popupWindow, WM_KEYDOWN, key, 0);
-      PostMessageW(g_run->popupWindow, WM_KEYUP, key, 0xC0000000);
+  if (!r.popupWindow) {
+    // The visible popup menu window of this thread (other programs may show menus too).
+    HWND popup = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w && !popup;
+         w = FindWindowExW(nullptr, w, L"#32768", nullptr))
+      if (IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) popup = w;
+    if (popup && r.ticks >= 3) {
+      r.popupWindow = popup;
+      r.popupTick = r.ticks;
+      r.popupExStyle = GetWindowLongPtrW(popup, GWL_EXSTYLE);
     }
     return;
   }
-  if ((g_run->popupWindow && g_run->ticks * 50 >= g_run->holdMs) || g_run->ticks > 100) EndMenu();
+  if (r.handle && r.barPixel == CLR_INVALID) {
+    if (r.ticks < r.popupTick + 3) return;  // let it paint
+    RECT rc{};  // screen coordinates (with no window given, the menu's own window is found)
+    if (GetMenuItemRect(nullptr, r.handle, 0, &rc)) {
+      HDC screen = GetDC(nullptr);
+      r.barPixel = GetPixel(screen, rc.left + 10, (rc.top + rc.bottom) / 2);
+      r.textPixel = GetPixel(screen, rc.right - 3, (rc.top + rc.bottom) / 2);
+      ReleaseDC(nullptr, screen);
+    }
+  }
+  if (r.choose) {
+    r.choose = false;
+    for (WPARAM key : {WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
+      PostMessageW(r.popupWindow, WM_KEYDOWN, key, 0);
+      PostMessageW(r.popupWindow, WM_KEYUP, key, 0xC0000000);
+    }
+    return;
+  }
+  if ((r.ticks - r.popupTick) * 50 >= r.holdMs) EndMenu();
 }
 
 TEST(BarMenuWinPopup, OwnerDrawnItemsGoThroughTheModel) {
   win::InitBarMenusPlatform();
+  // The flags follow the version the system reports.
+  OSVERSIONINFOW vi{};
+  vi.dwOSVersionInfoSize = sizeof vi;
+  auto rtlGetVersion = reinterpret_cast<LONG(WINAPI*)(OSVERSIONINFOW*)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  ASSERT_NE(rtlGetVersion, nullptr);
+  rtlGetVersion(&vi);
+  TBarMenusOsFlags expected = ComputeBarMenusOsFlags(true, int(vi.dwMajorVersion), int(vi.dwMinorVersion));
+  EXPECT_EQ(BarMenusOs().IsWinXP, expected.IsWinXP) << vi.dwMajorVersion << "." << vi.dwMinorVersion;
+  EXPECT_TRUE(BarMenusOs().IsWin2K);
   win::InstallTextItemPainter();
   WNDCLASSW wc{};
   wc.lpfnWndProc = OwnerProc;
@@ -343,21 +381,30 @@ TEST(BarMenuWinPopup, ChosenItemIsClickedAndChangesShowNextTime) {
   HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                wc.hInstance, nullptr);
   ASSERT_NE(owner, nullptr);
+  win::InstallTextItemPainter();
   win::Win32MenuPlatform platform(owner);
   TBcBarPopupMenu m;
   m.SetPlatform(&platform);
+  m.Bar().SetGradientStart(RGBColor(200, 30, 60));
   std::u16string clicked;
   for (const char16_t* c : {u"First", u"Second", u"Third"})
     m.Items().Add(c).OnClick = [&](TMenuItem& it) { clicked = it.Caption(); };
 
+  m.UpdateItems();  // built before the popup, so the timer knows the handle
   PopupRun run;
   run.choose = true;
+  run.owner = owner;
+  run.handle = platform.Handle();
   g_run = &run;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, OnTick);
   m.Popup(30, 30);
   KillTimer(nullptr, timer);
   g_run = nullptr;
+  SetBarMenuItemPainter(nullptr);
   EXPECT_EQ(clicked, u"Second");
+  // The side bar's strip in its colour, the item's body in the menu colour.
+  EXPECT_EQ(run.barPixel, RGB(200, 30, 60));
+  EXPECT_EQ(run.textPixel, GetSysColor(COLOR_MENU));
   EXPECT_EQ(platform.LastCommand(), m.Items().Items(1).Command());
 
   // A state change after the menu was built shows in the next popup.
