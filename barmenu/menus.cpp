@@ -190,7 +190,6 @@ void TMenuItem::Changed(bool rebuild) { Notify(this, rebuild); }
     field = std::move(v);                        \
     Changed(rebuild);                            \
   }
-VR_ITEM_SETTER(Caption, caption_, true)
 VR_ITEM_SETTER(Hint, hint_, false)
 VR_ITEM_SETTER(Enabled, enabled_, false)
 VR_ITEM_SETTER(Visible, visible_, true)
@@ -204,6 +203,13 @@ VR_ITEM_SETTER(ImageIndex, image_index_, true)
 VR_ITEM_SETTER(AutoHotkeys, auto_hotkeys_, true)
 VR_ITEM_SETTER(AutoLineReduction, auto_line_reduction_, true)
 #undef VR_ITEM_SETTER
+
+void TMenuItem::SetCaption(std::u16string v) {
+  if (caption_ == v) return;
+  caption_ = std::move(v);
+  display_caption_.clear();  // the accelerator is chosen again at the next review
+  Changed(true);
+}
 
 TBitmap& TMenuItem::Bitmap() {
   if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();

@@ -53,6 +53,11 @@ TEST(MenuAccelerators, MenuReviewSetsDisplayCaptionsNotCaptions) {
   EXPECT_EQ(sub.DisplayCaption(), u"S&ervices");
   EXPECT_EQ(inner.DisplayCaption(), u"&Stop all");  // its own level
 
+  start.SetCaption(u"Begin");
+  EXPECT_EQ(start.DisplayCaption(), u"Begin");  // until the next review
+  m.RethinkItems();
+  EXPECT_EQ(start.DisplayCaption(), u"&Begin");
+
   sub.SetAutoHotkeys(TMenuAutoFlag::maManual);
   m.RethinkItems();
   EXPECT_EQ(inner.DisplayCaption(), u"Stop all");
