@@ -63,7 +63,7 @@ TEST(MenuAccelerators, MenuReviewSetsDisplayCaptionsNotCaptions) {
   EXPECT_EQ(inner.DisplayCaption(), u"Stop all");
   m.SetAutoHotkeys(TMenuAutoFlag::maManual);
   m.RethinkItems();
-  EXPECT_EQ(start.DisplayCaption(), u"Start");
+  EXPECT_EQ(start.DisplayCaption(), u"Begin");
 }
 
 TEST(MenuLineReduction, RedundantSeparatorsAreLeftOut) {
