@@ -1,0 +1,90 @@
+// The bar menus on Win32: a GDI canvas, the system colours, the real menu handle
+// built from the model (owner-drawn items carry their model item), the popup run, the
+// owner-draw messages and a plain text painter that stands in until the full item
+// drawing is there.
+#pragma once
+
+#include <windows.h>
+
+#include "barmenu/bar_menus.hpp"
+#include "barmenu/menus.hpp"
+
+namespace vr::win {
+
+// A canvas over a device context (not owned). The canvas's font is selected into the
+// context for each text operation.
+class GdiCanvas : public TCanvas {
+ public:
+  explicit GdiCanvas(HDC dc) : dc_(dc) {}
+  TSize TextExtent(std::u16string_view text) override;
+  uintptr_t Handle() const override { return reinterpret_cast<uintptr_t>(dc_); }
+  HDC Dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+LOGFONTW ToLogFont(const TFont& font);
+LOGFONTW ToLogFont(const TLogFontDesc& desc);
+// The system's menu font as a font description.
+TFont SystemMenuFont();
+
+class Win32SystemColors : public ISystemColors {
+ public:
+  TColor SysColor(int index) const override;
+};
+// COLORREF of a model colour (system colours resolved now).
+COLORREF ToColorRef(TColor c);
+
+// The owner-draw state of a DRAWITEMSTRUCT as the model's set.
+TOwnerDrawState OwnerDrawStateOf(UINT itemState);
+
+// Builds a window-system menu from the model (after the menu's review of accelerators
+// and separators): a popup menu for a TPopupMenu, a menu bar otherwise. Items left out
+// by the review or hidden are not added. Owner-drawn menus give every item
+// MFT_OWNERDRAW and the model item as its item data.
+HMENU BuildMenuHandle(TMenu& menu);
+
+// The window system side of one menu: keeps its handle and runs its popups with the
+// given window as owner (the window receives WM_MEASUREITEM and WM_DRAWITEM, which
+// its window procedure hands to HandleMenuOwnerDraw).
+class Win32MenuPlatform : public IMenuPlatform {
+ public:
+  explicit Win32MenuPlatform(HWND owner) : owner_(owner) {}
+  ~Win32MenuPlatform() override;
+  Win32MenuPlatform(const Win32MenuPlatform&) = delete;
+  Win32MenuPlatform& operator=(const Win32MenuPlatform&) = delete;
+
+  void RebuildMenu(TMenu& menu) override;
+  void Popup(TMenu& menu, int x, int y) override;
+  TPoint CursorPos() override;
+  void DrawMenuBar(TMenu& menu) override;
+
+  HMENU Handle() const { return handle_; }
+  // The command chosen in the last popup (0 = none).
+  UINT LastCommand() const { return last_command_; }
+
+ private:
+  HWND owner_;
+  HMENU handle_ = nullptr;
+  UINT last_command_ = 0;
+};
+
+// WM_MEASUREITEM and WM_DRAWITEM of owner-drawn menu items: calls the item's measure
+// and draw handlers (the bar menus' item handlers) with a canvas over the item's
+// device context. True when the message was a menu item's.
+bool HandleMenuOwnerDraw(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// A plain painter for bar menu items: platform text and colours, the side-bar strip
+// filled with its start colour, the model's hooks (draw module, measure events,
+// translucency, flat frame). Installed with InstallTextItemPainter.
+class TextItemPainter : public IBarMenuItemPainter {
+ public:
+  void MeasureItem(IBarMenusIntf& menu, TMenuItem& item, TCanvas& canvas, int& width, int& height,
+                   bool barVisible) override;
+  void DrawItem(IBarMenusIntf& menu, TMenuItem& item, TCanvas& canvas, const TRect& rect, TOwnerDrawState state,
+                bool barVisible) override;
+};
+void InstallTextItemPainter();
+
+}  // namespace vr::win
