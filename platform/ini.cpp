@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_set>
 
 namespace vr {
 
@@ -230,13 +231,13 @@ void MemIniFile::UpdateFile() {
 
 std::vector<MemIniFile::Block> MemIniFile::Blocks() const {
   std::vector<Block> blocks;
+  std::unordered_set<std::u16string> seen;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (Classify(lines_[i].text) != Kind::Header) continue;
     if (!blocks.empty()) blocks.back().end = i;
-    auto name = HeaderName(lines_[i].text);
-    bool live = true;
-    for (const auto& b : blocks)
-      if (b.live && SameIniText(HeaderName(lines_[b.header].text), name)) { live = false; break; }
+    std::u16string folded(HeaderName(lines_[i].text));
+    for (auto& c : folded) c = FoldChar(c);
+    bool live = seen.insert(std::move(folded)).second;
     blocks.push_back({i, lines_.size(), live});
   }
   return blocks;

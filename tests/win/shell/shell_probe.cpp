@@ -2,6 +2,7 @@
 //   vr_shell_probe defaults BASE      first-load registry defaults under Software\BASE64
 //   vr_shell_probe update BASE LOCAL  the update check against the host and port of the settings
 //   vr_shell_probe emit N             writes N bytes to standard output
+//   vr_shell_probe box KIND           shows the look sections' error (KIND textmenu) or warning box
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
+#include "platform/ini.hpp"
+#include "shell/ini_sections.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/verify_update.hpp"
 #include "shell/win/shell_win.hpp"
@@ -24,6 +27,18 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"emit") {
     std::string s(static_cast<size_t>(_wtoi(argv[2])), 'x');
     fwrite(s.data(), 1, s.size(), stdout);
+    return 0;
+  }
+  if (cmd == L"box") {
+    MemIniFile ini;
+    sw::WinMessageBoxes boxes;
+    if (std::wstring(argv[2]) == L"textmenu") {
+      ini.LoadFromBytes("[TextMenu]\nTextKey0=NC,0,8,1,2,W+0,Flash,NC,NC\nTextKey2=NC,0,8,1,2,W+0,Flash,NC,NC\n");
+      FindTextMenu(ini, u"x", boxes);
+    } else {
+      ini.LoadFromBytes("[TextMenuColor]\nTextKeyColor0=x,1,2,3,7\n");
+      FindTextMenuColor(ini, u"x", boxes);
+    }
     return 0;
   }
   sw::WinRegistry reg;
