@@ -176,7 +176,6 @@ std::vector<LookEntry> ReadNumberedSection(const MemIniFile& ini, std::u16string
                                            std::u16string_view prefix) {
   std::vector<LookEntry> out;
   auto entries = ini.ReadSectionValues(section);
-  auto keys = ini.ReadSection(section);
   for (size_t i = 0; i < entries.size(); ++i) {
     std::u16string key = std::u16string(prefix) + Utf8ToUtf16(std::to_string(i));
     LookEntry e;

@@ -128,5 +128,8 @@ TEST(MemIni, DefaultFilePortReplacesThroughATemporaryFile) {
   EXPECT_EQ(count, 1u);  // no temporary file left behind
   MemIniFile missing((dir / "none.ini").u16string());
   EXPECT_EQ(missing.LineCount(), 0u);
+  MemIniFile nowhere((dir / "no-such-folder" / "x.ini").u16string());
+  nowhere.WriteString(u"A", u"k", u"v");
+  EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
   std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 //   vr_shell_probe defaults BASE      first-load registry defaults under Software\BASE64
 //   vr_shell_probe update BASE LOCAL  the update check against the host and port of the settings
 //   vr_shell_probe emit N             writes N bytes to standard output
+//   vr_shell_probe hang MS            writes a line, then sleeps MS milliseconds
 //   vr_shell_probe box KIND           shows the look sections' error (KIND textmenu) or warning box
 #include <windows.h>
 
@@ -24,6 +25,11 @@ int wmain(int argc, wchar_t** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 3) return 2;
   std::wstring cmd = argv[1];
+  if (cmd == L"hang") {  // writes a line, then keeps its output open for N milliseconds
+    fputs("started\n", stdout);
+    Sleep(static_cast<DWORD>(_wtoi(argv[2])));
+    return 0;
+  }
   if (cmd == L"emit") {
     std::string s(static_cast<size_t>(_wtoi(argv[2])), 'x');
     fwrite(s.data(), 1, s.size(), stdout);

@@ -106,6 +106,14 @@ TEST(WinShell, CapturedOutputOfCmdEcho) {
   EXPECT_EQ(out, std::u16string(600, u'x'));
 }
 
+TEST(WinShell, CapturedOutputWaitIsBounded) {
+  ULONGLONG start = GetTickCount64();
+  std::u16string out = sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"8000"}, BinFolder(), 1500);
+  ULONGLONG ms = GetTickCount64() - start;
+  EXPECT_EQ(out, u"started\r\n");
+  EXPECT_LT(ms, 4000u);
+}
+
 TEST(WinShell, WindowsVersionTextInItsForm) {
   std::string text = Utf16ToUtf8(sw::GetWindowsVersionText());
   std::cout << text << std::endl;
