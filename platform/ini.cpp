@@ -143,6 +143,7 @@ MemIniFile::MemIniFile(std::u16string path, IFilePort& port) : path_(std::move(p
 }
 
 void MemIniFile::LoadFromBytes(std::string_view bytes) {
+  Changed();
   lines_.clear();
   defaultEol_.clear();
   auto starts = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
@@ -229,8 +230,10 @@ void MemIniFile::UpdateFile() {
   port_->WriteAtomic(path_, ToBytes());
 }
 
-std::vector<MemIniFile::Block> MemIniFile::Blocks() const {
-  std::vector<Block> blocks;
+const std::vector<MemIniFile::Block>& MemIniFile::Blocks() const {
+  if (blocksValid_) return blocks_;
+  std::vector<Block>& blocks = blocks_;
+  blocks.clear();
   std::unordered_set<std::u16string> seen;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (Classify(lines_[i].text) != Kind::Header) continue;
@@ -240,6 +243,7 @@ std::vector<MemIniFile::Block> MemIniFile::Blocks() const {
     bool live = seen.insert(std::move(folded)).second;
     blocks.push_back({i, lines_.size(), live});
   }
+  blocksValid_ = true;
   return blocks;
 }
 
@@ -271,19 +275,19 @@ void MemIniFile::EnsureLastLineBreak() {
 }
 
 bool MemIniFile::SectionExists(std::u16string_view section) const {
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   return FindBlock(section, blocks) != nullptr;
 }
 
 bool MemIniFile::ValueExists(std::u16string_view section, std::u16string_view key) const {
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   return b && FindKeyLine(*b, key) >= 0;
 }
 
 std::u16string MemIniFile::ReadString(std::u16string_view section, std::u16string_view key,
                                       std::u16string_view def) const {
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   if (!b) return std::u16string(def);
   long i = FindKeyLine(*b, key);
@@ -298,9 +302,10 @@ int32_t MemIniFile::ReadInteger(std::u16string_view section, std::u16string_view
 }
 
 void MemIniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   std::u16string k(Trim(key));
+  Changed();  // b stays valid: the cache is only rebuilt by the next lookup
   if (b) {
     long i = FindKeyLine(*b, k);
     if (i >= 0) {
@@ -332,7 +337,8 @@ void MemIniFile::WriteInteger(std::u16string_view section, std::u16string_view k
 
 void MemIniFile::EraseSection(std::u16string_view section) {
   auto name = Trim(section);
-  auto blocks = Blocks();
+  auto blocks = Blocks();  // a copy: the lines change below
+  Changed();
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
     if (!SameIniText(HeaderName(lines_[it->header].text), name)) continue;
     for (size_t i = it->end; i-- > it->header;) {
@@ -343,16 +349,17 @@ void MemIniFile::EraseSection(std::u16string_view section) {
 }
 
 void MemIniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   if (!b) return;
   long i = FindKeyLine(*b, key);
+  Changed();
   if (i >= 0) lines_.erase(lines_.begin() + i);
 }
 
 std::vector<std::u16string> MemIniFile::ReadSectionValues(std::u16string_view section) const {
   std::vector<std::u16string> out;
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   if (!b) return out;
   for (size_t i = b->header + 1; i < b->end; ++i) {
@@ -366,7 +373,7 @@ std::vector<std::u16string> MemIniFile::ReadSectionValues(std::u16string_view se
 
 std::vector<std::u16string> MemIniFile::ReadSection(std::u16string_view section) const {
   std::vector<std::u16string> out;
-  auto blocks = Blocks();
+  const auto& blocks = Blocks();
   const Block* b = FindBlock(section, blocks);
   if (!b) return out;
   for (size_t i = b->header + 1; i < b->end; ++i) {
@@ -384,6 +391,7 @@ std::vector<std::u16string> MemIniFile::ReadSections() const {
 }
 
 void MemIniFile::InsertBlankLinesBeforeSections() {
+  Changed();
   bool first = true;
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto t = Trim(lines_[i].text);

@@ -104,7 +104,8 @@ class MemIniFile {
     bool live;      // first block of its name
   };
 
-  std::vector<Block> Blocks() const;
+  const std::vector<Block>& Blocks() const;  // cached until the lines change
+  void Changed() { blocksValid_ = false; }
   const Block* FindBlock(std::u16string_view section, const std::vector<Block>& blocks) const;
   long FindKeyLine(const Block& b, std::u16string_view key) const;
   Line NewLine(std::u16string text) const;
@@ -115,6 +116,8 @@ class MemIniFile {
   TextEncoding encoding_ = TextEncoding::Ansi;
   std::string defaultEol_ = "\r\n";
   std::vector<Line> lines_;
+  mutable std::vector<Block> blocks_;
+  mutable bool blocksValid_ = false;
 };
 
 // Case-insensitive comparison of section names and keys (ASCII and Latin-1 letters).
