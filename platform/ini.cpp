@@ -327,7 +327,10 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
   }
   EnsureLastLineBreak();
   if (!lines_.empty() && Classify(lines_.back().text) != Kind::Empty) lines_.push_back(NewLine(u""));
-  lines_.push_back(NewLine(u"[" + std::u16string(Trim(section)) + u"]"));
+  std::u16string header(1, u'[');
+  header.append(Trim(section));
+  header.push_back(u']');
+  lines_.push_back(NewLine(std::move(header)));
   lines_.push_back(NewLine(k + u"=" + std::u16string(value)));
 }
 
