@@ -1,0 +1,126 @@
+// The in-memory ini file.
+//
+// The .ini file beside the executable is the user's own: it holds the
+// configuration script and the program's text and look sections in one file.
+// This model therefore keeps the file as an ordered list of lines, not as a map:
+// comments, blank lines, repeated section blocks, duplicate keys and the exact
+// bytes of every line the program does not change survive a save. Only the lines
+// the program writes (new or changed entries, erased sections, inserted empty
+// lines) are encoded anew, in the file's own encoding.
+//
+// Reading follows the ini rules the program relies on:
+// - every line is looked at trimmed; empty lines, lines beginning with ";" and
+//   lines before the first section header are not entries;
+// - "[" name "]" starts a section; names and keys compare without regard to case;
+//   a section's second block (same name again) is not read;
+// - an entry's key is the text before its first "=" (trailing blanks removed),
+//   its value the text after it (leading blanks removed); a line without "=" is
+//   an entry without key.
+//
+// Saving writes a temporary file beside the target and then replaces it, so a
+// crash mid-write leaves the old file whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exceptions.hpp"
+
+namespace vr {
+
+VR_EXCEPTION_CLASS(EFOpenError, Exception);
+VR_EXCEPTION_CLASS(EFCreateError, Exception);
+
+// Whole-file access for the ini model and other small text files.
+class IFilePort {
+ public:
+  virtual ~IFilePort() = default;
+  // False when the file does not exist; throws EFOpenError when it exists but cannot be read.
+  virtual bool ReadAll(const std::u16string& path, std::string& bytes) = 0;
+  // Writes bytes to a temporary file beside path, then replaces path with it.
+  // Throws EFCreateError on failure; path is then left as it was.
+  virtual void WriteAtomic(const std::u16string& path, std::string_view bytes) = 0;
+};
+
+// Portable implementation over the standard library.
+IFilePort& DefaultFilePort();
+
+enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
+
+class MemIniFile {
+ public:
+  MemIniFile() = default;
+  // Loads path through port (a missing file gives an empty ini).
+  explicit MemIniFile(std::u16string path, IFilePort& port = DefaultFilePort());
+
+  void LoadFromBytes(std::string_view bytes);
+  std::string ToBytes() const;
+  // Saves to the path given at construction.
+  void UpdateFile();
+
+  const std::u16string& FileName() const { return path_; }
+  TextEncoding Encoding() const { return encoding_; }
+
+  bool SectionExists(std::u16string_view section) const;
+  bool ValueExists(std::u16string_view section, std::u16string_view key) const;
+  std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view def) const;
+  int32_t ReadInteger(std::u16string_view section, std::u16string_view key, int32_t def) const;
+  // Changes the first entry of key (its line is untouched when the value is the same), or adds
+  // it after the section's last entry, or appends the section at the end of the file.
+  void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+  void WriteInteger(std::u16string_view section, std::u16string_view key, int32_t value);
+  // Removes every block of the section: its header and its entries (comment and blank lines stay).
+  void EraseSection(std::u16string_view section);
+  void DeleteKey(std::u16string_view section, std::u16string_view key);
+
+  // The section's entries in file order: key "=" value, or the bare line.
+  std::vector<std::u16string> ReadSectionValues(std::u16string_view section) const;
+  // The keys of the section's entries.
+  std::vector<std::u16string> ReadSection(std::u16string_view section) const;
+  // Section names in the order they first appear.
+  std::vector<std::u16string> ReadSections() const;
+
+  // Puts one empty line before every section header but the first, unless the line before it
+  // is already empty or blank. Other lines are left as they are.
+  void InsertBlankLinesBeforeSections();
+
+  // Raw line access (text as decoded, without line break).
+  size_t LineCount() const { return lines_.size(); }
+  const std::u16string& LineText(size_t i) const { return lines_[i].text; }
+
+ private:
+  struct Line {
+    std::u16string text;
+    std::string raw;     // original bytes (8-bit encodings) when keepRaw
+    bool keepRaw = false;
+    std::string eol;     // "\r\n", "\n", "\r" or "" (last line without break)
+  };
+  struct Block {
+    size_t header;  // index of the header line
+    size_t end;     // one past the block's last line
+    bool live;      // first block of its name
+  };
+
+  const std::vector<Block>& Blocks() const;  // cached until the lines change
+  void Changed() { blocksValid_ = false; }
+  const Block* FindBlock(std::u16string_view section, const std::vector<Block>& blocks) const;
+  long FindKeyLine(const Block& b, std::u16string_view key) const;
+  Line NewLine(std::u16string text) const;
+  void EnsureLastLineBreak();
+
+  std::u16string path_;
+  IFilePort* port_ = nullptr;
+  TextEncoding encoding_ = TextEncoding::Ansi;
+  std::string defaultEol_ = "\r\n";
+  std::vector<Line> lines_;
+  mutable std::vector<Block> blocks_;
+  mutable bool blocksValid_ = false;
+};
+
+// Case-insensitive comparison of section names and keys (ASCII and Latin-1 letters).
+bool SameIniText(std::u16string_view a, std::u16string_view b);
+
+}  // namespace vr

@@ -1,0 +1,79 @@
+// Win32 adapters of the tray shell's ports and its system routines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ini.hpp"
+#include "shell/ports.hpp"
+
+namespace vr::shell::win {
+
+// The registry under HKEY_CURRENT_USER; every call opens (creating) and closes its key.
+class WinRegistry : public IRegistry {
+ public:
+  bool OpenKey(std::u16string_view key) override;
+  std::optional<RegValue> Read(std::u16string_view key, std::u16string_view name) override;
+  bool Write(std::u16string_view key, std::u16string_view name, const RegValue& value) override;
+  bool Delete(std::u16string_view key, std::u16string_view name) override;
+};
+
+// CryptProtectData for the current user, without any user interface.
+class WinDataProtection : public IDataProtection {
+ public:
+  std::optional<std::vector<uint8_t>> Protect(const std::vector<uint8_t>& clear) override;
+  std::optional<std::vector<uint8_t>> Unprotect(const std::vector<uint8_t>& blob) override;
+};
+
+// Files: the temporary file is flushed to disk before it replaces the target.
+class WinFilePort : public IFilePort {
+ public:
+  bool ReadAll(const std::u16string& path, std::string& bytes) override;
+  void WriteAtomic(const std::u16string& path, std::string_view bytes) override;
+};
+
+// WinInet GET with short connect, send and receive timeouts; the whole request is bounded by
+// timeoutMs on a worker thread, the calling thread processing window messages meanwhile.
+class WinInetHttpClient : public IHttpClient {
+ public:
+  explicit WinInetHttpClient(uint32_t timeoutMs = 5000, std::u16string agent = u"TVerifyUpdate")
+      : timeoutMs_(timeoutMs), agent_(std::move(agent)) {}
+  HttpResponse Get(std::u16string_view host, uint16_t port, std::u16string_view path, std::u16string_view userName,
+                   std::u16string_view password, bool tls) override;
+
+ private:
+  uint32_t timeoutMs_;
+  std::u16string agent_;
+};
+
+// Centred error and warning boxes with one OK button.
+class WinMessageBoxes : public IMessageBoxes {
+ public:
+  void ShowErrorBox(const std::u16string& text) override;
+  void ShowWarningBox(const std::u16string& text) override;
+};
+
+// The Windows version text (also fills the program-wide version texts).
+std::u16string GetWindowsVersionText();
+
+// Runs program with its arguments (no command interpreter) and returns what it wrote to
+// standard output and standard error, converted from the system code page once at the end.
+// The wait is bounded by timeoutMs; a program that cannot be started gives an empty text.
+std::u16string RunCaptured(const std::u16string& program, const std::vector<std::u16string>& args,
+                           const std::u16string& workingFolder, uint32_t timeoutMs = 60000);
+
+// InternetGetConnectedState; False when the call fails.
+bool IsInternetConnected();
+
+// The running executable's full path, and its version resource's FileVersion text.
+std::u16string ExecutablePath();
+std::u16string ExecutableFileVersion();
+
+// A system colour (negative colour value) as 00BBGGRR.
+uint32_t SystemColor(int32_t color);
+
+bool FolderExists(const std::u16string& path);
+std::u16string TempFolder();
+
+}  // namespace vr::shell::win

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "fakes/memory_file_port.hpp"
+#include "platform/ini.hpp"
+#include "shell/ini_sections.hpp"
+
+using namespace vr;
+using namespace vr::shell;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+const std::filesystem::path kIniDir = std::filesystem::path(VR_FIXTURES) / "shell" / "ini";
+constexpr char16_t kVersion[] = u"3.2.8.0";
+constexpr char16_t kWindows[] = u"Windows 10 [Version: 22H2] [Build: 19045.3803] 64 Bits Edition";
+
+MemIniFile FromText(std::string_view text) {
+  MemIniFile ini;
+  ini.LoadFromBytes(text);
+  return ini;
+}
+
+}  // namespace
+
+// A user's .ini loaded, given its defaults and written back equals the golden file byte for
+// byte; a second load changes nothing more.
+class IniGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IniGolden, ConfigurationLoadKeepsTheUsersLinesAndMatchesGolden) {
+  const std::string name = GetParam();
+  fakes::MemoryFilePort port;
+  const std::u16string path = u"C:\\Harbex\\Vantorel.ini";
+  port.files[path] = ReadFile(kIniDir / (name + ".ini"));
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  const std::string first = port.files[path];
+  const auto golden = kIniDir / (name + ".golden");
+  if (std::getenv("VR_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << first;
+  EXPECT_EQ(first, ReadFile(golden));
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  EXPECT_EQ(port.files[path], first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, IniGolden, ::testing::Values("utf8bom", "ansi", "fresh"));
+
+TEST(MemIni, ReadsByTheIniRules) {
+  auto ini = FromText(
+      "before=ignored\r\n[ S ]\r\n; k=comment\r\n  Key  =  value with = sign  \r\nbare line\r\nkey=dup\r\n"
+      "[s]\r\nKey=second block\r\nOther=x\r\n");
+  EXPECT_EQ(ini.ReadString(u"s", u"KEY", u"d"), u"value with = sign");
+  EXPECT_FALSE(ini.ValueExists(u"s", u"Other"));  // second block of the same name is not read
+  EXPECT_FALSE(ini.ValueExists(u"s", u"; k"));
+  EXPECT_FALSE(ini.SectionExists(u"before"));
+  EXPECT_EQ(ini.ReadSectionValues(u"S"),
+            (std::vector<std::u16string>{u"Key=value with = sign", u"bare line", u"key=dup"}));
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::u16string>{u"S"});
+  EXPECT_EQ(ini.ReadInteger(u"S", u"missing", 7), 7);
+}
+
+TEST(MemIni, WritesChangeOnlyTheirOwnLine) {
+  auto ini = FromText("[A]\nx = 1\n;c\n\n[B]\ny=2");
+  ini.WriteString(u"A", u"x", u"1");  // same value: the line keeps its blanks
+  EXPECT_EQ(ini.ToBytes(), "[A]\nx = 1\n;c\n\n[B]\ny=2");
+  ini.WriteString(u"a", u"X", u"3");
+  ini.WriteString(u"A", u"z", u"4");  // after the last entry, before the comment
+  ini.WriteString(u"B", u"w", u"5");  // the last line gains its line break
+  ini.WriteString(u"C", u"v", u"6");
+  EXPECT_EQ(ini.ToBytes(), "[A]\nx=3\nz=4\n;c\n\n[B]\ny=2\nw=5\n\n[C]\nv=6\n");
+}
+
+TEST(MemIni, EraseSectionRemovesEveryBlockButKeepsComments) {
+  auto ini = FromText("[Options]\r\na=1\r\n;note\r\n[X]\r\nk=v\r\n[options]\r\nb=2\r\n");
+  ini.EraseSection(u"Options");
+  EXPECT_EQ(ini.ToBytes(), ";note\r\n[X]\r\nk=v\r\n");
+}
+
+TEST(MemIni, BlankLineBeforeEveryHeaderButTheFirst) {
+  auto ini = FromText("; c\n[A]\n[B]\n  \n[C]\n\n[/C]\n[D]");
+  ini.InsertBlankLinesBeforeSections();
+  EXPECT_EQ(ini.ToBytes(), "; c\n[A]\n\n[B]\n  \n[C]\n\n[/C]\n\n[D]");
+}
+
+TEST(MemIni, KeepsUtf16Encoding) {
+  std::string bytes("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0", 18);
+  auto ini = FromText(bytes);
+  EXPECT_EQ(ini.Encoding(), TextEncoding::Utf16LE);
+  EXPECT_EQ(ini.ReadString(u"A", u"k", u""), u"\u00e9");
+  EXPECT_EQ(ini.ToBytes(), bytes);
+  ini.WriteString(u"A", u"n", u"\u20ac");
+  EXPECT_EQ(ini.ToBytes(), bytes + std::string("\r\0\n\0n\0=\0\xAC\x20\r\0\n\0", 14));
+}
+
+TEST(MemIni, FailedSaveLeavesTheFileAsItWas) {
+  fakes::MemoryFilePort port;
+  port.files[u"f.ini"] = "[A]\r\nk=1\r\n";
+  MemIniFile ini(u"f.ini", port);
+  ini.WriteString(u"A", u"k", u"2");
+  port.failWrites = true;
+  EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+  EXPECT_EQ(port.files[u"f.ini"], "[A]\r\nk=1\r\n");
+}
+
+TEST(MemIni, DefaultFilePortReplacesThroughATemporaryFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("vr_ini_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "Vantorel.ini";
+  std::ofstream(file, std::ios::binary) << "[A]\nk=1\n";
+  MemIniFile ini(file.u16string());
+  ini.WriteString(u"A", u"k", u"2");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadFile(file), "[A]\nk=2\n");
+  size_t count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) { (void)e; ++count; }
+  EXPECT_EQ(count, 1u);  // no temporary file left behind
+  MemIniFile missing((dir / "none.ini").u16string());
+  EXPECT_EQ(missing.LineCount(), 0u);
+  MemIniFile nowhere((dir / "no-such-folder" / "x.ini").u16string());
+  nowhere.WriteString(u"A", u"k", u"v");
+  EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
+  std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,132 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/ini.hpp"
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "shell/ini_sections.hpp"
+#include "shell/settings_store.hpp"
+#include "shell/sys_utils.hpp"
+#include "shell/win/shell_win.hpp"
+
+using namespace vr;
+using namespace vr::shell;
+namespace sw = vr::shell::win;
+
+namespace {
+
+std::u16string BinFolder() {
+  std::u16string exe = sw::ExecutablePath();
+  return exe.substr(0, exe.find_last_of(u'\\') + 1);
+}
+
+std::u16string UniqueName(const char16_t* stem) {
+  return stem + Utf8ToUtf16(std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount()));
+}
+
+}  // namespace
+
+TEST(WinShell, RegistryAdapterKeepsTypes) {
+  sw::WinRegistry reg;
+  std::u16string key = u"Software\\" + UniqueName(u"vr_shell_test_") + u"\\Custom";
+  ASSERT_TRUE(reg.OpenKey(key));
+  EXPECT_FALSE(reg.Read(key, u"Missing"));
+  EXPECT_TRUE(reg.Write(key, u"Text", RegValue{RegType::String, u"caf\u00e9", 0, {}}));
+  EXPECT_TRUE(reg.Write(key, u"Number", RegValue{RegType::DWord, u"", 0xFFFFFFFEu, {}}));
+  EXPECT_TRUE(reg.Write(key, u"Bytes", RegValue{RegType::Binary, u"", 0, {1, 0, 2}}));
+  auto t = reg.Read(key, u"TEXT");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->type, RegType::String);
+  EXPECT_EQ(t->text, u"caf\u00e9");
+  auto n = reg.Read(key, u"Number");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->type, RegType::DWord);
+  EXPECT_EQ(static_cast<int32_t>(n->number), -2);
+  auto b = reg.Read(key, u"Bytes");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->bytes, (std::vector<uint8_t>{1, 0, 2}));
+  EXPECT_TRUE(reg.Delete(key, u"Text"));
+  EXPECT_FALSE(reg.Read(key, u"Text"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::W(key.substr(0, key.rfind(u'\\'))).c_str());
+}
+
+TEST(WinShell, PassPhrasesProtectedForTheUser) {
+  sw::WinRegistry reg;
+  sw::WinDataProtection prot;
+  std::u16string base = UniqueName(u"vr_shell_pw_");
+  SettingsStore store(reg, prot, base);
+  store.WriteSelfCertText(u"CAPkeyPw_Text", u"s3cret phrase");
+  auto raw = reg.Read(store.KeyPath(u"SelfCert"), u"CAPkeyPw_Text");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->type, RegType::Binary);
+  std::string bytes(raw->bytes.begin(), raw->bytes.end());
+  EXPECT_EQ(bytes.find(std::string("s\0" "3\0c\0r", 7)), std::string::npos);
+  EXPECT_EQ(store.ReadSelfCertText(u"CAPkeyPw_Text"), u"s3cret phrase");
+  RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::W(u"Software\\" + base + u"64").c_str());
+}
+
+TEST(WinShell, IniSavedAtomicallyBesideItself) {
+  std::u16string dir = sw::TempFolder() + UniqueName(u"vr_ini_");
+  ASSERT_TRUE(CreateDirectoryW(vr::win::W(dir).c_str(), nullptr));
+  std::u16string path = dir + u"\\Vantorel.ini";
+  sw::WinFilePort files;
+  files.WriteAtomic(path, "\xEF\xBB\xBF; mine\r\n[Config]\r\nCaption=\xC3\xA9\r\n");
+  {
+    MemIniFile ini(path, files);
+    ApplyConfigurationLoadWrites(ini, u"3.2.8.0", sw::GetWindowsVersionText());
+  }
+  std::string back;
+  ASSERT_TRUE(files.ReadAll(path, back));
+  EXPECT_EQ(back.substr(0, 36), "\xEF\xBB\xBF; mine\r\n[Config]\r\nCaption=\xC3\xA9\r\n\r\n[");
+  MemIniFile again(path, files);
+  EXPECT_EQ(again.ReadString(u"Options", u"Vantorel Version", u""), u"3.2.8.0");
+  // Only the file itself is left in the folder.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(vr::win::W(dir + u"\\*").c_str(), &fd);
+  int files_found = 0;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files_found;
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(files_found, 1);
+  std::string none;
+  EXPECT_FALSE(files.ReadAll(dir + u"\\missing.ini", none));
+  DeleteFileW(vr::win::W(path).c_str());
+  RemoveDirectoryW(vr::win::W(dir).c_str());
+}
+
+TEST(WinShell, CapturedOutputOfCmdEcho) {
+  EXPECT_EQ(sw::RunCaptured(u"cmd", {u"/c", u"echo", u"hello"}, u""), u"hello\r\n");
+  EXPECT_EQ(sw::RunCaptured(u"C:\\no\\such\\program.exe", {}, u""), u"");
+  // 600 bytes come back whole.
+  std::u16string out = sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"emit", u"600"}, BinFolder());
+  EXPECT_EQ(out, std::u16string(600, u'x'));
+}
+
+TEST(WinShell, CapturedOutputWaitIsBounded) {
+  ULONGLONG start = GetTickCount64();
+  std::u16string out = sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"8000"}, BinFolder(), 1500);
+  ULONGLONG ms = GetTickCount64() - start;
+  EXPECT_EQ(out, u"started\r\n");
+  EXPECT_LT(ms, 4000u);
+}
+
+TEST(WinShell, WindowsVersionTextInItsForm) {
+  std::string text = Utf16ToUtf8(sw::GetWindowsVersionText());
+  std::cout << text << std::endl;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(Windows (NT|2000|XP|2003|Vista|7|8|8\.1|10|11)( \[Version: [^\]]+\])? \[Build: \d+(\.\d+)?\] (64|32) Bits Edition)")))
+      << text;
+  EXPECT_EQ(Utf16ToUtf8(WindowsVersionText), text);
+  EXPECT_EQ(WindowsBitnessText, u" 64 Bits Edition");
+}
+
+TEST(WinShell, UnreachableExternalAddressServiceAnswersQuickly) {
+  sw::WinInetHttpClient http(3000, u"Vantorel");
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(GetExternalIp(http, u"127.0.0.1", 1), kServiceIpNotAvailable);
+  EXPECT_LT(GetTickCount64() - start, 4000u);
+  (void)sw::IsInternetConnected();
+}
