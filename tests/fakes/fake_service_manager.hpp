@@ -25,6 +25,7 @@ class FakeServiceManager : public vr::script::IServiceManager {
 
   // Failures to give: the next call of that kind fails with the code.
   uint32_t FailOpenManager = 0, FailClose = 0;
+  uint32_t FailQuery = 0;  // every status query fails with this code while set
   int OpenManagers = 0, OpenServices = 0, Polls = 0;
 
   static constexpr uint32_t kServiceDoesNotExist = 1060, kNotActive = 1062, kAlreadyRunning = 1056,
@@ -70,6 +71,7 @@ class FakeServiceManager : public vr::script::IServiceManager {
     using namespace vr::script;
     Service* s = Get(h);
     if (!s) return Fail(kInvalidHandle);
+    if (FailQuery) return Fail(FailQuery);
     ++Polls;
     if (s->OnPoll) s->OnPoll();
     if (s->Target && s->PollsLeft-- <= 0) {
