@@ -99,6 +99,8 @@ class IMainFormHost {
   virtual void SetTrayIconIndex(int index) = 0;
   virtual void SetTrayHint(const std::u16string& hint) = 0;
   virtual void SetTrayMenus(TBcBarPopupMenu* dropDown, TBcBarPopupMenu* popup) = 0;
+  // The script's one fixed icon (the TrayIcon directive) in place of the image list's.
+  virtual void SetFixedTrayIcon(const TBitmap& icon) = 0;
   // The quiet start's temporary icon.
   virtual void ShowQuietIcon(const std::u16string& hint) = 0;
   virtual void HideQuietIcon() = 0;

@@ -99,6 +99,7 @@ class FakeHost : public IMainFormHost {
     dropDown = d;
     popup = p;
   }
+  void SetFixedTrayIcon(const TBitmap&) override {}
   void ShowQuietIcon(const std::u16string& h) override { quietHints.push_back(h); }
   void HideQuietIcon() override { ++quietHidden; }
   std::optional<std::u16string> CheckForUpdate() override {
