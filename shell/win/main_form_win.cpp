@@ -139,6 +139,9 @@ int TMainFormWindow::Run() {
   }
   tray_->SetActive(false);
   quietTray_->SetActive(false);
+  EnableTimer(false);
+  // The form goes while the reader factory that owns its menu actions is still there.
+  form_.reset();
   return actions_.Pump.QuitCode();
 }
 
@@ -159,11 +162,12 @@ LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_VR_RELOAD:
       if (form_) {
+        const bool withWait = wp != 0;
         if (runner_.ActionRunning()) {
-          runner_.RequestReload([this] { form_->ReadConfig(); });
+          runner_.RequestReload([this, withWait] { Reload(withWait); });
         } else {
           try {
-            form_->ReadConfig();
+            Reload(withWait);
           } catch (const Exception& e) {
             ShowUnhandled(e);
           }
@@ -181,6 +185,22 @@ LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void TMainFormWindow::Reload(bool withWait) {
+  if (!withWait) {
+    form_->ReadConfig();
+    return;
+  }
+  // The wait flags of the actions and of the reload are one state.
+  ParametersServicesWait = wait_.ParametersServicesWait;
+  ParametersRefreshWait = wait_.ParametersRefreshWait;
+  ReloadHost host;
+  host.processMessages = [this] { actions_.Pump.ProcessMessages(); };
+  host.readConfig = [this] { form_->ReadConfig(); };
+  // The wait window comes with the small windows; until then the reload runs without it.
+  shell::ReloadConfigWithWait(state_.WaitRestartReadConfigText, host);
+  wait_.ParametersServicesWait = wait_.ParametersRefreshWait = 0;
 }
 
 void TMainFormWindow::ShowUnhandled(const Exception& e) {
@@ -367,7 +387,6 @@ std::optional<std::u16string> TMainFormWindow::CheckForUpdate() {
   TVerifyUpdate v(http, files_, [](const std::u16string& p) { return FolderExists(p); },
                   [] { return TempFolder(); });
   ConfigureStartupCheck(v, store.UpdateHost(), store.UpdatePort());
-  v.ProductInfo.Version = ExeFileVersion();
   try {
     v.CheckForAnUpdate();
   } catch (const Exception&) {
@@ -423,6 +442,6 @@ void TMainFormWindow::ReadConfig() {
   PostMessageW(hwnd_, WM_VR_RELOAD, 0, 0);
 }
 
-void TMainFormWindow::ReloadConfigWithWait() { PostMessageW(hwnd_, WM_VR_RELOAD, 0, 0); }
+void TMainFormWindow::ReloadConfigWithWait() { PostMessageW(hwnd_, WM_VR_RELOAD, 1, 0); }
 
 }  // namespace vr::shell::win

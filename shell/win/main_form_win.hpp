@@ -51,7 +51,8 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   // Creates the form (the configuration load and the start-up actions), then the
   // tray icon. Give the reader factory first.
   void Create(IConfigReaderFactory& readers);
-  // The message loop; ends when the application terminates. Returns the exit code.
+  // The message loop; ends when the application terminates, then frees the form.
+  // Returns the exit code.
   int Run();
 
   HWND Handle() const { return hwnd_; }
@@ -111,6 +112,7 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   void PopupMenu(TBcBarPopupMenu* menu);
   void Tick();
   void ShowUnhandled(const Exception& e);
+  void Reload(bool withWait);
   void ClearIcons();
 
   HINSTANCE instance_;
