@@ -402,7 +402,7 @@ TTaskInstancesPolicy TTaskItem::TaskInstancesPolicy() {
 }
 
 void TTaskItem::SetTaskInstancesPolicy(TTaskInstancesPolicy v) {
-  if (!V2()) return;
+  if (!V2() || TaskInstancesPolicy() == v) return;
   NeedDefinition().SetText({"Settings", "MultipleInstancesPolicy"}, Utf8ToUtf16(kPolicyNames[static_cast<int>(v)]));
 }
 
@@ -418,7 +418,7 @@ TTaskCompatibility TTaskItem::TaskCompatibility() {
 
 void TTaskItem::SetTaskCompatibility(TTaskCompatibility v) {
   if (FTaskManager->UseTaskScheduler1Only) throw ETaskError(msg::kNeedTaskService2);
-  if (!V2()) return;
+  if (!V2() || TaskCompatibility() == v) return;
   pugi::xml_node root = NeedDefinition().Root();
   std::string text = "1." + std::to_string(static_cast<int>(v));
   if (!root.attribute("version")) root.append_attribute("version");

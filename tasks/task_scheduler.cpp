@@ -26,7 +26,7 @@ std::u16string ExtractFolderName(const std::u16string& path) {
 
 TTaskScheduler::TTaskScheduler(SchedulerPorts ports) : ports_(std::move(ports)) {
   Close();
-  FVistaOrLater = ports_.vistaOrLater && ports_.v2 != nullptr;
+  FVistaOrLater = ports_.vistaOrLater;
 }
 
 TTaskScheduler::~TTaskScheduler() {
@@ -55,6 +55,7 @@ void TTaskScheduler::Open() {
   Close();
   if (!StartScheduler()) NotRunning();
   if (RunningVistaOrLater()) {
+    if (!ports_.v2) NotRunning();
     ports_.v2->Connect(u"");
     connected2_ = true;
   } else {

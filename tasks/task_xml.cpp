@@ -225,6 +225,13 @@ std::u16string TaskDefinition::Text(std::initializer_list<const char*> path, con
 }
 
 void TaskDefinition::SetText(std::initializer_list<const char*> path, const std::u16string& value) {
+  // Writing what is already there (an empty text counts as a missing element)
+  // leaves the XML as it was.
+  if (Text(path) == value) {
+    pugi::xml_node e = Root();
+    for (const char* p : path) e = e ? FindChild(e, p) : e;
+    if (e || value.empty()) return;
+  }
   pugi::xml_node n = Root();
   for (const char* p : path) n = EnsureChild(n, p);
   SetNodeText(n, value);

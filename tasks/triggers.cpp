@@ -155,6 +155,7 @@ void TTrigger::CacheBeginDate(TDateTime v) {
 }
 
 void TTrigger::WriteStartBoundary() {
+  if (VistaType() == 12) return;  // a kind this library does not know stays as it is
   TDateTime date = 0;
   if (!TryDate(FTaskTrigger.wBeginYear, FTaskTrigger.wBeginMonth, FTaskTrigger.wBeginDay, date)) date = 0;
   int y, m, d;
@@ -271,12 +272,12 @@ void SetRepetitionValue(pugi::xml_node trigger, const char* name, const std::u16
 
 void TTrigger::SetDuration(uint32_t minutes) {
   FTaskTrigger.MinutesDuration = minutes;
-  if (IsVista()) SetRepetitionValue(FInterfaceVista, "Duration", MinutesToISODuration(minutes, false));
+  if (IsVista() && Duration() != minutes) SetRepetitionValue(FInterfaceVista, "Duration", MinutesToISODuration(minutes, false));
 }
 
 void TTrigger::SetInterval(uint32_t minutes) {
   FTaskTrigger.MinutesInterval = minutes;
-  if (IsVista()) SetRepetitionValue(FInterfaceVista, "Interval", MinutesToISODuration(minutes, false));
+  if (IsVista() && Interval() != minutes) SetRepetitionValue(FInterfaceVista, "Interval", MinutesToISODuration(minutes, false));
 }
 
 bool TTrigger::KillAtDurationEnd() const {
@@ -315,7 +316,7 @@ uint32_t TTrigger::TriggerDelayMinutes() const {
 }
 
 void TTrigger::SetTriggerDelayMinutes(uint32_t minutes) {
-  if (!IsVista() || TriggerType() == TTriggerType::ttOnIdle) return;
+  if (!IsVista() || TriggerType() == TTriggerType::ttOnIdle || TriggerDelayMinutes() == minutes) return;
   SetVistaText(IsScheduleKind(TriggerType()) ? "RandomDelay" : "Delay", MinutesToISODuration(minutes, false));
 }
 
@@ -335,7 +336,7 @@ void TTrigger::SetRunOnLastDayOfMonth(bool v) {
 std::u16string TTrigger::EventTriggerSubscription() const { return IsVista() ? VistaText("Subscription") : u""; }
 
 void TTrigger::SetEventTriggerSubscription(const std::u16string& v) {
-  if (IsVista()) SetNodeText(EnsureChild(FInterfaceVista, "Subscription"), v);
+  if (IsVista() && EventTriggerSubscription() != v) SetNodeText(EnsureChild(FInterfaceVista, "Subscription"), v);
 }
 
 std::u16string TTrigger::EventTriggerValueQueries() const {
@@ -360,7 +361,7 @@ std::u16string TTrigger::EventTriggerValueQueries() const {
 }
 
 void TTrigger::SetEventTriggerValueQueries(const std::u16string& v) {
-  if (!IsVista()) return;
+  if (!IsVista() || EventTriggerValueQueries() == v) return;
   std::vector<std::pair<std::u16string, std::u16string>> lines;
   size_t pos = 0;
   while (pos < v.size()) {
