@@ -1,0 +1,18 @@
+// The Win32 side of the task library: Task Scheduler 2.0 (ITaskService),
+// Task Scheduler 1.0 (mstask ITaskScheduler/ITask), the "Schedule" service and
+// the user's locale.
+#pragma once
+
+#include "tasks/scheduler_ports.hpp"
+
+namespace vr::tasks::win {
+
+// Ports over the real Task Scheduler. Installs the user's locale, the system's
+// error texts and the environment checks first.
+SchedulerPorts MakeWin32SchedulerPorts();
+
+// CompareStringW comparisons, time/date formats and day names of the user,
+// FormatMessage texts, IsVistaOrLater and IsUserAdmin.
+void InstallWin32Environment();
+
+}  // namespace vr::tasks::win
