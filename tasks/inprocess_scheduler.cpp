@@ -309,6 +309,9 @@ struct InProcessTaskService1::WorkItemData {
   uint32_t flags = 0, priority = 32, maxRunTime = 259200000, exitCode = 0;
   uint16_t idleMinutes = 10, deadlineMinutes = 60;
   std::vector<TaskTrigger1> triggers;
+  std::u16string application, parameters, workingDirectory, account;
+  bool hasAccount = false;
+  std::vector<uint8_t> data;
   bool hasRun = false;
   bool saved = false;
 };
@@ -379,6 +382,28 @@ class InProcessWorkItem : public WorkItemPort {
     dirty_ = false;
   }
   std::u16string CurFile() override { return u"C:\\windows\\Tasks\\" + d_.fileName; }
+  std::u16string ApplicationName() override { return d_.application; }
+  void SetApplicationName(const std::u16string& v) override { Dirty(), d_.application = v; }
+  std::u16string Parameters() override { return d_.parameters; }
+  void SetParameters(const std::u16string& v) override { Dirty(), d_.parameters = v; }
+  std::u16string WorkingDirectory() override { return d_.workingDirectory; }
+  void SetWorkingDirectory(const std::u16string& v) override { Dirty(), d_.workingDirectory = v; }
+  std::u16string AccountInformation() override {
+    if (!d_.hasAccount) RaiseOle(static_cast<int32_t>(0x8004130F));  // SCHED_E_ACCOUNT_INFORMATION_NOT_SET
+    return d_.account.empty() ? u"" : d_.account;
+  }
+  // The password is checked for presence only and kept nowhere.
+  void SetAccountInformation(const std::u16string& account, const std::u16string& password, bool hasPassword) override {
+    if (!account.empty() && !hasPassword) RaiseOle(hr::kInvalidArg);
+    if (hasPassword && password.empty()) RaiseOle(hr::kLogonFailure);
+    Dirty(), d_.account = account, d_.hasAccount = true;
+  }
+  std::vector<uint8_t> WorkItemData() override { return d_.data; }
+  void SetWorkItemData(const std::vector<uint8_t>& data) override {
+    if (data.size() > 65535) RaiseOle(hr::kInvalidArg);
+    Dirty(), d_.data = data;
+  }
+  void EditWorkItem() override { RaiseOle(hr::kNotImpl); }
 
  private:
   void Dirty() { dirty_ = true; }

@@ -126,6 +126,21 @@ class WorkItemPort {  // one activated work item (ITask)
   virtual void Terminate() = 0;
   virtual void Save(const std::u16string& fileName) = 0;  // empty: the current file
   virtual std::u16string CurFile() = 0;
+  // The work item's program, account and data.
+  virtual std::u16string ApplicationName() = 0;
+  virtual void SetApplicationName(const std::u16string& v) = 0;
+  virtual std::u16string Parameters() = 0;
+  virtual void SetParameters(const std::u16string& v) = 0;
+  virtual std::u16string WorkingDirectory() = 0;
+  virtual void SetWorkingDirectory(const std::u16string& v) = 0;
+  virtual std::u16string AccountInformation() = 0;  // raises when no account is set
+  // hasPassword False passes no password at all (an empty account: the system account).
+  virtual void SetAccountInformation(const std::u16string& account, const std::u16string& password,
+                                     bool hasPassword) = 0;
+  virtual std::vector<uint8_t> WorkItemData() = 0;
+  virtual void SetWorkItemData(const std::vector<uint8_t>& data) = 0;  // at most 65535 bytes
+  virtual void EditWorkItem() = 0;
+  virtual void* NativeInterface() { return nullptr; }  // the platform's work item, where there is one
 };
 
 class TaskService1Port {

@@ -20,6 +20,7 @@ std::u16string DefaultHResultText(int32_t code) {
     case hr::kMalformedXml: return u"The task XML is malformed.";
     case hr::kTaskDisabled: return u"The task is disabled.";
     case hr::kNotRunning: return u"There is no running instance of the task.";
+    case hr::kNoInterface: return u"No such interface supported";
     default: {
       char buf[32];
       std::snprintf(buf, sizeof buf, "Error 0x%08X", static_cast<unsigned>(code));

@@ -40,6 +40,7 @@ constexpr int32_t kFail = static_cast<int32_t>(0x80004005);
 constexpr int32_t kMalformedXml = static_cast<int32_t>(0x8004131A);
 constexpr int32_t kTaskDisabled = static_cast<int32_t>(0x80041326);
 constexpr int32_t kNotRunning = static_cast<int32_t>(0x80041305);
+constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002);
 }  // namespace hr
 
 // The system's text for a result code. On Windows the adapters install the
@@ -69,6 +70,11 @@ inline constexpr char kTriggerIndexOutOfBounds[] = "Trigger index out of bounds 
 // Added: a folder whose tasks cannot all be moved is not renamed at all.
 inline constexpr char kFolderTaskNotMovable[] =
     "Folder \"%s\" cannot be renamed: task \"%s\" runs with a stored password.";
+
+// Added: data a task cannot keep is refused rather than cut or mangled.
+inline constexpr char kWorkItemDataTooLong[] = "Binary data of %d bytes is longer than the 65535 bytes a work item keeps.";
+inline constexpr char kTaskDataNotText[] =
+    "Binary data of a Task Scheduler 2.0 task must be UTF-16 text of even length without control characters.";
 
 inline constexpr char kAngleNotScheduled[] = "<Task not scheduled>";
 inline constexpr char kNotScheduled[] = "Task not scheduled";

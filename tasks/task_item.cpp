@@ -52,8 +52,10 @@ const char* const kLogonNames[] = {"None", "Password", "S4U", "InteractiveToken"
                                    "InteractiveTokenOrPassword"};
 const char* const kPolicyNames[] = {"Parallel", "Queue", "IgnoreNew", "StopExisting"};
 
-bool IsServiceAccount(const std::u16string& user) {
-  static const char16_t* const names[] = {u"S-1-5-18", u"S-1-5-19", u"S-1-5-20", u"SYSTEM", u"NT AUTHORITY\\SYSTEM",
+}  // namespace
+
+bool IsServiceAccountName(const std::u16string& user) {
+  static const char16_t* const names[] = {u"S-1-5-18", u"S-1-5-19", u"S-1-5-20", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"LocalSystem",
                                           u"LocalService", u"NT AUTHORITY\\LocalService", u"NetworkService",
                                           u"NT AUTHORITY\\NetworkService", u"LOCAL SERVICE", u"NETWORK SERVICE",
                                           u"NT AUTHORITY\\LOCAL SERVICE", u"NT AUTHORITY\\NETWORK SERVICE"};
@@ -61,7 +63,6 @@ bool IsServiceAccount(const std::u16string& user) {
     if (CompareNoCase(user, n) == 0) return true;
   return false;
 }
-}  // namespace
 
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal) {
   if (!principal) return TTaskLogonType::tltNone;
@@ -69,13 +70,15 @@ TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal) {
   for (int i = 0; i < 7; ++i)
     if (FindChild(principal, "LogonType") && t == Utf8ToUtf16(kLogonNames[i])) return static_cast<TTaskLogonType>(i);
   if (FindChild(principal, "GroupId")) return TTaskLogonType::tltGroup;
-  if (IsServiceAccount(NodeText(FindChild(principal, "UserId")))) return TTaskLogonType::tltServiceAccount;
+  if (IsServiceAccountName(NodeText(FindChild(principal, "UserId")))) return TTaskLogonType::tltServiceAccount;
   return TTaskLogonType::tltNone;
 }
 
 void SetLogonTypeOfPrincipal(pugi::xml_node principal, TTaskLogonType type) {
   if (LogonTypeOfPrincipal(principal) == type) return;
-  if (type == TTaskLogonType::tltNone || type == TTaskLogonType::tltGroup) {
+  // Group and service-account logons are implied by GroupId and by the account.
+  if (type == TTaskLogonType::tltNone || type == TTaskLogonType::tltGroup ||
+      type == TTaskLogonType::tltServiceAccount) {
     if (auto n = FindChild(principal, "LogonType")) principal.remove_child(n);
     return;
   }
@@ -245,7 +248,7 @@ void TTaskItem::SetEnabled(bool v) {
 
 // 1.0-only members under 2.0: the activation error without a registered task,
 // else the interface-cast error (a registered task is no work item).
-static void NotAWorkItem() { throw EOleSysError(static_cast<int32_t>(0x80004002), u"Interface not supported"); }
+static void NotAWorkItem() { RaiseOle(hr::kNoInterface); }
 
 TTaskFlags TTaskItem::Flags() {
   if (V2()) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <istream>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +90,9 @@ TTaskPriority ClassToPriority(uint32_t cls);
 // Status maps: every code has a member (codes outside the tables read ts2Unknown).
 TTaskStatus StatusFromCode1(int32_t schedCode);
 TTaskStatus StatusFromState2(int32_t state);
+
+// The built-in service accounts (SYSTEM, LocalService, NetworkService) by name or SID.
+bool IsServiceAccountName(const std::u16string& name);
 
 // Logon types as task XML writes them.
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal);
@@ -273,6 +278,48 @@ class TTaskItem {
   // The account for every later registration (the password stays in memory).
   void SetRegistrationAccount(const std::u16string& user, const std::u16string& password);
 
+  // Actions (the current action counts from 1).
+  int32_t CurrentAction() const { return CurrentTask; }
+  void SetCurrentAction(int32_t v) { CurrentTask = v; }
+  std::u16string ApplicationName();
+  void SetApplicationName(const std::u16string& v);
+  std::u16string Parameters();
+  void SetParameters(const std::u16string& v);
+  std::u16string WorkingDirectory();
+  void SetWorkingDirectory(const std::u16string& v);
+  std::u16string MailServer() { return ActionText(6, "Server"); }
+  void SetMailServer(const std::u16string& v) { SetActionText(6, "Server", v); }
+  std::u16string MailSendTo() { return ActionText(6, "To"); }
+  void SetMailSendTo(const std::u16string& v) { SetActionText(6, "To", v); }
+  std::u16string MailSendFrom() { return ActionText(6, "From"); }
+  void SetMailSendFrom(const std::u16string& v) { SetActionText(6, "From", v); }
+  std::u16string MailSubject() { return ActionText(6, "Subject"); }
+  void SetMailSubject(const std::u16string& v) { SetActionText(6, "Subject", v); }
+  std::u16string MailContent() { return ActionText(6, "Body"); }
+  void SetMailContent(const std::u16string& v) { SetActionText(6, "Body", v); }
+  std::u16string MessTitle() { return ActionText(7, "Title"); }
+  void SetMessTitle(const std::u16string& v) { SetActionText(7, "Title", v); }
+  std::u16string MessText() { return ActionText(7, "Body"); }
+  void SetMessText(const std::u16string& v) { SetActionText(7, "Body", v); }
+  int32_t ActionsCount();
+  pugi::xml_node InsertAction(int32_t type);  // empty under 1.0
+  void RemoveAction(int32_t index);
+  void GetTasksLists(std::vector<std::u16string>& list1, std::vector<std::u16string>& list2);
+  void GetTasksLists(std::vector<std::u16string>& list1, std::vector<std::u16string>& list2,
+                     std::vector<int32_t>& actions);
+  static int32_t ActionType(const pugi::xml_node& action);  // 0, 5, 6, 7 or -1
+
+  // Account, XML, binary data.
+  void SetAccountInformation(const std::u16string& account, const std::u16string& password,
+                             const std::u16string& group);
+  std::u16string AccountName();
+  std::u16string Xml();
+  void SetXml(const std::u16string& xml);
+  void GetBinaryData(std::ostream& out);
+  void SetBinaryData(std::istream& in);
+  std::u16string CurFile();
+  void EditWorkItem();
+
  private:
   friend class TTriggers;
   friend class TTrigger;
@@ -283,6 +330,11 @@ class TTaskItem {
   RegisteredTaskPort& NeedRegistered() const;
   void Register(const std::u16string& path);
   bool VistaFlagValue(TTaskVistaFlag f) const;
+  pugi::xml_node ActionAt(int32_t index) const;  // raises for an index that names no action
+  pugi::xml_node ExecAction(bool ensure);
+  std::u16string ActionText(int type, const char* field);
+  void SetActionText(int type, const char* field, const std::u16string& v);
+  void RegisterWith(const std::u16string& user, const std::u16string& password, TTaskLogonType type);
   void WriteVistaFlag(TTaskVistaFlag f, bool v);
 
   std::unique_ptr<WorkItemPort> FInterface;  // 1.0

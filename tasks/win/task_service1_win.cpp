@@ -164,6 +164,57 @@ class Win32WorkItem : public WorkItemPort {
     Check(Persist()->GetCurFile(&p));
     return TaskMemText(p);
   }
+  std::u16string ApplicationName() override {
+    LPWSTR p = nullptr;
+    Check(t_->GetApplicationName(&p));
+    return TaskMemText(p);
+  }
+  void SetApplicationName(const std::u16string& v) override { Check(t_->SetApplicationName(vr::win::W(v).c_str())); }
+  std::u16string Parameters() override {
+    LPWSTR p = nullptr;
+    Check(t_->GetParameters(&p));
+    return TaskMemText(p);
+  }
+  void SetParameters(const std::u16string& v) override { Check(t_->SetParameters(vr::win::W(v).c_str())); }
+  std::u16string WorkingDirectory() override {
+    LPWSTR p = nullptr;
+    Check(t_->GetWorkingDirectory(&p));
+    return TaskMemText(p);
+  }
+  void SetWorkingDirectory(const std::u16string& v) override { Check(t_->SetWorkingDirectory(vr::win::W(v).c_str())); }
+  std::u16string AccountInformation() override {
+    LPWSTR p = nullptr;
+    Check(t_->GetAccountInformation(&p));
+    return TaskMemText(p);
+  }
+  void SetAccountInformation(const std::u16string& account, const std::u16string& password, bool hasPassword) override {
+    std::wstring a = vr::win::W(account), pw = vr::win::W(password);
+    HRESULT hr = t_->SetAccountInformation(a.c_str(), hasPassword ? pw.c_str() : nullptr);
+    SecureZeroMemory(pw.data(), pw.size() * sizeof(wchar_t));
+    Check(hr);
+  }
+  std::vector<uint8_t> WorkItemData() override {
+    WORD n = 0;
+    BYTE* p = nullptr;
+    Check(t_->GetWorkItemData(&n, &p));
+    std::vector<uint8_t> r;
+    if (p) {
+      r.assign(p, p + n);
+      CoTaskMemFree(p);
+    }
+    return r;
+  }
+  void SetWorkItemData(const std::vector<uint8_t>& data) override {
+    if (data.size() > 65535) RaiseOle(static_cast<int32_t>(E_INVALIDARG));
+    BYTE* p = static_cast<BYTE*>(CoTaskMemAlloc(data.size() ? data.size() : 1));
+    if (!p) RaiseOle(static_cast<int32_t>(E_OUTOFMEMORY));
+    std::memcpy(p, data.data(), data.size());
+    HRESULT hr = t_->SetWorkItemData(static_cast<WORD>(data.size()), p);
+    CoTaskMemFree(p);
+    Check(hr);
+  }
+  void EditWorkItem() override { Check(t_->EditWorkItem(nullptr, 0)); }
+  void* NativeInterface() override { return t_.Get(); }
 
  private:
   ComPtr<IPersistFile> Persist() {
