@@ -167,7 +167,10 @@ class SchedulerServicePort {
   virtual bool SchedulerServiceRunning() = 0;
 };
 
+class EventSourcePort;
+
 struct SchedulerPorts {
+  std::shared_ptr<EventSourcePort> events;  // the run history
   std::shared_ptr<TaskService2Port> v2;
   std::shared_ptr<TaskService1Port> v1;
   std::shared_ptr<SchedulerServicePort> service;

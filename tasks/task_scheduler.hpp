@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tasks/sa_utils.hpp"
+#include "tasks/task_history.hpp"
 #include "tasks/scheduler_ports.hpp"
 #include "tasks/secret.hpp"
 #include "tasks/task_errors.hpp"
@@ -320,6 +321,9 @@ class TTaskItem {
   std::u16string CurFile();
   void EditWorkItem();
 
+  // The task's runs between two local times (below 1: no bound / now), newest first.
+  TTaskHistory GetHistory(TDateTime begin, TDateTime end, int32_t maxRuns);
+
  private:
   friend class TTriggers;
   friend class TTrigger;
@@ -401,6 +405,7 @@ class TTaskScheduler {
 
   TaskService2Port* Service2() const { return ports_.v2.get(); }
   TaskService1Port* Service1() const { return ports_.v1.get(); }
+  EventSourcePort* Events() const { return ports_.events.get(); }
   bool Connected1() const { return ports_.v1 && connected1_; }
   bool Connected2() const { return ports_.v2 && connected2_; }
 
