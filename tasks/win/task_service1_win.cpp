@@ -304,6 +304,7 @@ SchedulerPorts MakeWin32SchedulerPorts() {
   p.v2 = MakeWin32TaskService2();
   p.v1 = MakeWin32TaskService1();
   p.service = MakeWin32SchedulerService();
+  p.events = MakeWin32EventSource();
   p.vistaOrLater = IsVistaOrLater();
   return p;
 }

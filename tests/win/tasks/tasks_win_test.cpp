@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/strings.hpp"
 #include "platform/win/win_error.hpp"
 #include "tasks/task_scheduler.hpp"
+#include "tasks/win/task_properties_dialog.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
 using namespace vr;
@@ -170,4 +173,136 @@ TEST(WineEnvironment, LocaleAndErrors) {
   EXPECT_FALSE(CurrentLocale().formatLongTime(EncodeTime(8, 30, 0, 0)).empty());
   EXPECT_EQ(HResultText(static_cast<int32_t>(0x80070002)), vr::win::SystemErrorMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(IsVistaOrLater());
+}
+
+// ---- actions, account, binary data, history, property sheet ----
+
+namespace {
+bool FileHolds(const std::wstring& path, const std::string& needle) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  std::string data;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) data.append(buf, n);
+  CloseHandle(f);
+  return data.find(needle) != std::string::npos;
+}
+}  // namespace
+
+TEST(WineTaskScheduler1, ProgramAccountAndData) {
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.UseTaskScheduler1Only = true;
+  s.Open();
+  std::u16string name = Unique(u"VrJobAct");
+  const std::u16string password = u"Vr-Wine-Pw-5120";
+  TTaskItem* item = s.CreateNewItem(name);
+  item->SetApplicationName(u"C:\\windows\\system32\\cmd.exe");
+  item->SetParameters(u"/c exit 3");
+  item->SetWorkingDirectory(u"C:\\windows");
+  item->SetAccountInformation(u"VANTOREL\\svc", password, u"");
+  std::istringstream data(std::string("\x01\x00\x02\x03\x04", 5));
+  item->SetBinaryData(data);
+  EXPECT_EQ(item->ActionsCount(), 0);
+  EXPECT_FALSE(item->InsertAction(0));
+  EXPECT_THROW(item->Xml(), ETaskError);
+  item->Save();
+
+  s.Clear();
+  TTaskItem* a = s.ActivateTask(name);
+  ASSERT_NE(a, nullptr);
+  a->Activate();
+  EXPECT_EQ(a->ApplicationName(), u"C:\\windows\\system32\\cmd.exe");
+  EXPECT_EQ(a->Parameters(), u"/c exit 3");
+  EXPECT_EQ(a->WorkingDirectory(), u"C:\\windows");
+  std::ostringstream back;
+  a->GetBinaryData(back);
+  EXPECT_EQ(back.str(), std::string("\x01\x00\x02\x03\x04", 5));
+  std::istringstream tooLong(std::string(65536, 'x'));
+  EXPECT_THROW(a->SetBinaryData(tooLong), ETaskError);
+  std::u16string curFile = a->CurFile();
+  std::wstring cur(curFile.begin(), curFile.end());
+  EXPECT_NE(cur.find(L"\\Tasks\\"), std::wstring::npos);
+  a->Deactivate(false);
+
+  // The password is in no file of the Task Scheduler's folder. (Wine's mstask
+  // keeps no account at all; the account rules are tested against the
+  // in-process scheduler.)
+  std::string pw8 = Utf16ToUtf8(password);
+  std::string pw16(reinterpret_cast<const char*>(password.data()), password.size() * 2);
+  wchar_t windir[MAX_PATH];
+  GetWindowsDirectoryW(windir, MAX_PATH);
+  std::wstring dir = std::wstring(windir) + L"\\Tasks\\";
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  int scanned = 0;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ++scanned;
+    EXPECT_FALSE(FileHolds(dir + fd.cFileName, pw8));
+    EXPECT_FALSE(FileHolds(dir + fd.cFileName, pw16));
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_GE(scanned, 1);
+  s.DeleteTask(name);
+}
+
+TEST(WineHistory, StubEventLogGivesAnEmptyHistory) {
+  SchedulerPorts ports = tasks::win::MakeWin32SchedulerPorts();
+  TTaskScheduler s(ports);
+  s.Open();
+  std::u16string folder = u"\\" + Unique(u"VrHist");
+  s.CreateFolder(folder);
+  s.CurrentFolderPath = folder;
+  TTaskItem* item = s.CreateNewItem(u"It's & more");
+  item->GetTaskDefinition()->SetText({"Actions", "Exec", "Command"}, u"cmd.exe");
+  item->Save();
+  // Wine's EvtQuery answers no handle: no runs, no error.
+  EXPECT_EQ(item->GetHistory(0, 0, 0).Count(), 0);
+  // A missing event-log library: no runs, no error.
+  ports.events = tasks::win::MakeWin32EventSource(L"vr-no-such-eventlog.dll");
+  TTaskScheduler other(ports);
+  other.Open();
+  other.CurrentFolderPath = folder;
+  TTaskItem* found = other.ActivateTask(u"It's & more");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetHistory(0, 0, 5).Count(), 0);
+  s.DeleteTask(u"It's & more");
+  s.DeleteFolder(folder, false);
+}
+
+TEST(WinePropertySheet, NoTaskPagesHere) {
+  tasks::win::TTaskPropertiesDialog dlg;
+  EXPECT_EQ(dlg.Pages(), (tasks::win::TPageTypes{tasks::win::TPageType::ptSchedule, tasks::win::TPageType::ptSettings}));
+  EXPECT_EQ(Message([&] { dlg.SetPages({}); }), "[ETaskDialogError] At least one page must be specified.");
+  EXPECT_EQ(Message([&] { dlg.Execute(); }), "[ETaskDialogError] Task Scheduler not found.");
+
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.UseTaskScheduler1Only = true;
+  s.Open();
+  std::u16string name = Unique(u"VrJobSheet");
+  s.CreateNewItem(name)->Save();
+  dlg.TaskScheduler = &s;
+  dlg.TaskName = u"NoSuchTask";
+  EXPECT_EQ(Message([&] { dlg.Execute(); }), "[ETaskDialogError] Could not activate the task \"NoSuchTask\".");
+  // Wine's work items offer no property pages (IProvideTaskPage): nothing is shown.
+  dlg.TaskName = name;
+  EXPECT_FALSE(dlg.Execute());
+  s.DeleteTask(name);
+
+  // Under Task Scheduler 2.0 the sheet is not shown either.
+  TTaskScheduler s2(tasks::win::MakeWin32SchedulerPorts());
+  s2.Open();
+  std::u16string folder = u"\\" + Unique(u"VrSheet");
+  s2.CreateFolder(folder);
+  s2.CurrentFolderPath = folder;
+  TTaskItem* t = s2.CreateNewItem(u"T");
+  t->GetTaskDefinition()->SetText({"Actions", "Exec", "Command"}, u"cmd.exe");
+  t->Save();
+  dlg.TaskScheduler = &s2;
+  dlg.TaskName = u"T";
+  EXPECT_FALSE(dlg.Execute());
+  s2.DeleteTask(u"T");
+  s2.DeleteFolder(folder, false);
 }
