@@ -20,6 +20,18 @@ SYSTEMTIME ToSt(const SystemTime& s) {
   return {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
 }
 
+// The Task Scheduler service reads a work item's file right after it changes;
+// a write or delete meeting that read is tried again for a short while.
+template <typename F>
+HRESULT RetryShared(F call) {
+  HRESULT hr = call();
+  for (int i = 0; i < 20 && hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION); ++i) {
+    Sleep(25);
+    hr = call();
+  }
+  return hr;
+}
+
 TaskTrigger1 FromTrigger(const TASK_TRIGGER& t) {
   TaskTrigger1 r;
   r.cbTriggerSize = t.cbTriggerSize;
@@ -157,7 +169,8 @@ class Win32WorkItem : public WorkItemPort {
   void Terminate() override { Check(t_->Terminate()); }
   void Save(const std::u16string& fileName) override {
     std::wstring f = vr::win::W(fileName);
-    Check(Persist()->Save(fileName.empty() ? nullptr : f.c_str(), TRUE));
+    ComPtr<IPersistFile> pf = Persist();
+    Check(RetryShared([&] { return pf->Save(fileName.empty() ? nullptr : f.c_str(), TRUE); }));
   }
   std::u16string CurFile() override {
     LPOLESTR p = nullptr;
@@ -271,7 +284,10 @@ class Win32TaskService1 : public TaskService1Port {
     Check(Its()->NewWorkItem(ItemName(name).c_str(), CLSID_CTask, IID_ITask, reinterpret_cast<IUnknown**>(t.Out())));
     return std::make_unique<Win32WorkItem>(t);
   }
-  void Delete(const std::u16string& name) override { Check(Its()->Delete(ItemName(name).c_str())); }
+  void Delete(const std::u16string& name) override {
+    std::wstring n = ItemName(name);
+    Check(RetryShared([&] { return Its()->Delete(n.c_str()); }));
+  }
   std::u16string TargetComputer() override {
     LPWSTR p = nullptr;
     Check(Its()->GetTargetComputer(&p));

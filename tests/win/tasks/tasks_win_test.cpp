@@ -289,6 +289,8 @@ TEST(WinePropertySheet, NoTaskPagesHere) {
   // Wine's work items offer no property pages (IProvideTaskPage): nothing is shown.
   dlg.TaskName = name;
   EXPECT_FALSE(dlg.Execute());
+  ASSERT_NE(dlg.Task(), nullptr);
+  dlg.Task()->Deactivate(false);
   s.DeleteTask(name);
 
   // Under Task Scheduler 2.0 the sheet is not shown either.
