@@ -63,6 +63,17 @@ class ActionsTest : public ::testing::Test {
   }
   void TearDown() override {
     sched.reset();
+    // The test password is in no file these tests wrote.
+    const std::u16string pw = kPassword;
+    std::string pw8 = Utf16ToUtf8(pw), pw16(reinterpret_cast<const char*>(pw.data()), pw.size() * 2);
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      EXPECT_EQ(ss.str().find(pw8), std::string::npos) << e.path();
+      EXPECT_EQ(ss.str().find(pw16), std::string::npos) << e.path();
+    }
     std::error_code ec;
     fs::remove_all(root, ec);
   }
