@@ -1,10 +1,13 @@
 #include "tasks/inprocess_scheduler.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "tasks/sa_utils.hpp"
 #include "tasks/task_errors.hpp"
 #include "tasks/task_scheduler.hpp"
 #include "tasks/task_xml.hpp"
@@ -102,7 +105,11 @@ class InProcessRegisteredTask : public RegisteredTaskPort {
   int32_t State() override { return Definition().Bool({"Settings", "Enabled"}, true) ? 3 : 1; }
   int32_t LastTaskResult() override { return s_->runs[Lower(Path())].lastResult; }
   TDateTime LastRunTime() override { return s_->runs[Lower(Path())].lastRun; }
-  TDateTime NextRunTime() override { return 0; }
+  TDateTime NextRunTime() override {
+    TDateTime now = s_->clock ? s_->clock() : SystemNow();
+    auto times = RunTimes(now, EncodeDate(9999, 12, 31), 1);
+    return times.empty() ? 0 : times[0];
+  }
   void Run(const std::u16string&) override {
     if (!Definition().Bool({"Settings", "Enabled"}, true)) RaiseOle(hr::kTaskDisabled);
     if (!Definition().Bool({"Settings", "AllowStartOnDemand"}, true)) RaiseOle(hr::kAccessDenied);
@@ -111,9 +118,63 @@ class InProcessRegisteredTask : public RegisteredTaskPort {
     r.lastResult = 0;
     ++r.runs;
   }
-  std::vector<SystemTime> GetRunTimes(const SystemTime&, const SystemTime&, uint32_t) override { return {}; }
+  std::vector<SystemTime> GetRunTimes(const SystemTime& begin, const SystemTime& end, uint32_t count) override {
+    std::vector<SystemTime> r;
+    for (TDateTime t : RunTimes(SystemTimeToDateTime(begin), SystemTimeToDateTime(end), count))
+      r.push_back(DateTimeToSystemTime(t));
+    return r;
+  }
 
  private:
+  // Run times of the time, daily and weekly triggers of an enabled task in
+  // [begin, end], earliest first (the other kinds have no fixed times).
+  std::vector<TDateTime> RunTimes(TDateTime begin, TDateTime end, uint32_t count) {
+    TaskDefinition d = Definition();
+    std::vector<TDateTime> all;
+    if (!d.Bool({"Settings", "Enabled"}, true)) return all;
+    const double eps = 1.0 / 86400000.0;
+    for (pugi::xml_node t : d.Triggers()) {
+      if (!ParseXmlBool(NodeText(FindChild(t, "Enabled")), true)) continue;
+      std::u16string sb = NodeText(FindChild(t, "StartBoundary")), eb = NodeText(FindChild(t, "EndBoundary"));
+      if (sb.empty()) continue;
+      TDateTime start, stop = end;
+      try {
+        start = TaskDateToDateTime(sb);
+        if (!eb.empty()) stop = std::min(stop, TaskDateToDateTime(eb));
+      } catch (const vr::Exception&) {
+        continue;
+      }
+      auto add = [&](TDateTime v) {
+        if (v + eps >= begin && v <= stop + eps) all.push_back(v);
+      };
+      std::string kind = LocalName(t);
+      if (kind == "TimeTrigger") {
+        add(start);
+      } else if (kind == "CalendarTrigger") {
+        if (auto day = FindChild(t, "ScheduleByDay")) {
+          int32_t n = std::max<int32_t>(1, StrToIntDef(NodeText(FindChild(day, "DaysInterval")), 1));
+          TDateTime first = start;
+          if (begin > start) first = start + std::ceil((begin - start) / n - eps) * n;
+          for (TDateTime v = first; v <= stop + eps && all.size() < count + 64u; v += n) add(v);
+        } else if (auto week = FindChild(t, "ScheduleByWeek")) {
+          int32_t n = std::max<int32_t>(1, StrToIntDef(NodeText(FindChild(week, "WeeksInterval")), 1));
+          static const char* const days[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+          pugi::xml_node dow = FindChild(week, "DaysOfWeek");
+          TDateTime weekStart = start - DayOfWeek(start);  // the Sunday of the first week
+          for (int64_t w = 0; weekStart + w * 7 * n <= stop + 7 && all.size() < count + 64u; w += 1) {
+            TDateTime base = weekStart + static_cast<double>(w) * 7 * n;
+            if (base + 7 < begin) continue;
+            for (int dd = 0; dd < 7; ++dd)
+              if (FindChild(dow, days[dd]) && base + dd + eps >= start) add(base + dd);
+          }
+        }
+      }
+    }
+    std::sort(all.begin(), all.end());
+    if (all.size() > count) all.resize(count);
+    return all;
+  }
+
   TaskDefinition Definition() {
     fs::path f = s_->TaskFile(folder_, name_);
     if (f.empty()) RaiseOle(hr::kFileNotFound);

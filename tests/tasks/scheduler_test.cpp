@@ -404,3 +404,32 @@ TEST(TaskTables, FlagsPriorityStatus) {
   EXPECT_EQ(ExtractParentFolderPath(u"\\A"), u"\\");
   EXPECT_EQ(ExtractFolderName(u"\\A\\B"), u"B");
 }
+
+TEST_F(SchedulerTest, RunTimesAndNextRunTime) {
+  store->clock = [] { return EncodeDate(2024, 3, 6) + EncodeTime(12, 0, 0, 0); };
+  const std::u16string xml =
+      u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><Triggers>"
+      u"<CalendarTrigger><StartBoundary>2024-03-04T08:30:00</StartBoundary><ScheduleByDay><DaysInterval>2"
+      u"</DaysInterval></ScheduleByDay></CalendarTrigger>"
+      u"<TimeTrigger><StartBoundary>2024-03-07T01:00:00Z</StartBoundary></TimeTrigger></Triggers>"
+      u"<Actions><Exec><Command>x.exe</Command></Exec></Actions></Task>";
+  store->RegisterTask(u"\\", u"Every2", xml, kTaskCreateOrUpdate, u"", u"", 3);
+  TTaskItem* t = sched->ActivateTask(u"Every2");
+  ASSERT_NE(t, nullptr);
+  uint16_t count = 5;
+  TDateTimeArray times;
+  t->GetRunTimes(EncodeDate(2024, 3, 5), 0, count, times);
+  ASSERT_EQ(count, 5);
+  ASSERT_EQ(times.size(), 5u);
+  const TDateTime at = EncodeTime(8, 30, 0, 0);
+  EXPECT_NEAR(times[0], EncodeDate(2024, 3, 6) + at, 1e-6);
+  EXPECT_NEAR(times[1], EncodeDate(2024, 3, 7) + EncodeTime(1, 0, 0, 0), 1e-6);
+  EXPECT_NEAR(times[2], EncodeDate(2024, 3, 8) + at, 1e-6);
+  EXPECT_NEAR(times[4], EncodeDate(2024, 3, 12) + at, 1e-6);
+  count = 50;
+  t->GetRunTimes(EncodeDate(2024, 3, 5), EncodeDate(2024, 3, 9), count, times);
+  EXPECT_EQ(count, 3);
+  EXPECT_NEAR(t->NextRunTime(), EncodeDate(2024, 3, 7) + EncodeTime(1, 0, 0, 0), 1e-6);
+  TTaskItem* unsaved = sched->CreateNewItem(u"Unsaved");
+  EXPECT_THROW(unsaved->GetRunTimes(0, 0, count, times), ETaskError);
+}
