@@ -82,6 +82,22 @@ std::unique_ptr<pugi::xml_document> ParseTask(const void* data, size_t size, pug
   if (!r) Malformed(std::string(r.description()) + " at offset " + std::to_string(r.offset) + ".");
   pugi::xml_node root = doc->document_element();
   if (!root || LocalName(root) != "Task") Malformed("The root element is not Task.");
+  // Task XML is a few levels deep; a document nested far deeper is no task and
+  // would only make the tree walks that follow deep.
+  int depth = 0;
+  for (pugi::xml_node n = root; n;) {
+    if (n.first_child()) {
+      n = n.first_child();
+      if (++depth > 200) Malformed("The elements are nested too deeply.");
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+    }
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
   return doc;
 }
 

@@ -100,6 +100,14 @@ TEST(TaskXml, NotTaskXmlIsTheLibrarysError) {
     }
   }
   EXPECT_THROW(TaskDefinition::FromXml(u""), EOleSysError);
+  std::u16string deep = u"<Task>";
+  for (int i = 0; i < 300; ++i) deep += u"<a>";
+  for (int i = 0; i < 300; ++i) deep += u"</a>";
+  EXPECT_THROW(TaskDefinition::FromXml(deep + u"</Task>"), EOleSysError);
+  std::u16string ok = u"<Task>";
+  for (int i = 0; i < 50; ++i) ok += u"<a>";
+  for (int i = 0; i < 50; ++i) ok += u"</a>";
+  EXPECT_NO_THROW(TaskDefinition::FromXml(ok + u"<b/></Task>"));
 }
 
 TEST(TaskXml, Utf16FileBytesRoundTrip) {
