@@ -68,7 +68,7 @@ std::u16string HistoryQueryTime(TDateTime local, EventSourcePort& source) {
   if (local < 1) return u"0001-01-01T00:00:00.000Z";
   SystemTime st = DateTimeToSystemTime(local), utc;
   if (!source.LocalToUtc(st, utc)) utc = st;
-  char buf[40];
+  char buf[96];
   std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
                 utc.wMinute, utc.wSecond, utc.wMilliseconds);
   return Utf8ToUtf16(buf);

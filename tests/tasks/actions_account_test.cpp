@@ -211,7 +211,9 @@ TEST_F(ActionsTest, AccountTable) {
     const auto& call = recorder->calls[0];
     EXPECT_EQ(call.user, c.callUser) << Utf16ToUtf8(name);
     EXPECT_EQ(!call.password.empty(), c.callPassword) << Utf16ToUtf8(name);
-    if (c.callPassword) EXPECT_EQ(call.password, kPassword);
+    if (c.callPassword) {
+      EXPECT_EQ(call.password, kPassword);
+    }
     EXPECT_EQ(call.logonType, static_cast<int32_t>(c.callType)) << Utf16ToUtf8(name);
     pugi::xml_node p = t->GetTaskDefinition()->Principal(false);
     EXPECT_EQ(NodeText(FindChild(p, "UserId")), c.userId) << Utf16ToUtf8(name);
