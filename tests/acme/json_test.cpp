@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#if __has_include(<nlohmann/json.hpp>)
 #include <nlohmann/json.hpp>
+#define VR_HAVE_SECOND_JSON 1
+#endif
 
 #include "platform/strings.hpp"
 
@@ -191,6 +194,7 @@ TEST(JsonWrite, ValuesAndRoundTrip) {
   ASSERT_EQ(back.inners.size(), 2u);
   EXPECT_EQ(back.inners[0].s, "x");
 
+#ifdef VR_HAVE_SECOND_JSON
   // A second library reads the writer's text to the same values (raw text aside, control byte aside).
   v.s8 = "tab\there\nq\"b\\s/ \xc3\xa9";
   const auto j = nlohmann::json::parse(ToJSON(v));
@@ -203,6 +207,7 @@ TEST(JsonWrite, ValuesAndRoundTrip) {
   EXPECT_EQ(j["inners"][1]["a"], 2);
   EXPECT_EQ(j["fixed"][2], 3);
   EXPECT_EQ(j["nb"], false);
+#endif
 }
 
 TEST(JsonWrite, CountForm) {
@@ -284,8 +289,13 @@ TEST(JsonRead, Dates) {
   EXPECT_EQ(FormatTime(d.t.Value), "10:20:30");
   FromJSON(R"({"t":86400})", d);
   EXPECT_DOUBLE_EQ(d.t.Value, UnixToLocalDateTime(86400));
+#ifdef _WIN32
+  _putenv_s("TZ", "UTC0");
+  _tzset();
+#else
   setenv("TZ", "UTC", 1);
   tzset();
+#endif
   FromJSON(R"({"t":86400})", d);
   EXPECT_EQ(FormatDate(d.t.Value) + " " + FormatTime(d.t.Value), "1970-01-02 00:00:00");
   FromJSON(R"({"t":"0000-00-00"})", d);

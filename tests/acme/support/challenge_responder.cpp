@@ -71,11 +71,11 @@ void ChallengeResponder::Loop() {
     if (select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
     auto c = accept(s, nullptr, nullptr);
     if (c < 0) continue;
-    timeval rt{5, 0};
 #ifdef _WIN32
     DWORD ms = 5000;
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
 #else
+    timeval rt{5, 0};
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
 #endif
     std::string request;
