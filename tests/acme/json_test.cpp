@@ -350,3 +350,26 @@ TEST(Base64, EncodeDecode) {
   EXPECT_EQ(Base64Decode("AQ\r\nI ="), (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(Base64Decode("!!!!"), (std::vector<uint8_t>{0, 0, 0}));
 }
+
+#include "acme/acme_messages.hpp"
+
+TEST(JsonAcmeRecords, ProblemDocumentAndMemberCase) {
+  vr::acme::TACMEOrderInfo order;
+  FromJSON(vr::json::JSON::LoadFromFile(u"" VR_FIXTURES "/acme/problem.json"), order);
+  EXPECT_EQ(order.status, "400");
+  EXPECT_EQ(order.detail, "JWS has an invalid anti-replay nonce: \"x\xc3\xa9\"");
+  vr::acme::TACMEAuthorization a;
+  FromJSON(vr::json::JSON::LoadFromFile(u"" VR_FIXTURES "/acme/authorization_invalid.json"), a);
+  ASSERT_EQ(a.challenges.size(), 1u);
+  ASSERT_EQ(a.challenges[0].ValidationRecord.size(), 1u);
+  EXPECT_EQ(a.challenges[0].ValidationRecord[0].hostname, u"wrong.vantorel.test");
+  EXPECT_EQ(a.challenges[0].error.status, 403);
+  vr::acme::TACMEOrderInfo counted;
+  FromJSON(vr::json::JSON::LoadFromFile(u"" VR_FIXTURES "/acme/order_count_form.json"), counted);
+  EXPECT_EQ(counted.authorizations, (std::vector<std::string>{"https://a/1", "https://a/2"}));
+  EXPECT_EQ(vr::json::JSON::LoadFromFile(u"/nonexistent/file.json"), "");
+  // Ill-formed UTF-8 in a string becomes U+FFFD; well-formed text passes unchanged.
+  TInner r;
+  FromJSON("{\"s\":\"a\xff\"}", r);
+  EXPECT_EQ(r.s, "a\xef\xbf\xbd");
+}
