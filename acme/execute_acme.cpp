@@ -556,6 +556,7 @@ class TACMEDomainUnRegistrationThread : public TCustomACMEThread {
 // ---------------------------------------------------------------- component
 
 TExecuteACME::TExecuteACME(std::shared_ptr<IGuiDispatcher> dispatcher) : shared_(std::make_shared<TACMEShared>()) {
+  if (!dispatcher) throw EInvalidOperation("TExecuteACME needs a GUI dispatcher");
   shared_->owner = this;
   shared_->dispatcher = std::move(dispatcher);
   // Empty members of the requests go out as empty JSON strings; set once, before the first request is written.

@@ -7,6 +7,7 @@
 #include <ws2tcpip.h>
 using socklen_t = int;
 #define CLOSESOCKET closesocket
+#define BAD_SOCKET(s) ((s) == INVALID_SOCKET)
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@ using socklen_t = int;
 #include <sys/socket.h>
 #include <unistd.h>
 #define CLOSESOCKET close
+#define BAD_SOCKET(s) ((s) < 0)
 #endif
 
 namespace acmetest {
@@ -24,7 +26,7 @@ bool ChallengeResponder::Start(int port, std::string& error) {
   WSAStartup(MAKEWORD(2, 2), &wsa);
 #endif
   auto s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) {
+  if (BAD_SOCKET(s)) {
     error = "socket failed";
     return false;
   }
@@ -70,7 +72,7 @@ void ChallengeResponder::Loop() {
     timeval tv{0, 100000};
     if (select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
     auto c = accept(s, nullptr, nullptr);
-    if (c < 0) continue;
+    if (BAD_SOCKET(c)) continue;
 #ifdef _WIN32
     DWORD ms = 5000;
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
