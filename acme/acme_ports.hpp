@@ -2,6 +2,7 @@
 // call on the GUI thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -34,6 +35,9 @@ struct THttpSettings {
   // private authorities). Empty: the system's roots. TLS is always verified.
   std::u16string caRootFile;
   int timeoutSeconds = 30;
+  // When set and true, a running request ends at once with EHttpError (where the
+  // platform's client allows it; elsewhere the time limit bounds it).
+  std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // One client per worker; used by one thread at a time. Every request sends the

@@ -31,6 +31,11 @@ class TCurlHttpClient : public IHttpClient {
     return size * n;
   }
 
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+  }
+
   static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     auto* r = static_cast<THttpResponse*>(user);
     std::string_view line(data, size * n);
@@ -66,6 +71,11 @@ class TCurlHttpClient : public IHttpClient {
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &r);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &r);
+    if (settings_.cancel) {
+      curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+      curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, settings_.cancel.get());
+    }
     if (std::string_view(method) == "HEAD") {
       curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     } else if (std::string_view(method) == "POST") {

@@ -35,6 +35,7 @@ struct TACMEShared {
   bool cancelled = false;
   int active = 0;
   std::shared_ptr<IGuiDispatcher> dispatcher;
+  std::shared_ptr<std::atomic<bool>> cancelHttp = std::make_shared<std::atomic<bool>>(false);
 };
 
 // ---------------------------------------------------------------- helpers
@@ -198,7 +199,9 @@ class TCustomACMEThread : public TDomainRegistrationThread {
   explicit TCustomACMEThread(TExecuteACME& owner) : TDomainRegistrationThread(owner.shared_) {}
 
   void LoadSettings(TExecuteACME& owner) {
-    http_ = owner.HttpClientFactory ? owner.HttpClientFactory(owner.HttpSettings) : CreateDefaultHttpClient(owner.HttpSettings);
+    THttpSettings settings = owner.HttpSettings;
+    settings.cancel = shared_->cancelHttp;  // the component's end cuts a running request short
+    http_ = owner.HttpClientFactory ? owner.HttpClientFactory(settings) : CreateDefaultHttpClient(settings);
     directoryURL_ = U8(TrimCtl(owner.Directory()));
     domainName_ = U8(TrimCtl(owner.DomainName));
     for (const auto& l : owner.SubjectAltNames) {
@@ -570,6 +573,7 @@ TExecuteACME::~TExecuteACME() {
     shared_->owner = nullptr;
     shared_->cancelled = true;
   }
+  shared_->cancelHttp->store(true);
   shared_->cv.notify_all();
 }
 
