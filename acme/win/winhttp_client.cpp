@@ -81,6 +81,8 @@ class TWinHttpClient : public IHttpClient {
     Handle request(WinHttpOpenRequest(connect.h, method, object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, https ? WINHTTP_FLAG_SECURE : 0));
     if (!request.h) Fail(method, url);
+    const int ms = settings_.timeoutSeconds * 1000;
+    WinHttpSetTimeouts(request.h, ms, ms, ms, ms);
     DWORD noRedirect = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request.h, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirect, sizeof noRedirect);
     const wchar_t* headers = L"Accept-Encoding: identity\r\nContent-Type: application/jose+json\r\n";
