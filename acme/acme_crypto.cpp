@@ -66,21 +66,9 @@ int PasswordCb(char* buf, int size, int rwflag, void* u) {
 const char* KeyTypeName(TKeyType t) { return t == TKeyType::ktAccount ? "Account" : "Domain"; }
 
 std::string EncodeBase64URL(const uint8_t* data, size_t n) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  out.reserve(n / 3 * 4 + 3);
-  size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63], out += alphabet[(v >> 6) & 63], out += alphabet[v & 63];
-  }
-  if (n - i == 1) {
-    uint32_t v = data[i] << 16;
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63];
-  } else if (n - i == 2) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63], out += alphabet[(v >> 6) & 63];
-  }
+  std::string out = vr::json::Base64Encode(data, n);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
   return out;
 }
 

@@ -8,10 +8,7 @@
 
 namespace vr {
 
-namespace {
-constexpr double kMsPerDay = 86400000.0;
-
-// Days from 0001-01-01 to the given date (proleptic Gregorian).
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -34,6 +31,10 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yy + (m <= 2));
 }
 
+namespace {
+constexpr double kMsPerDay = 86400000.0;
+
+// Days from 0001-01-01 to the given date (proleptic Gregorian).
 const int64_t kEpoch1899 = DaysFromCivil(1899, 12, 30);  // relative to 1970
 
 // Total milliseconds since 1899-12-30 00:00 for a value, the fraction counting

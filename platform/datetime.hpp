@@ -9,6 +9,10 @@ namespace vr {
 
 using TDateTime = double;
 
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12), and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
+void CivilFromDays(int64_t z, int& y, int& m, int& d);
+
 struct SystemTime {  // the fields of the Win32 SYSTEMTIME record
   uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
   uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
