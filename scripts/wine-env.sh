@@ -47,6 +47,7 @@ case "$cmd" in
   stop)
     [ -f "$xdir/keepalive.pid" ] && { kill "$(cat "$xdir/keepalive.pid")" 2>/dev/null || true; rm -f "$xdir/keepalive.pid"; }
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     if [ -f "$xdir/pid" ]; then kill "$(cat "$xdir/pid")" 2>/dev/null || true; rm -f "$xdir/pid" "$xdir/display"; fi
     ;;
   *) echo "usage: wine-env.sh start|stop BUILD" >&2; exit 2 ;;

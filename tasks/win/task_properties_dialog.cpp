@@ -1,0 +1,141 @@
+#include "tasks/win/task_properties_dialog.hpp"
+
+#include <commctrl.h>
+#include <mstask.h>
+#include <prsht.h>
+
+#include <vector>
+
+#include "platform/win/wstr.hpp"
+#include "tasks/win/com_util.hpp"
+
+namespace vr::tasks::win {
+
+namespace {
+constexpr char kNoPages[] = "At least one page must be specified.";
+constexpr char kCouldNotActivate[] = "Could not activate the task \"%s\".";
+constexpr char kNoScheduler[] = "Task Scheduler not found.";
+constexpr UINT kApplyButton = 0x3021;
+
+TTaskPropertiesDialog* g_pending = nullptr;  // the dialog whose sheet is being created
+const wchar_t kOwnerProp[] = L"VantorelTaskPropertiesDialog";
+
+// The work item's page provider, or none where the platform has no pages.
+ComPtr<IProvideTaskPage> PageProvider(TTaskItem& task) {
+  ComPtr<IProvideTaskPage> pages;
+  WorkItemPort* w = task.WorkItem();
+  if (!w || !w->NativeInterface()) return pages;
+  auto* t = static_cast<ITask*>(w->NativeInterface());
+  if (FAILED(t->QueryInterface(IID_IProvideTaskPage, reinterpret_cast<void**>(pages.Out())))) pages.Reset();
+  return pages;
+}
+
+std::vector<HPROPSHEETPAGE> GetPages(IProvideTaskPage* provider, TPageTypes wanted) {
+  std::vector<HPROPSHEETPAGE> pages;
+  for (int i = 0; i < 3; ++i) {
+    if (!wanted.Has(static_cast<TPageType>(i))) continue;
+    HPROPSHEETPAGE page = nullptr;
+    if (SUCCEEDED(provider->GetPage(static_cast<TASKPAGE>(i), TRUE, &page)) && page) pages.push_back(page);
+  }
+  return pages;
+}
+}  // namespace
+
+void TTaskPropertiesDialog::SetPages(TPageTypes pages) {
+  if (pages.Bits() == 0) throw ETaskDialogError(kNoPages);
+  FPages = pages;
+}
+
+int CALLBACK TTaskPropertiesDialog::SheetCallback(HWND wnd, UINT message, LPARAM) {
+  if (message == PSCB_INITIALIZED && g_pending) {
+    TTaskPropertiesDialog* d = g_pending;
+    d->FDialogHandle = wnd;
+    SetPropW(wnd, kOwnerProp, d);
+    d->FDefDlgProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TTaskPropertiesDialog::SheetWindowProc)));
+    g_pending = nullptr;
+  }
+  return 1;
+}
+
+LRESULT CALLBACK TTaskPropertiesDialog::SheetWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* d = static_cast<TTaskPropertiesDialog*>(GetPropW(wnd, kOwnerProp));
+  if (!d) return DefWindowProcW(wnd, message, wParam, lParam);
+  LRESULT r = CallWindowProcW(d->FDefDlgProc, wnd, message, wParam, lParam);
+  if (message == WM_COMMAND && LOWORD(wParam) == kApplyButton && d->OnApply && d->FTask) {
+    d->FTask->Triggers().InitTriggers();
+    d->OnApply(*d, *d->FTask);
+  }
+  if (message == WM_NCDESTROY) RemovePropW(wnd, kOwnerProp);
+  return r;
+}
+
+bool TTaskPropertiesDialog::Execute() {
+  if (!TaskScheduler) throw ETaskDialogError(kNoScheduler);
+  FTask = TaskScheduler->ActivateTask(TaskName);
+  if (!FTask) throw ETaskDialogError(Fmt(kCouldNotActivate, {TaskName}));
+  if (TaskScheduler->RunningVistaOrLater()) return false;
+  if (!FTask->WorkItem()) FTask->Activate();
+  ComPtr<IProvideTaskPage> provider = PageProvider(*FTask);
+  if (!provider) return false;
+  std::vector<HPROPSHEETPAGE> pages = GetPages(provider.Get(), FPages);
+  if (pages.empty()) return false;
+
+  std::wstring caption = vr::win::W(Caption.empty() ? FTask->Name() : Caption);
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_USECALLBACK | (Caption.empty() ? PSH_PROPTITLE : 0);
+  if (Options.Has(TTaskPropDlgOption::otNoApplyNow)) h.dwFlags |= PSH_NOAPPLYNOW;
+  if (Options.Has(TTaskPropDlgOption::otNoContextHelp)) h.dwFlags |= PSH_NOCONTEXTHELP;
+  if (Options.Has(TTaskPropDlgOption::otDisplayIcon)) {
+    h.dwFlags |= PSH_USEHICON;
+    h.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  }
+  h.hwndParent = Parent;
+  h.pszCaption = caption.c_str();
+  h.nPages = static_cast<UINT>(pages.size());
+  h.phpage = pages.data();
+  h.pfnCallback = &TTaskPropertiesDialog::SheetCallback;
+
+  HWND before = GetActiveWindow();
+  if (Parent) EnableWindow(Parent, FALSE);
+  g_pending = this;
+  INT_PTR result = -1;
+  try {
+    result = PropertySheetW(&h);
+    g_pending = nullptr;
+    FTask->Triggers().InitTriggers();
+  } catch (...) {
+    g_pending = nullptr;
+    if (Parent) EnableWindow(Parent, TRUE);
+    if (before) SetActiveWindow(before);
+    throw;
+  }
+  if (Parent) EnableWindow(Parent, TRUE);
+  if (before) SetActiveWindow(before);
+  return result > 0;
+}
+
+void DisplayTaskPages(TTaskItem& task, HWND parent, TPageTypes pages, const std::u16string& caption) {
+  WorkItemPort* w = task.WorkItem();
+  if (!w) {
+    if (task.RegisteredTask()) RaiseOle(hr::kNoInterface);  // a registered 2.0 task is no work item
+    throw ETaskError(Fmt(msg::kTaskNotActivated, {task.Name()}));
+  }
+  ComPtr<IProvideTaskPage> provider = PageProvider(task);
+  if (!provider) RaiseOle(hr::kNoInterface);
+  std::vector<HPROPSHEETPAGE> handles = GetPages(provider.Get(), pages);
+  if (handles.empty()) return;
+  std::wstring c = vr::win::W(caption);
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_HASHELP;
+  h.hwndParent = parent;
+  h.pszCaption = c.c_str();
+  h.nPages = static_cast<UINT>(handles.size());
+  h.phpage = handles.data();
+  PropertySheetW(&h);
+  task.Triggers().InitTriggers();
+}
+
+}  // namespace vr::tasks::win

@@ -1,0 +1,483 @@
+// TExecuteACME against a scripted certificate authority behind the HTTP port:
+// the paths of the order state machine, the checks, the request bodies, nonce
+// retries and the component's life time. The real CA runs in pebble_test.cpp;
+// the scripted one reaches the answers Pebble does not give on demand.
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "acme/execute_acme.hpp"
+#include "acme_test_keys.hpp"
+#include "platform/strings.hpp"
+
+using namespace vr::acme;
+using vr::U16;
+
+namespace {
+
+struct Posted {
+  std::string url, protectedJson, payload, raw;
+};
+
+// A scripted authority: answers by URL; records what was posted.
+struct FakeCA {
+  std::mutex mutex;
+  std::map<std::string, THttpResponse> answers;  // POST answers by URL
+  std::vector<Posted> posts;
+  int nonce = 0;
+  std::string lastNonce;
+  int rejectNonces = 0;      // the next POSTs refused with badNonce
+  int delayMs = 0;           // every request takes this long
+  std::atomic<int> requests{0};
+  std::vector<std::string> staleNonces;  // nonces sent that were not the last issued
+
+  FakeCA() {
+    answers["https://ca.test/new-acct"] = {201, R"({"status":"valid","contact":["mailto:me@vantorel.test"]})",
+                                           {{"Location", "https://ca.test/acct/1"}}};
+  }
+  std::string NextNonce() { return lastNonce = "nonce" + std::to_string(++nonce); }
+
+  THttpResponse Handle(const std::string& method, const std::string& url, std::string_view body) {
+    ++requests;
+    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    std::lock_guard<std::mutex> lock(mutex);
+    THttpResponse r;
+    if (method == "GET" && url == "https://ca.test/dir") {
+      r.status = 200;
+      r.body = R"({"newNonce":"https://ca.test/nonce","newAccount":"https://ca.test/new-acct","newOrder":"https://ca.test/new-order",)"
+               R"("revokeCert":"https://ca.test/revoke","meta":{"caaIdentities":["ca.test"],"termsOfService":"x"}})";
+      return r;
+    }
+    if (method == "HEAD" && url == "https://ca.test/nonce") {
+      r.status = 200;
+      r.headers.push_back({"Replay-Nonce", NextNonce()});
+      return r;
+    }
+    if (method != "POST") {
+      r.status = 404;
+      return r;
+    }
+    TJOSERequest req;
+    vr::json::FromJSON(body, req);
+    auto text = [](const std::string& b64) {
+      auto b = DecodeBase64URL(b64);
+      return std::string(b.begin(), b.end());
+    };
+    Posted p{url, text(req.protected_), text(req.payload), std::string(body)};
+    TKIDProtection hdr;
+    vr::json::FromJSON(p.protectedJson, hdr);
+    if (hdr.nonce != lastNonce) staleNonces.push_back(hdr.nonce);
+    posts.push_back(p);
+    if (rejectNonces > 0) {
+      --rejectNonces;
+      r.status = 400;
+      r.body = R"({"type":"urn:ietf:params:acme:error:badNonce","detail":"JWS has an invalid anti-replay nonce","status":400})";
+      r.headers.push_back({"Replay-Nonce", NextNonce()});
+      return r;
+    }
+    auto it = answers.find(url);
+    if (it == answers.end()) {
+      r.status = 404;
+      r.body = R"({"type":"urn:ietf:params:acme:error:malformed","detail":"no such thing","status":404})";
+    } else {
+      r = it->second;
+    }
+    r.headers.push_back({"Replay-Nonce", NextNonce()});
+    return r;
+  }
+
+  std::vector<Posted> PostsTo(const std::string& url) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Posted> out;
+    for (const auto& p : posts)
+      if (p.url == url) out.push_back(p);
+    return out;
+  }
+};
+
+class FakeHttp : public IHttpClient {
+ public:
+  explicit FakeHttp(std::shared_ptr<FakeCA> ca) : ca_(std::move(ca)) {}
+  THttpResponse Get(const std::string& url) override { return ca_->Handle("GET", url, {}); }
+  THttpResponse Head(const std::string& url) override { return ca_->Handle("HEAD", url, {}); }
+  THttpResponse Post(const std::string& url, std::string_view body) override { return ca_->Handle("POST", url, body); }
+
+ private:
+  std::shared_ptr<FakeCA> ca_;
+};
+
+std::string SelfSignedPem(const char* cn) {
+  TSigningKey key = LoadPrivateKey(testkeys::Plain2048(), TKeyType::ktDomain, {});
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
+  X509_gmtime_adj(X509_getm_notBefore(x), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+  X509_set_pubkey(x, key.Get());
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+  X509_set_issuer_name(x, X509_get_subject_name(x));
+  X509_sign(x, key.Get(), EVP_sha256());
+  BIO* b = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(b, x);
+  char* d;
+  long n = BIO_get_mem_data(b, &d);
+  std::string pem(d, static_cast<size_t>(n));
+  BIO_free(b);
+  X509_free(x);
+  return pem;
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    acme_ = std::make_unique<TExecuteACME>(dispatcher_);
+    acme_->SetDirectory(u"https://ca.test/dir");
+    acme_->HttpClientFactory = [ca = ca_](const THttpSettings&) { return std::make_unique<FakeHttp>(ca); };
+    acme_->DomainName = u"vantorel.test";
+    acme_->ContactEmail = u"me@vantorel.test";
+    acme_->AccountKey = SplitLines(U16(testkeys::Plain2048()));
+    acme_->DomainKey = SplitLines(U16(testkeys::Plain4096()));
+    acme_->OnError = [this](TExecuteACME&, const std::u16string& e) {
+      errors_.push_back(vr::Utf16ToUtf8(e));
+      finished_ = true;
+    };
+    acme_->OnDone = [this](TExecuteACME&) {
+      ++done_;
+      finished_ = true;
+    };
+    acme_->OnCertificate = [this](TExecuteACME&, const TStringList& c) {
+      certificate_ = c;
+      finished_ = true;
+    };
+    acme_->OnHttpChallenge = [this](TExecuteACME&, const std::u16string& domain, const std::u16string& token,
+                                    const std::u16string& thumbprint, bool& processed) {
+      httpChallenges_.push_back(vr::Utf16ToUtf8(domain + u" " + token + u"." + thumbprint));
+      processed = true;
+    };
+  }
+
+  // Runs the GUI side until the operation's last event and the end of its worker.
+  void Pump() {
+    ASSERT_TRUE(dispatcher_->PumpUntil([&] { return finished_; }, std::chrono::seconds(20))) << "no final event";
+    ASSERT_TRUE(dispatcher_->PumpUntil([&] { return acme_->ActiveRequests() == 0; }, std::chrono::seconds(20)));
+    dispatcher_->ProcessPending();
+  }
+
+  void Answer(const std::string& url, int status, const std::string& body, std::vector<std::pair<std::string, std::string>> h = {}) {
+    ca_->answers[url] = THttpResponse{status, body, std::move(h)};
+  }
+
+  void PendingOrder(const std::string& challenges) {
+    Answer("https://ca.test/new-order", 201,
+           R"({"status":"pending","authorizations":["https://ca.test/authz/1"],"finalize":"https://ca.test/finalize/1"})",
+           {{"Location", "https://ca.test/order/1"}});
+    Answer("https://ca.test/authz/1", 200,
+           R"({"identifier":{"type":"dns","value":"vantorel.test"},"status":"pending","challenges":)" + challenges + "}");
+  }
+
+  std::shared_ptr<TQueueDispatcher> dispatcher_ = std::make_shared<TQueueDispatcher>();
+  std::shared_ptr<FakeCA> ca_ = std::make_shared<FakeCA>();
+  std::unique_ptr<TExecuteACME> acme_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> httpChallenges_;
+  TStringList certificate_;
+  int done_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+TEST_F(ClientTest, ChecksFailAtOnceWithoutAThread) {
+  acme_->OnHttpChallenge = nullptr;
+  EXPECT_EQ(acme_->RegisterDomain(), nullptr);
+  EXPECT_EQ(errors_, std::vector<std::string>{"Challenge events are not defined"});
+  EXPECT_EQ(acme_->ActiveRequests(), 0);
+  errors_.clear();
+  acme_->OnHttpChallenge = [](TExecuteACME&, const std::u16string&, const std::u16string&, const std::u16string&, bool&) {};
+  EXPECT_EQ(acme_->FinalizeDomain(), nullptr);
+  EXPECT_EQ(errors_, std::vector<std::string>{"No OrderURL, call RegisterDomain first"});
+  errors_.clear();
+  acme_->SetDirectory(u"  ");
+  acme_->RegisterDomain();
+  EXPECT_EQ(errors_, std::vector<std::string>{"Specify a Directory URL or an Environment"});
+  EXPECT_EQ(acme_->Environment(), TEnvironment::Custom);
+  acme_->SetEnvironment(TEnvironment::ProductionV2);
+  EXPECT_EQ(acme_->Directory(), kProductionV2Directory);
+  acme_->SetDirectory(kStagingV2Directory);
+  EXPECT_EQ(acme_->Environment(), TEnvironment::StagingV2);
+  // Without OnError the check raises.
+  acme_->OnError = nullptr;
+  acme_->DomainName.clear();
+  try {
+    acme_->RegisterDomain();
+    FAIL() << "no error raised";
+  } catch (const EACMEError& e) {
+    EXPECT_STREQ(e.what(), "DomainName is not defined");
+  }
+  EXPECT_EQ(ca_->requests, 0);
+}
+
+TEST_F(ClientTest, RegisterOffersTheChallengeAndAnswersWithAnEmptyObject) {
+  PendingOrder(R"([{"type":"http-01","status":"pending","url":"https://ca.test/chall/1","token":"tok1"},)"
+               R"({"type":"dns-01","status":"pending","url":"https://ca.test/chall/2","token":"tok2"}])");
+  Answer("https://ca.test/chall/1", 200, R"({"type":"http-01","status":"processing","token":"tok1"})");
+  acme_->SubjectAltNames = {u"www.vantorel.test"};
+  ASSERT_NE(acme_->RegisterDomain(), nullptr);
+  Pump();
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+  EXPECT_EQ(done_, 1);
+  EXPECT_EQ(acme_->OrderStatus(), TACMEOrderStatus::osPending);
+  EXPECT_EQ(acme_->OrderURL, u"https://ca.test/order/1");
+  const std::string thumbprint = Thumbprint(LoadPrivateKey(testkeys::Plain2048(), TKeyType::ktAccount, {}).PublicKey());
+  EXPECT_EQ(httpChallenges_, std::vector<std::string>{"vantorel.test tok1." + thumbprint});
+
+  auto answered = ca_->PostsTo("https://ca.test/chall/1");
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].payload, "{}");
+  EXPECT_TRUE(ca_->PostsTo("https://ca.test/chall/2").empty());  // no DNS handler: not answered
+  // The account: signed with the key itself, contact and terms.
+  auto account = ca_->PostsTo("https://ca.test/new-acct");
+  ASSERT_EQ(account.size(), 1u);
+  EXPECT_EQ(account[0].payload, R"({"contact":["mailto:me@vantorel.test"],"termsOfServiceAgreed":true})");
+  EXPECT_NE(account[0].protectedJson.find(R"("alg":"RS256","jwk":{"e":"AQAB","kty":"RSA","n":")"), std::string::npos);
+  // The order: the domain first, then the other names.
+  auto order = ca_->PostsTo("https://ca.test/new-order");
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_EQ(order[0].payload,
+            R"({"identifiers":[{"type":"dns","value":"vantorel.test"},{"type":"dns","value":"www.vantorel.test"}]})");
+  EXPECT_NE(order[0].protectedJson.find(R"("kid":"https://ca.test/acct/1")"), std::string::npos);
+  // A POST-as-GET has the three members, the payload an empty JSON string.
+  auto authz = ca_->PostsTo("https://ca.test/authz/1");
+  ASSERT_EQ(authz.size(), 1u);
+  EXPECT_EQ(authz[0].raw.substr(authz[0].raw.find("\"payload\"")), std::string(R"("payload":"","signature":")") +
+                                                                       authz[0].raw.substr(authz[0].raw.find("\"signature\":\"") + 13));
+  EXPECT_TRUE(ca_->staleNonces.empty());
+}
+
+TEST_F(ClientTest, ChallengeAnswerRefusedOrInvalidIsReportedOnce) {
+  PendingOrder(R"([{"type":"http-01","status":"pending","url":"https://ca.test/chall/1","token":"tok1"}])");
+  Answer("https://ca.test/chall/1", 400, R"({"type":"urn:ietf:params:acme:error:malformed","detail":"bad answer","status":400})");
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_EQ(errors_, std::vector<std::string>{"bad answer"});
+  EXPECT_EQ(done_, 0);
+
+  errors_.clear();
+  finished_ = false;
+  Answer("https://ca.test/chall/1", 200,
+         R"({"type":"http-01","status":"invalid","error":{"detail":"key authorization mismatch"}})");
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_EQ(errors_, std::vector<std::string>{"[vantorel.test] key authorization mismatch"});
+}
+
+TEST_F(ClientTest, OnlyAnUnknownChallengeTypeCountsAsHandled) {
+  PendingOrder(R"([{"type":"tls-alpn-01","status":"pending","url":"https://ca.test/chall/3","token":"t"}])");
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(done_, 1);
+  EXPECT_TRUE(httpChallenges_.empty());
+  EXPECT_TRUE(ca_->PostsTo("https://ca.test/chall/3").empty());
+}
+
+TEST_F(ClientTest, NoUsableChallenge) {
+  PendingOrder(R"([{"type":"http-01","status":"invalid","url":"https://ca.test/chall/1","token":"t"}])");
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_EQ(errors_, std::vector<std::string>{"no HTTP Challenge found for vantorel.test"});
+}
+
+TEST_F(ClientTest, ReadyOrderIsFinalizedInsideRegister) {
+  Answer("https://ca.test/new-order", 201,
+         R"({"status":"ready","authorizations":["https://ca.test/authz/1"],"finalize":"https://ca.test/finalize/1"})",
+         {{"Location", "https://ca.test/order/1"}});
+  Answer("https://ca.test/finalize/1", 200, R"({"status":"valid","certificate":"https://ca.test/cert/1"})");
+  Answer("https://ca.test/cert/1", 200, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(done_, 0);
+  EXPECT_EQ(certificate_, (TStringList{u"-----BEGIN CERTIFICATE-----", u"AAAA", u"-----END CERTIFICATE-----"}));
+  EXPECT_EQ(acme_->OrderStatus(), TACMEOrderStatus::osValid);
+  EXPECT_TRUE(acme_->OrderURL.empty());
+  auto fin = ca_->PostsTo("https://ca.test/finalize/1");
+  ASSERT_EQ(fin.size(), 1u);
+  EXPECT_EQ(fin[0].payload.substr(0, 8), R"({"csr":")");
+}
+
+TEST_F(ClientTest, OrderAnswersThatEndInAnError) {
+  const struct {
+    int status;
+    const char* order;
+    const char* error;
+  } cases[] = {
+      {400, R"({"type":"urn:ietf:params:acme:error:rejectedIdentifier","detail":"name refused","status":400})", "name refused"},
+      {201, R"({"status":"strange"})", "Unknow status : strange"},
+      {201, R"({"status":"invalid","authorizations":["https://ca.test/authz/1"]})",
+       "[vantorel.test] connection refused\r\n http://vantorel.test/.well-known/acme-challenge/t\r\n"},
+      {500, "", "Unexpected answer 500 from https://ca.test/new-order"},
+      {201, "{\"status\":", "End of JSON stream"},
+  };
+  Answer("https://ca.test/authz/1", 200,
+         R"({"identifier":{"type":"dns","value":"vantorel.test"},"status":"invalid","challenges":[)"
+         R"({"type":"http-01","status":"invalid","error":{"detail":"connection refused","status":400},)"
+         R"("validationRecord":[{"url":"http://vantorel.test/.well-known/acme-challenge/t","hostname":"vantorel.test"}]}]})");
+  for (const auto& c : cases) {
+    errors_.clear();
+    finished_ = false;
+    Answer("https://ca.test/new-order", c.status, c.order, {{"Location", "https://ca.test/order/1"}});
+    acme_->RegisterDomain();
+    Pump();
+    EXPECT_EQ(errors_, std::vector<std::string>{c.error}) << c.order;
+    EXPECT_EQ(done_, 0);
+  }
+}
+
+TEST_F(ClientTest, BadNonceRetriedWithTheNewNonceABoundedNumberOfTimes) {
+  PendingOrder(R"([{"type":"tls-alpn-01","status":"pending","url":"u","token":"t"}])");
+  ca_->rejectNonces = 2;
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+  EXPECT_EQ(done_, 1);
+  EXPECT_EQ(ca_->PostsTo("https://ca.test/new-acct").size(), 3u);
+  EXPECT_TRUE(ca_->staleNonces.empty());
+
+  finished_ = false;
+  done_ = 0;
+  ca_->rejectNonces = 100;
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_EQ(errors_, std::vector<std::string>{"JWS has an invalid anti-replay nonce"});
+  EXPECT_EQ(ca_->PostsTo("https://ca.test/new-acct").size(), 3u + 4u);
+}
+
+TEST_F(ClientTest, RevocationSucceedsByStatus) {
+  const TStringList cert = SplitLines(U16(SelfSignedPem("vantorel.test")));
+  Answer("https://ca.test/revoke", 200, "");
+  acme_->UnregisterDomain(cert, 4);
+  Pump();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(done_, 1);
+  EXPECT_EQ(acme_->OrderStatus(), TACMEOrderStatus::osRevoked);
+  auto posts = ca_->PostsTo("https://ca.test/revoke");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].payload.find(R"(,"reason":4})"), std::string::npos);
+  EXPECT_NE(posts[0].protectedJson.find(R"("jwk":)"), std::string::npos);  // signed with the domain key itself
+
+  // A body does not make a success a failure; a refusal is one error.
+  const struct {
+    int status;
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {200, "{}", nullptr},
+      {403, R"({"type":"urn:ietf:params:acme:error:unauthorized","detail":"not yours"})", "not yours"},
+      {400, "", "Revocation refused: 400"},
+  };
+  for (const auto& c : cases) {
+    errors_.clear();
+    done_ = 0;
+    finished_ = false;
+    Answer("https://ca.test/revoke", c.status, c.body);
+    acme_->UnregisterDomain(cert, 0);
+    Pump();
+    if (c.error) {
+      EXPECT_EQ(errors_, std::vector<std::string>{c.error});
+      EXPECT_EQ(done_, 0);
+    } else {
+      EXPECT_TRUE(errors_.empty());
+      EXPECT_EQ(done_, 1);
+    }
+  }
+}
+
+TEST_F(ClientTest, RevocationOfAnotherDomainRefused) {
+  acme_->DomainName = u"other.test";
+  acme_->UnregisterDomain(SplitLines(U16(SelfSignedPem("vantorel.test"))), 0);
+  EXPECT_EQ(errors_, std::vector<std::string>{"Domaine mistach : other.test <> vantorel.test"});
+  errors_.clear();
+  acme_->DomainName.clear();
+  Answer("https://ca.test/revoke", 200, "");
+  acme_->UnregisterDomain(SplitLines(U16(SelfSignedPem("vantorel.test"))), 0);
+  Pump();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(acme_->DomainName, u"vantorel.test");
+  acme_->UnregisterDomain({u"not a certificate"}, 0);
+  EXPECT_EQ(errors_, std::vector<std::string>{"Invalid certificate"});
+}
+
+TEST_F(ClientTest, KeyProblemsReportedAtConstruction) {
+  acme_->DomainKey = SplitLines(U16(testkeys::Plain2048()));
+  acme_->RegisterDomain();
+  EXPECT_EQ(errors_, std::vector<std::string>{"Can't sign the Certificat Signing Request"});
+  errors_.clear();
+  acme_->DomainKey = SplitLines(U16(testkeys::Plain4096()));
+  acme_->SubjectAltNames = {u"ok.vantorel.test", u"bad name"};
+  acme_->RegisterDomain();
+  EXPECT_EQ(errors_, std::vector<std::string>{"\"bad name\" is not a valid DNS name"});
+  errors_.clear();
+  acme_->SubjectAltNames.clear();
+  acme_->AccountKey = SplitLines(U16(GeneraRSAKey(u"pw", 1024)));
+  int asked = 0;
+  acme_->OnPassword = [&](TExecuteACME&, TKeyType t, std::u16string& p) {
+    ++asked;
+    EXPECT_EQ(t, TKeyType::ktAccount);
+    return false;
+  };
+  acme_->RegisterDomain();
+  EXPECT_EQ(errors_, std::vector<std::string>{"Invalid Account private key"});
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(acme_->ActiveRequests(), 0);
+  EXPECT_EQ(ca_->requests, 0);
+}
+
+TEST_F(ClientTest, RunNowWithoutOnErrorRaisesInTheCaller) {
+  acme_->OnError = nullptr;
+  Answer("https://ca.test/new-order", 201, R"({"status":"strange"})", {{"Location", "u"}});
+  try {
+    acme_->RegisterDomainNow();
+    FAIL() << "no error raised";
+  } catch (const EACMEError& e) {
+    EXPECT_STREQ(e.what(), "Unknow status : strange");
+  }
+}
+
+TEST_F(ClientTest, EventHandlerFailureEndsTheOperationOnce) {
+  PendingOrder(R"([{"type":"http-01","status":"pending","url":"https://ca.test/chall/1","token":"tok1"}])");
+  acme_->OnHttpChallenge = [](TExecuteACME&, const std::u16string&, const std::u16string&, const std::u16string&, bool&) {
+    throw vr::Exception("port 80 is taken");
+  };
+  acme_->RegisterDomain();
+  Pump();
+  EXPECT_EQ(errors_, std::vector<std::string>{"port 80 is taken"});
+  EXPECT_EQ(done_, 0);
+  EXPECT_TRUE(ca_->PostsTo("https://ca.test/chall/1").empty());
+}
+
+TEST_F(ClientTest, DestroyedWhileARequestRuns) {
+  PendingOrder(R"([{"type":"http-01","status":"pending","url":"https://ca.test/chall/1","token":"tok1"}])");
+  ca_->delayMs = 30;
+  bool anyEvent = false;
+  acme_->OnError = [&](TExecuteACME&, const std::u16string&) { anyEvent = true; };
+  acme_->OnDone = [&](TExecuteACME&) { anyEvent = true; };
+  acme_->RegisterDomain();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  acme_.reset();  // does not wait for the worker
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The worker ends on its own; queued calls of the gone component do nothing.
+  while (std::chrono::steady_clock::now() < until) {
+    dispatcher_->ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ca_.use_count() == 1) break;  // the worker's HTTP client is gone with its request
+  }
+  dispatcher_->ProcessPending();
+  EXPECT_EQ(ca_.use_count(), 1);
+  EXPECT_FALSE(anyEvent);
+}

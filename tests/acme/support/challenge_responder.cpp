@@ -1,0 +1,109 @@
+#include "challenge_responder.hpp"
+
+#include <cstring>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+using socklen_t = int;
+#define CLOSESOCKET closesocket
+#define BAD_SOCKET(s) ((s) == INVALID_SOCKET)
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#define CLOSESOCKET close
+#define BAD_SOCKET(s) ((s) < 0)
+#endif
+
+namespace acmetest {
+
+bool ChallengeResponder::Start(int port, std::string& error) {
+#ifdef _WIN32
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+#endif
+  auto s = socket(AF_INET, SOCK_STREAM, 0);
+  if (BAD_SOCKET(s)) {
+    error = "socket failed";
+    return false;
+  }
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0) {
+    CLOSESOCKET(s);
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+    return false;
+  }
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  socket_ = static_cast<intptr_t>(s);
+  stop_ = false;
+  thread_ = std::thread([this] { Loop(); });
+  return true;
+}
+
+void ChallengeResponder::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+  CLOSESOCKET(static_cast<decltype(socket(0, 0, 0))>(socket_));
+  socket_ = -1;
+}
+
+void ChallengeResponder::Set(const std::string& token, const std::string& keyAuthorization) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_[token] = keyAuthorization;
+}
+
+void ChallengeResponder::Loop() {
+  const auto s = static_cast<decltype(socket(0, 0, 0))>(socket_);
+  while (!stop_) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv{0, 100000};
+    if (select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
+    auto c = accept(s, nullptr, nullptr);
+    if (BAD_SOCKET(c)) continue;
+#ifdef _WIN32
+    DWORD ms = 5000;
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+#else
+    timeval rt{5, 0};
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
+#endif
+    std::string request;
+    char buf[2048];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+      int n = static_cast<int>(recv(c, buf, sizeof buf, 0));
+      if (n <= 0) break;
+      request.append(buf, static_cast<size_t>(n));
+    }
+    const std::string prefix = "GET /.well-known/acme-challenge/";
+    std::string status = "404 Not Found", body = "not found";
+    if (request.compare(0, prefix.size(), prefix) == 0) {
+      std::string token = request.substr(prefix.size(), request.find(' ', prefix.size()) - prefix.size());
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = answers_.find(token);
+      if (it != answers_.end()) {
+        status = "200 OK";
+        body = it->second;
+        ++served_;
+      }
+    }
+    std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body;
+    send(c, answer.data(), static_cast<int>(answer.size()), 0);
+    CLOSESOCKET(c);
+  }
+}
+
+}  // namespace acmetest

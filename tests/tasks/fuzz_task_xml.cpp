@@ -1,0 +1,37 @@
+// Fuzz target: the task XML reader and the trigger model over what it read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tasks/task_scheduler.hpp"
+
+using namespace vr::tasks;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    TaskDefinition def = TaskDefinition::FromXmlBytes(std::string(reinterpret_cast<const char*>(data), size));
+    TTaskScheduler scheduler{SchedulerPorts{}};
+    TTaskItem item(&scheduler, u"fuzz", def, nullptr);
+    try {
+      item.Triggers().InitTriggers();
+      for (int i = 0; i < item.Triggers().Count(); ++i) {
+        TTrigger& t = item.Triggers()[i];
+        (void)t.AsString();
+        (void)t.EventTriggerValueQueries();
+        t.SetDuration(t.Duration() + 1);
+      }
+      item.Triggers().UpdateTriggers();
+    } catch (const vr::EConvertError&) {
+      // a boundary that is no date
+    }
+    (void)item.VistaFlags();
+    std::vector<std::u16string> times;
+    item.GetTimeProperties(times);
+    (void)item.TaskCompatibility();
+    std::u16string xml = item.GetTaskDefinition()->Xml();
+    TaskDefinition again = TaskDefinition::FromXml(xml);
+    (void)XmlDifference(def.Root(), again.Root());
+  } catch (const vr::Exception&) {
+  }
+  return 0;
+}

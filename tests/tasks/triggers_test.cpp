@@ -1,0 +1,193 @@
+// Triggers: descriptions (locale en-US), the 2.0 cache and what writing changes.
+#include <gtest/gtest.h>
+
+#include "tasks/task_scheduler.hpp"
+
+using namespace vr;
+using namespace vr::tasks;
+
+namespace {
+
+// A task item over the model alone, holding the given triggers.
+struct ModelTask {
+  explicit ModelTask(const std::u16string& triggersXml)
+      : scheduler(SchedulerPorts{}),
+        item(&scheduler, u"T",
+             TaskDefinition::FromXml(u"<Task version=\"1.2\" "
+                                     u"xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><Triggers>" +
+                                     triggersXml + u"</Triggers></Task>"),
+             nullptr) {
+    SetCurrentLocale(EnUsLocale());
+    item.Triggers().InitTriggers();
+  }
+  TTrigger& operator[](int i) { return item.Triggers()[i]; }
+  pugi::xml_node Node(int i) { return item.GetTaskDefinition()->Triggers()[static_cast<size_t>(i)]; }
+  TTaskScheduler scheduler;
+  TTaskItem item;
+};
+
+const char16_t kStart[] = u"<StartBoundary>2024-03-05T08:30:00</StartBoundary>";
+
+}  // namespace
+
+TEST(Triggers, Descriptions) {
+  struct Case {
+    std::u16string xml;
+    const char16_t* want;
+    TTriggerType type;
+  } cases[] = {
+      {u"<TimeTrigger>" + std::u16string(kStart) + u"</TimeTrigger>", u"At 8:30:00 AM on 3/5/2024", TTriggerType::ttOnce},
+      {u"<CalendarTrigger>" + std::u16string(kStart) + u"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger>",
+       u"At 8:30:00 AM every day", TTriggerType::ttDaily},
+      {u"<CalendarTrigger>" + std::u16string(kStart) + u"<ScheduleByDay><DaysInterval>3</DaysInterval></ScheduleByDay></CalendarTrigger>",
+       u"At 8:30:00 AM every 3 days", TTriggerType::ttDaily},
+      {u"<CalendarTrigger>" + std::u16string(kStart) +
+           u"<ScheduleByWeek><WeeksInterval>1</WeeksInterval><DaysOfWeek><Sunday/></DaysOfWeek></ScheduleByWeek></CalendarTrigger>",
+       u"At 8:30:00 AM every Sunday of every week, starting 3/5/2024", TTriggerType::ttWeekly},
+      {u"<CalendarTrigger>" + std::u16string(kStart) +
+           u"<ScheduleByWeek><WeeksInterval>2</WeeksInterval><DaysOfWeek><Monday/><Friday/></DaysOfWeek></ScheduleByWeek></CalendarTrigger>",
+       u"At 8:30:00 AM every Monday, Friday of every 2 weeks, starting 3/5/2024", TTriggerType::ttWeekly},
+      {u"<CalendarTrigger>" + std::u16string(kStart) +
+           u"<ScheduleByMonth><DaysOfMonth><Day>1</Day><Day>15</Day><Day>Last</Day></DaysOfMonth><Months><January/><June/><December/></Months></ScheduleByMonth></CalendarTrigger>",
+       u"At 8:30:00 AM on day Last, 1, 15 of month 1, 6, 12, starting 3/5/2024", TTriggerType::ttMonthlyDate},
+      {u"<CalendarTrigger>" + std::u16string(kStart) +
+           u"<ScheduleByMonthDayOfWeek><Weeks><Week>1</Week><Week>2</Week></Weeks><DaysOfWeek><Tuesday/></DaysOfWeek><Months><March/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>",
+       u"Runs at 8:30:00 AM on the First, Second Tuesday of month 3, starting 3/5/2024", TTriggerType::ttMonthlyDow},
+      {u"<CalendarTrigger>" + std::u16string(kStart) +
+           u"<ScheduleByMonthDayOfWeek><Weeks><Week>Last</Week></Weeks><DaysOfWeek><Friday/></DaysOfWeek><Months><March/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>",
+       u"Runs at 8:30:00 AM on the Last Friday of month 3, starting 3/5/2024", TTriggerType::ttMonthlyDow},
+      {u"<IdleTrigger/>", u"When computer is idle", TTriggerType::ttOnIdle},
+      {u"<RegistrationTrigger/>", u"At task creation/modification", TTriggerType::ttRegistration},
+      {u"<BootTrigger/>", u"On system startup", TTriggerType::ttAtStartup},
+      {u"<LogonTrigger><UserId>HX\\op</UserId></LogonTrigger>", u"At logon", TTriggerType::ttAtLogon},
+      {u"<SessionStateChangeTrigger><StateChange>ConsoleConnect</StateChange></SessionStateChangeTrigger>",
+       u"At connect to user session", TTriggerType::ttOnConnect},
+      {u"<SessionStateChangeTrigger><StateChange>RemoteDisconnect</StateChange></SessionStateChangeTrigger>",
+       u"At disconnect from user session", TTriggerType::ttOnDisconnect},
+      {u"<SessionStateChangeTrigger><StateChange>SessionLock</StateChange></SessionStateChangeTrigger>",
+       u"At session lock", TTriggerType::ttOnLock},
+      {u"<SessionStateChangeTrigger><StateChange>SessionUnlock</StateChange></SessionStateChangeTrigger>",
+       u"At session unlock", TTriggerType::ttOnUnlock},
+      {u"<EventTrigger><Subscription>&lt;QueryList&gt;&lt;Query Id=\"0\" Path=\"Application\"&gt;&lt;Select "
+       u"Path=\"Application\"&gt;*&lt;/Select&gt;&lt;/Query&gt;&lt;/QueryList&gt;</Subscription></EventTrigger>",
+       u"At event - Log: Application", TTriggerType::ttEvent},
+      {u"<EventTrigger><Subscription>nothing</Subscription></EventTrigger>", u"At event", TTriggerType::ttEvent},
+      {u"<WnfStateChangeTrigger><StateName>1</StateName></WnfStateChangeTrigger>", u"Trigger 12", TTriggerType::ttOnce},
+  };
+  for (auto& c : cases) {
+    ModelTask t(c.xml);
+    ASSERT_EQ(t.item.Triggers().Count(), 1);
+    EXPECT_EQ(t[0].AsString(), c.want) << Utf16ToUtf8(c.xml);
+    EXPECT_EQ(t[0].TriggerType(), c.type) << Utf16ToUtf8(c.xml);
+    EXPECT_EQ(t.item.TriggerString(), c.want);
+  }
+}
+
+TEST(Triggers, TriggerStringsAndIndex) {
+  ModelTask none(u"");
+  EXPECT_EQ(none.item.Triggers().GetTriggerStrings(), std::vector<std::u16string>{u"<Task not scheduled>"});
+  EXPECT_EQ(none.item.TriggerString(), u"Task not scheduled");
+  ModelTask two(u"<BootTrigger/><IdleTrigger/>");
+  EXPECT_EQ(two.item.Triggers().GetTriggerStrings(),
+            (std::vector<std::u16string>{u"1. On system startup", u"2. When computer is idle"}));
+  EXPECT_EQ(two.item.TriggerString(), u"Multiple schedule times");
+  try {
+    two.item.Triggers()[2];
+    FAIL();
+  } catch (const ETriggerError& e) {
+    EXPECT_STREQ(e.what(), "Trigger index out of bounds (2)");
+  }
+  EXPECT_THROW(two.item.Triggers()[-1], ETriggerError);
+}
+
+TEST(Triggers, MonthlyDayOfWeekCache) {
+  ModelTask t(u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByMonthDayOfWeek><Weeks><Week>1</Week><Week>2</Week></Weeks><DaysOfWeek><Monday/></DaysOfWeek>"
+              u"<Months><May/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>"
+              u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByMonthDayOfWeek><Weeks><Week>Last</Week></Weeks><DaysOfWeek><Monday/></DaysOfWeek>"
+              u"<Months><May/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>");
+  EXPECT_EQ(t[0].Details().MonthlyDOW_.wWhichWeek, 2);
+  EXPECT_EQ(t[0].VistaMonthlyDOWWeeks(), 0x03);
+  EXPECT_EQ(t[1].Details().MonthlyDOW_.wWhichWeek, 5);
+  EXPECT_EQ(t[1].VistaMonthlyDOWWeeks(), 0x10);
+  // First and last week.
+  t[0].SetVistaMonthlyDOWWeeks(0x11);
+  pugi::xml_node weeks = FindChild(FindChild(t.Node(0), "ScheduleByMonthDayOfWeek"), "Weeks");
+  std::vector<std::u16string> got;
+  for (auto w = weeks.first_child(); w; w = w.next_sibling()) got.push_back(NodeText(w));
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"1", u"Last"}));
+  EXPECT_EQ(t[0].AsString(), u"Runs at 8:30:00 AM on the First, Last Monday of month 5, starting 3/5/2024");
+}
+
+TEST(Triggers, MonthlyLastDayWrittenWhenChanged) {
+  ModelTask t(u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByMonth><DaysOfMonth><Day>1</Day></DaysOfMonth><Months><January/></Months></ScheduleByMonth>"
+              u"</CalendarTrigger>");
+  EXPECT_FALSE(t[0].RunOnLastDayOfMonth());
+  t[0].SetRunOnLastDayOfMonth(true);
+  EXPECT_EQ(t[0].AsString(), u"At 8:30:00 AM on day Last, 1 of month 1, starting 3/5/2024");
+}
+
+TEST(Triggers, WritingScheduleValues) {
+  ModelTask t(u"<TimeTrigger><StartBoundary>2024-03-05T08:30:00</StartBoundary>"
+              u"<EndBoundary>2024-04-01T00:00:00</EndBoundary></TimeTrigger>");
+  TTrigger& tr = t[0];
+  tr.SetStartTime(EncodeTime(9, 5, 30, 0));
+  EXPECT_EQ(NodeText(FindChild(t.Node(0), "StartBoundary")), u"2024-03-05T09:05:00");
+  EXPECT_TRUE(tr.HasEndDate());
+  tr.SetHasEndDate(false);
+  EXPECT_FALSE(tr.HasEndDate());
+  EXPECT_FALSE(FindChild(t.Node(0), "EndBoundary"));
+  tr.SetEndDate(EncodeDate(2025, 1, 2) + EncodeTime(3, 4, 5, 0));
+  EXPECT_EQ(NodeText(FindChild(t.Node(0), "EndBoundary")), u"2025-01-02T03:04:05");
+  tr.SetInterval(90);
+  EXPECT_EQ(NodeText(FindChild(FindChild(t.Node(0), "Repetition"), "Interval")), u"PT1H30M");
+  tr.SetDuration(0);
+  EXPECT_FALSE(FindChild(FindChild(t.Node(0), "Repetition"), "Duration"));
+  EXPECT_EQ(tr.Interval(), 90u);
+  tr.SetTriggerDelayMinutes(15);
+  EXPECT_EQ(NodeText(FindChild(t.Node(0), "RandomDelay")), u"PT15M");
+  tr.SetEnabled(false);
+  EXPECT_FALSE(tr.Enabled());
+}
+
+TEST(Triggers, NewTriggersGetTheirElements) {
+  ModelTask t(u"");
+  TTrigger* weekly = t.item.Triggers().Add(TTriggerType::ttWeekly);
+  TaskTrigger1::Union d{};
+  d.Weekly_.WeeksInterval = 0;  // written as 1
+  d.Weekly_.rgfDaysOfTheWeek = 2 | 32;
+  weekly->SetDetails(d);
+  weekly->SetBeginDate(EncodeDate(2024, 6, 3));
+  weekly->SetStartTime(EncodeTime(7, 5, 0, 0));
+  TTrigger* connect = t.item.Triggers().Add(TTriggerType::ttOnConnect);
+  connect->SetSessionTriggerLocal(true);
+  TTrigger* logon = t.item.Triggers().Add(TTriggerType::ttAtLogon);
+  logon->SetUserName(u"HX\\op");
+  t.item.Triggers().UpdateTriggers();
+  EXPECT_EQ(weekly->AsString(), u"At 7:05:00 AM every Monday, Friday of every week, starting 6/3/2024");
+  EXPECT_EQ(NodeText(FindChild(t.Node(0), "StartBoundary")), u"2024-06-03T07:05:00");
+  EXPECT_TRUE(connect->SessionTriggerLocal());
+  EXPECT_EQ(NodeText(FindChild(t.Node(1), "StateChange")), u"ConsoleConnect");
+  EXPECT_EQ(NodeText(FindChild(t.Node(2), "UserId")), u"HX\\op");
+  EXPECT_TRUE(t.item.GetTaskDefinition()->Bool({"Settings", "StartWhenAvailable"}, false));
+  // Read again: the same kinds come back.
+  t.item.Triggers().InitTriggers();
+  EXPECT_EQ(t[0].TriggerType(), TTriggerType::ttWeekly);
+  EXPECT_EQ(t[1].TriggerType(), TTriggerType::ttOnConnect);
+  EXPECT_EQ(t[2].UserName(), u"HX\\op");
+  t.item.Triggers().Delete(1);
+  EXPECT_EQ(t.item.GetTaskDefinition()->Triggers().size(), 2u);
+  t.item.Triggers().Clear();
+  EXPECT_TRUE(t.item.GetTaskDefinition()->Triggers().empty());
+}
+
+TEST(Triggers, EventValueQueries) {
+  ModelTask t(u"<EventTrigger><Subscription>x</Subscription></EventTrigger>");
+  t[0].SetEventTriggerValueQueries(u"a=1\r\nb=2\r\n");
+  EXPECT_EQ(t[0].EventTriggerValueQueries(), u"a=1\r\nb=2\r\n");
+  // A name twice keeps the first value; an empty value leaves no line.
+  t[0].SetEventTriggerValueQueries(u"a=1\r\nb=\r\na=3\r\n");
+  EXPECT_EQ(t[0].EventTriggerValueQueries(), u"a=1\r\n");
+}
