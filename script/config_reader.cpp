@@ -896,10 +896,10 @@ void TVRConfigReader::HandleParamLine(const AnsiString& line, TLineBuild& b) {
 void TVRConfigReader::ItemLine(const AnsiString& line, TMenuItem& parent) {
   TLineBuild b;
   b.IsItem = true;
-  b.Item = std::make_unique<TMenuItem>();
   WrapLine(
       [&] {
         CountBuilt();
+        b.Item = std::make_unique<TMenuItem>();
         HandleParamLine(line, b);
         TMenuItem& item = *b.Item;
         TMenuItemStore::TEntry entry;

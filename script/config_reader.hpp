@@ -55,7 +55,9 @@ class TMenuItemStore {
 // each line that names it, so a few short sections can ask for an exponential number
 // of items; such scripts are refused before they exhaust time or memory.
 constexpr int MaxNestingDepth = 32;        // nested SubMenu/Actions reads below one line
-constexpr int MaxBuiltObjects = 100000;    // menu items and actions read by one reader
+// Menu items and actions read by one reader; well below the 65535 command numbers
+// that the platform menus of the whole program share.
+constexpr int MaxBuiltObjects = 30000;
 
 class TVRConfigReader : public TScriptScanner {
  public:
