@@ -721,9 +721,11 @@ void TVRConfigReader::HandleParamLine(const AnsiString& line, TLineBuild& b) {
         RaiseParseErrorFmt(msg::InvalidActionParameter, {p.Name});
     };
     auto intValue = [&] { return ParseIntValue(p.Value, p.Name); };
-    auto* run = dynamic_cast<TVRRunAction*>(b.Action.get());
-    auto* shell = dynamic_cast<TVRShellExecuteAction*>(b.Action.get());
-    auto* html = dynamic_cast<TVRHtmlWindowAction*>(b.Action.get());
+    // The action's class follows from its kind.
+    auto* run = b.Kind == TActionKind::akRun ? static_cast<TVRRunAction*>(b.Action.get()) : nullptr;
+    auto* shell =
+        b.Kind == TActionKind::akShellExecute ? static_cast<TVRShellExecuteAction*>(b.Action.get()) : nullptr;
+    auto* html = b.Kind == TActionKind::akHtmlWindow ? static_cast<TVRHtmlWindowAction*>(b.Action.get()) : nullptr;
 
     switch (m) {
       case mip::Type: {
