@@ -84,6 +84,15 @@ class THeaderImageLoader : public IImageLoader {
   bool enabled_;
 };
 
+// Nobody answers prompts while checking: a prompt variable gives its default value.
+class TDefaultPrompt : public IPromptDialog {
+ public:
+  bool ShowPromptDialog(const std::u16string&, const std::u16string&, const std::u16string&,
+                        std::u16string&) override {
+    return true;
+  }
+};
+
 class TRecordingTrayIcon : public ITrayIconTarget {
  public:
   bool Set = false;
@@ -384,6 +393,7 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
   TProcessSystemInfo systemInfo;
   THeaderImageLoader loader(!options.ProgramFolder.empty());
   TRecordingTrayIcon trayIcon;
+  TDefaultPrompt prompt;
   TTimerValue timer;
   TActionEnvironment env;
   TImageList imageList;
@@ -413,6 +423,7 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
   reader.ImageLoader = &loader;
   reader.Registry = &registry;
   reader.SystemInfo = &systemInfo;
+  reader.PromptDialog = &prompt;
   reader.CommandLineArgs = options.Arguments;
   reader.ProgramFolder = options.ProgramFolder;
 
