@@ -30,7 +30,9 @@ enum class TMenuItemType : uint8_t { itItem, itSeparator, itSubMenu, itServiceSu
 
 // What a menu item read from the script stands for. The main form owns the actions
 // of its menu items through this store (the item's Tag holds the same pointer: the
-// action of an ITEM, the borrowed service of a SERVICESUBMENU).
+// action of an ITEM, the borrowed service of a SERVICESUBMENU). Entries are keyed by
+// the item: whoever frees menu items clears the store with them (ClearMenus empties
+// both menus and the store); a line that fails drops the entries of what it built.
 class TMenuItemStore {
  public:
   struct TEntry {
