@@ -54,6 +54,10 @@ const char* const InvalidColor = "Invalid color specification on directive \"%s\
 const char* const UnknownFontStyle = "Unknown font style flag";
 const char* const InvalidFont = "Invalid font specification";
 const char* const NotInitialized = "Internal error: TVRConfigReader hasn't been initialized properly";
+const char* const SectionAlreadyBeingRead =
+    "Section \"%s\" refers back to itself: it is already being read through SubMenu or Actions";
+const char* const NestingTooDeep = "SubMenu and Actions references are nested more than %d levels deep";
+const char* const TooManyObjects = "The script builds more than %d menu items and actions";
 
 const char* const DefaultAllRunningHint = "All services running";
 const char* const DefaultSomeRunningHint = "%n of %t service(s) running";

@@ -53,6 +53,10 @@ extern const char* const InvalidColor;
 extern const char* const UnknownFontStyle;
 extern const char* const InvalidFont;
 extern const char* const NotInitialized;
+// Limits of nested reads (SubMenu and Actions)
+extern const char* const SectionAlreadyBeingRead;
+extern const char* const NestingTooDeep;
+extern const char* const TooManyObjects;
 
 // Other texts of the same table
 extern const char* const DefaultAllRunningHint;

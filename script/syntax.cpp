@@ -1,5 +1,7 @@
 #include "script/syntax.hpp"
 
+#include <unordered_map>
+
 #include "script/messages.hpp"
 
 namespace vr::script {
@@ -193,21 +195,56 @@ void TScriptScanner::WalkScript(const TScriptWalkEvents& events) {
   }
 }
 
-void TScriptScanner::ScanSection(const TSectionHandler& handler, std::string_view sectionName, void* context) {
-  bool inWanted = false;
-  const AnsiString wanted(sectionName);
+// Content lines by section (lower-case name), in script order, and the first
+// structural fault of the script with the line it stands on.
+struct TScriptScanner::TSectionIndex {
+  std::unordered_map<std::string, std::vector<int>> Lines;  // 0-based line indexes
+  bool HasError = false;
+  int ErrorLine = 0;  // 1-based
+  std::u16string ErrorMessage;
+};
+
+const TScriptScanner::TSectionIndex& TScriptScanner::Index() {
+  if (FIndex) return *FIndex;
+  auto index = std::make_shared<TSectionIndex>();
+  std::vector<int>* current = nullptr;
   TScriptWalkEvents ev;
-  ev.OnSectionOpen = [&](const AnsiString& name) { inWanted = SameTextAscii(name, wanted); };
-  ev.OnSectionClose = [&](const AnsiString&) { inWanted = false; };
-  ev.OnContent = [&](const AnsiString& line) {
-    if (!inWanted) return;
-    // The handler may run a nested scan that moves LineNumber; the walk goes on
-    // from this line, so keep our own position.
-    const int here = LineNumber;
-    handler(line, context);
-    LineNumber = here;
+  ev.OnSectionOpen = [&](const AnsiString& name) { current = &index->Lines[AsciiLowerCase(name)]; };
+  ev.OnSectionClose = [&](const AnsiString&) { current = nullptr; };
+  ev.OnContent = [&](const AnsiString&) {
+    if (current) current->push_back(LineNumber - 1);
   };
-  WalkScript(ev);
+  const int saved = LineNumber;
+  try {
+    WalkScript(ev);
+  } catch (const EParseError& e) {
+    index->HasError = true;
+    index->ErrorLine = e.LineNumber;
+    index->ErrorMessage = e.Message();
+  }
+  LineNumber = saved;
+  FIndex = std::move(index);
+  return *FIndex;
+}
+
+void TScriptScanner::ScanSection(const TSectionHandler& handler, std::string_view sectionName, void* context) {
+  // Keep the index alive for this scan even if a handler replaces the script.
+  Index();
+  const std::shared_ptr<TSectionIndex> index = FIndex;
+  static const std::vector<int> kNone;
+  auto it = index->Lines.find(AsciiLowerCase(sectionName));
+  const std::vector<int>& lines = it == index->Lines.end() ? kNone : it->second;
+  for (int i : lines) {
+    if (index->HasError && i + 1 >= index->ErrorLine) break;
+    LineNumber = i + 1;
+    // The handler may run a nested scan that moves LineNumber.
+    handler(Script[static_cast<size_t>(i)], context);
+  }
+  if (index->HasError) {
+    LineNumber = index->ErrorLine;
+    throw EParseError(index->ErrorMessage, index->ErrorLine);
+  }
+  LineNumber = static_cast<int>(Script.size());
 }
 
 void TScriptScanner::NestedScanSection(const TSectionHandler& handler, std::string_view sectionName, void* context) {

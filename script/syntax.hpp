@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,12 +144,17 @@ class TScriptScanner {
   virtual ~TScriptScanner() = default;
 
   // Script: copies the given lines (already 8-bit).
-  void SetScript(std::vector<AnsiString> lines) { Script = std::move(lines); }
+  void SetScript(std::vector<AnsiString> lines) {
+    Script = std::move(lines);
+    FIndex.reset();
+  }
   const std::vector<AnsiString>& GetScript() const { return Script; }
 
   // Walks the whole script once; calls `handler` for every content line in a block
   // of the section `sectionName` (ASCII case-insensitive). Raises EParseError for
-  // structural faults anywhere in the script.
+  // structural faults anywhere in the script. The walk is made once per script: later
+  // scans visit only the lines of the wanted section, with the same line numbers and
+  // the same structural error at the same point of the walk.
   void ScanSection(const TSectionHandler& handler, std::string_view sectionName, void* context);
 
   // A read started from inside a handler of a running scan: LineNumber is saved and
@@ -182,6 +188,11 @@ class TScriptScanner {
 
  protected:
   std::vector<AnsiString> Script;
+
+ private:
+  struct TSectionIndex;
+  const TSectionIndex& Index();
+  std::shared_ptr<TSectionIndex> FIndex;
 };
 
 }  // namespace vr::script

@@ -2,6 +2,7 @@
 // lines, word lists, and the line numbers its errors carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,10 +235,104 @@ std::vector<Seen> Scan(const std::vector<AnsiString>& script, const char* sectio
   return seen;
 }
 
-// The error of a whole-script read (scriptcheck's passes): "line N: message".
+// The lexical passes of a whole read, without the meaning of the lines: the settings
+// sections, the action sections and the menus with the sections their SubMenu and
+// Actions values name (a section already being read further up is not entered again).
+class TChecker : public TScriptScanner {
+ public:
+  void Settings() {
+    ConfigDirectiveLines.fill(0);
+    MessagesDirectiveLines.fill(0);
+    ScanSection([this](const AnsiString& l, void*) { ParamLine(l, VariableParams); }, "Variables", nullptr);
+    ScanSection([this](const AnsiString& l, void*) { ParamLine(l, ServiceParams); }, "Services", nullptr);
+    ScanSection([this](const AnsiString& l, void*) { Directive(l, ConfigSectionDirectives, ConfigDirectiveLines); },
+                "Config", nullptr);
+    ScanSection(
+        [this](const AnsiString& l, void*) { Directive(l, MessagesSectionDirectives, MessagesDirectiveLines); },
+        "Messages", nullptr);
+    for (const char* s : {"DoubleClickAction", "LeftClickAction", "RightClickAction", "StartupAction"})
+      ReadActions(s);
+    for (const AnsiString& s : htmlActions_) ReadActions(s);
+  }
+
+  void Menu(const AnsiString& name) {
+    MenuDirectiveLines.fill(0);
+    ScanSection([this](const AnsiString& l, void*) { Directive(l, MenuSectionDirectives, MenuDirectiveLines); },
+                name + ".Settings", nullptr);
+    ReadItems(name);
+  }
+
+ private:
+  // Nested reads follow SubMenu and Actions values; a section that is already
+  // being read further up is not entered again.
+  bool Enter(const AnsiString& section) {
+    for (const AnsiString& s : nesting_)
+      if (SameTextAscii(s, section)) return false;
+    nesting_.push_back(section);
+    return true;
+  }
+
+  void ReadActions(const AnsiString& section) {
+    if (!Enter(section)) return;
+    NestedScanSection([this](const AnsiString& l, void*) { ParamLine(l, ActionParams); }, section, nullptr);
+    nesting_.pop_back();
+  }
+
+  void ReadItems(const AnsiString& section) {
+    if (!Enter(section)) return;
+    NestedScanSection([this](const AnsiString& l, void*) { ParamLine(l, MenuItemParams); }, section, nullptr);
+    nesting_.pop_back();
+  }
+
+  void ParamLine(const AnsiString& line, std::span<const TParamEntry> table) {
+    WrapLine([&] {
+      TParamPairs pairs = ParseParameters(line);
+      TSeenFlags seen(table.size(), false);
+      for (const TParamPair& p : pairs) {
+        if (p.Name.empty()) break;
+        const int index = FindParameter(p, table, seen);
+        const char* name = table[index].Name;
+        if (SameTextAscii(name, "SubMenu")) ReadItems(AnsiString(TrimCtl(p.Value)));
+        if (SameTextAscii(name, "Actions")) ReadActions(AnsiString(TrimCtl(p.Value)));
+      }
+    });
+  }
+
+  void Directive(const AnsiString& line, const TDirectiveTable& table, std::span<int> lines) {
+    AnsiString name, value;
+    if (!SplitDirective(line, name, value)) return;
+    const int index = FindDirective(name, table, lines);
+    if (&table == &ConfigSectionDirectives && index == csd::HtmlActions) {
+      htmlActions_.clear();
+      size_t start = 0;
+      for (;;) {
+        size_t sp = value.find(' ', start);
+        AnsiString n = value.substr(start, sp == AnsiString::npos ? AnsiString::npos : sp - start);
+        if (!n.empty() && std::none_of(htmlActions_.begin(), htmlActions_.end(),
+                                       [&](const AnsiString& h) { return SameTextAscii(h, n); }))
+          htmlActions_.push_back(n);
+        if (sp == AnsiString::npos) break;
+        start = sp + 1;
+      }
+    }
+  }
+
+  std::vector<AnsiString> nesting_;
+  std::vector<AnsiString> htmlActions_;
+};
+
+void GrammarPasses(const std::vector<AnsiString>& script) {
+  TChecker checker;
+  checker.SetScript(script);
+  checker.Settings();
+  checker.Menu("Menu.Left");
+  checker.Menu("Menu.Right");
+}
+
+// The error of a whole-script read at the level of the grammar: "line N: message".
 std::string ReadError(const std::vector<AnsiString>& script) {
   try {
-    check::CheckScript(script);
+    GrammarPasses(script);
   } catch (const EParseError& e) {
     return "line " + std::to_string(e.LineNumber) + ": " + Msg(e);
   }
@@ -397,10 +492,14 @@ TEST(ScriptText, LoadScriptLinesAsTheProgramLoadsAFile) {
   EXPECT_EQ(LoadScriptLines("caf\xE9"), Lines({"caf\xE9"}));
 }
 
-TEST(ScriptCheckTool, ListsBlocksOrTheFirstError) {
+TEST(ScriptCheckTool, PrintsTheConfigurationOrTheFirstError) {
   std::string out;
-  EXPECT_EQ(check::RunScriptCheck("[A]\nx\n[B]\n[A]\n; c\ny\nz\n", out), 0);
-  EXPECT_EQ(out, "OK\n[A] 1\n[B] 0\n[A] 2\n");
+  EXPECT_EQ(check::RunScriptCheck("[Config]\nID=x\nTrayIconAllRunning=0\nTrayIconSomeRunning=1\n"
+                                  "TrayIconNoneRunning=2\n[Menu.Right]\nType: item; Caption: Quit; Action: exit\n",
+                                  out),
+            0);
+  EXPECT_NE(out.find("\"ID\": \"x\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"builtIn\": \"biaExit\""), std::string::npos) << out;
   EXPECT_EQ(check::RunScriptCheck("[A]\n[/B]\n", out), 1);
   EXPECT_EQ(out, "line 2: Not inside \"B\" section, but an end tag for it was encountered\n");
 }

@@ -1,24 +1,25 @@
-// What scriptcheck does: reads a script with the passes the configuration reader
-// makes (settings sections, action sections, menus with their nested sections) at
-// the level of the script's grammar, and lists its section blocks.
+// What scriptcheck does: reads a script with the program's configuration reader
+// (settings, then the menus "Menu.Left" and "Menu.Right") and prints the whole
+// configuration it built as JSON, or the first parse error as "line N: MESSAGE".
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "script/syntax.hpp"
+#include "platform/strings.hpp"
 
 namespace vr::script::check {
 
-struct TSectionBlock {
-  AnsiString Name;
-  int ContentLines = 0;
+struct TCheckOptions {
+  // Relative picture paths are taken from here (the script's folder, with a
+  // trailing separator). Empty: pictures are not looked for and every load fails.
+  AnsiString ProgramFolder;
+  // The program arguments COMMANDLINE variables read ("-name=value").
+  std::vector<AnsiString> Arguments;
 };
 
-// Raises EParseError for the first fault, as the reader would meet it.
-std::vector<TSectionBlock> CheckScript(const std::vector<AnsiString>& lines);
-
-// The tool's whole output for a script file's bytes; gives the exit code.
-int RunScriptCheck(const std::string& fileBytes, std::string& output);
+// The tool's whole output for a script file's bytes; gives the exit code
+// (0 for a good script, 1 for a parse error).
+int RunScriptCheck(const std::string& fileBytes, std::string& output, const TCheckOptions& options = {});
 
 }  // namespace vr::script::check

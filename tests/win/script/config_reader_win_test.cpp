@@ -1,0 +1,184 @@
+// The configuration reader over the real platform: REGISTRY variables through the
+// Win32 registry adapter (Wine's registry), picture and icon files through the Win32
+// loader, services through the real service control manager.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "barmenu/win/image_loader_win.hpp"
+#include "script/config_reader.hpp"
+#include "script/win/action_ports_win.hpp"
+#include "script/win/registry_reader_win.hpp"
+#include "script/win/service_manager_win.hpp"
+#include "script/win/system_info_win.hpp"
+
+using namespace vr;
+using namespace vr::script;
+
+namespace {
+
+// A key of its own under HKCU for this test run, removed afterwards.
+struct TestKey {
+  std::string path = "Software\\VantorelReaderTest" + std::to_string(GetCurrentProcessId());
+  HKEY key = nullptr;
+  TestKey() { RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr); }
+  ~TestKey() {
+    RegCloseKey(key);
+    RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  }
+  void Set(const char* name, DWORD type, const void* data, DWORD size) {
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  }
+};
+
+struct Tray : ITrayIconTarget {
+  TBitmap Icon;
+  void SetIcon(const TBitmap& icon) override { Icon = icon; }
+};
+struct Timer : IServiceTimer {
+  uint32_t v = 0;
+  uint32_t Interval() const override { return v; }
+  void SetInterval(uint32_t ms) override { v = ms; }
+};
+
+}  // namespace
+
+TEST(WinRegistryReader, ReadsStringsIntegersAndTellsOtherKindsApart) {
+  TestKey k;
+  k.Set("Text", REG_SZ, "hello", 6);
+  k.Set("Expand", REG_EXPAND_SZ, "%TEMP%\\x", 9);
+  const DWORD dword = 0xFFFFFFFE;
+  k.Set("Int", REG_DWORD, &dword, sizeof dword);
+  const BYTE bin[3] = {1, 2, 3};
+  k.Set("Bin", REG_BINARY, bin, sizeof bin);
+  const ULONGLONG q = 5;
+  k.Set("Quad", REG_QWORD, &q, sizeof q);
+
+  script::win::Win32RegistryReader reader;
+  TRegistryData d;
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Text", d), TRegistryReadResult::rrOk);
+  EXPECT_EQ(d.Kind, TRegistryDataKind::rdString);
+  EXPECT_EQ(d.Text, "hello");
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Expand", d), TRegistryReadResult::rrOk);
+  EXPECT_EQ(d.Kind, TRegistryDataKind::rdExpandString);
+  EXPECT_EQ(d.Text, "%TEMP%\\x");
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Int", d), TRegistryReadResult::rrOk);
+  EXPECT_EQ(d.Kind, TRegistryDataKind::rdInteger);
+  EXPECT_EQ(d.Integer, -2);
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Bin", d), TRegistryReadResult::rrOk);
+  EXPECT_EQ(d.Kind, TRegistryDataKind::rdBinary);
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Quad", d), TRegistryReadResult::rrOk);
+  EXPECT_EQ(d.Kind, TRegistryDataKind::rdUnknown);
+  EXPECT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path, "Missing", d), TRegistryReadResult::rrValueMissing);
+  EXPECT_EQ(reader.ReadValue(TRegistryRoot::HKCU, k.path + "\\NoSuchKey", "Text", d),
+            TRegistryReadResult::rrKeyNotOpened);
+  // Opening for a query never creates the key.
+  HKEY probe = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (k.path + "\\NoSuchKey").c_str(), 0, KEY_READ, &probe), ERROR_SUCCESS);
+  // A value of the machine hive that Wine always has.
+  ASSERT_EQ(reader.ReadValue(TRegistryRoot::HKLM, "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion",
+                             d),
+            TRegistryReadResult::rrOk);
+  EXPECT_FALSE(d.Text.empty());
+}
+
+TEST(WinConfigReader, ReadsAScriptWithRealRegistryPicturesAndServices) {
+  TestKey k;
+  k.Set("Port", REG_SZ, "8081", 5);
+  script::win::Win32RegistryReader registry;
+  vr::win::Win32ImageLoader loader;
+  script::win::TWinSystemInfo system;
+  script::win::TWinActionPlatform platform;
+  TActionEnvironment env = platform.Environment();
+  Tray tray;
+  Timer timer;
+  TImageList images(4, 6);
+  TServiceList services;
+  TVariableList variables;
+  TVRMultiAction dbl, left, right, startup;
+  THtmlActionList html;
+  TMenuItemStore store;
+  TBcBarPopupMenu leftMenu, rightMenu;
+  TVRConfigReader reader;
+  reader.CheckServicesTimer = &timer;
+  reader.DoubleClickAction = &dbl;
+  reader.LeftClickAction = &left;
+  reader.RightClickAction = &right;
+  reader.StartupAction = &startup;
+  reader.ImageList = &images;
+  reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
+  reader.OnSelectMenuItem = [](TMenuItem&) {};
+  reader.Services = &services;
+  reader.TrayIcon = &tray;
+  reader.Variables = &variables;
+  reader.HtmlActions = &html;
+  reader.MenuItems = &store;
+  reader.ServiceManager = &script::win::ServiceManager();
+  reader.ActionEnvironment = &env;
+  reader.ImageLoader = &loader;
+  reader.Registry = &registry;
+  reader.SystemInfo = &system;
+  // Picture paths in the script are relative to the program's folder.
+  std::string fixtures = VR_FIXTURES "/barmenu/";
+  for (char& c : fixtures)
+    if (c == '/') c = '\\';
+  reader.ProgramFolder = fixtures.size() > 1 && fixtures[1] == ':' ? fixtures : "Z:" + fixtures;
+  reader.SetScript({
+      "[Variables]",
+      "Type: registry; Name: Port; Root: HKCU; Key: " + k.path + "; ValueName: Port",
+      "Type: registry; Name: Gone; Root: HKCU; Key: " + k.path + "; ValueName: Gone; DefaultValue: 1",
+      "[Services]",
+      "Name: VantorelNoSuchService" + std::to_string(GetCurrentProcessId()),
+      "[Config]",
+      "ImageList=bar8x6.bmp",
+      "TrayIcon=glyph16.ico",
+      "[Menu.Left.Settings]",
+      "BarBackPicturePicture=bar8x6.bmp",
+      "[Menu.Left]",
+      "Type: item; Caption: Port %Port%; Action: run; FileName: x.exe",
+  });
+  ASSERT_NO_THROW({
+    reader.ReadSettings();
+    reader.ReadBcBarPopupMenu(leftMenu, "Menu.Left");
+  });
+  EXPECT_EQ(Utf16ToAnsi(variables[0]->GetValue()), "8081");
+  EXPECT_EQ(Utf16ToAnsi(variables[1]->GetValue()), "1");
+  ASSERT_EQ(services.size(), 1u);
+  EXPECT_FALSE(services[0]->Active());
+  EXPECT_EQ(images.Count(), 2);  // 8 pixels wide, 4-pixel images
+  EXPECT_EQ(tray.Icon.Width(), 16);
+  EXPECT_EQ(leftMenu.Bar().BarBackPicture().Picture().Width(), 8);
+  EXPECT_TRUE(leftMenu.Bar().BarBackPicture().Visible());
+
+  // A file that is not a picture is refused with the reader's message.
+  TVRConfigReader bad;
+  bad.CheckServicesTimer = &timer;
+  bad.DoubleClickAction = &dbl;
+  bad.LeftClickAction = &left;
+  bad.RightClickAction = &right;
+  bad.StartupAction = &startup;
+  bad.ImageList = &images;
+  bad.OnBuiltInActionExecute = reader.OnBuiltInActionExecute;
+  bad.OnSelectMenuItem = reader.OnSelectMenuItem;
+  bad.Services = &services;
+  bad.TrayIcon = &tray;
+  bad.Variables = &variables;
+  bad.HtmlActions = &html;
+  bad.MenuItems = &store;
+  bad.ServiceManager = &script::win::ServiceManager();
+  bad.ActionEnvironment = &env;
+  bad.ImageLoader = &loader;
+  bad.Registry = &registry;
+  bad.SystemInfo = &system;
+  bad.ProgramFolder = reader.ProgramFolder;
+  bad.SetScript({"[Config]", "ImageList=notabmp.bmp"});
+  try {
+    bad.ReadSettings();
+    FAIL() << "no error";
+  } catch (const EParseError& e) {
+    EXPECT_EQ(e.LineNumber, 2);
+    EXPECT_EQ(Utf16ToAnsi(e.Message()), "Could not load the file \"notabmp.bmp\" specified in the directive \"ImageList\"");
+  }
+}
