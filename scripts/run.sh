@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds Vantorel for Windows and starts it under Wine with the sample
-# configuration from examples/. Without a display it runs inside Xvfb and saves
-# a screenshot to build/run/screenshot.png.
+# configuration from examples/ and its three demonstration services (our test
+# service program, registered in the run prefix). Without a display it runs inside
+# Xvfb, opens the right-click menu (VR_RUN_MENU=left: the left one) and saves a
+# screenshot to build/run/screenshot.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target Vantorel
+cmake --build --preset windows -j "$(nproc)" --target Vantorel vr_test_service vr_tray_click
 
 run="$root/build/run"
 mkdir -p "$run"
-cp build/windows/bin/Vantorel.exe "$run/"
-[ -f examples/Vantorel.ini ] && cp examples/Vantorel.ini "$run/"
+cp build/windows/bin/Vantorel.exe build/windows/bin/vr_test_service.exe build/windows/bin/vr_tray_click.exe "$run/"
+cp examples/Vantorel.ini examples/*.bmp examples/*.ico "$run/"
 
 export WINEPREFIX="$run/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 own_x=""
@@ -29,12 +31,31 @@ trap cleanup EXIT
 
 [ -f "$WINEPREFIX/.vr-ready" ] || { wineboot --init </dev/null >/dev/null 2>&1 || true; wineserver -w; touch "$WINEPREFIX/.vr-ready"; }
 
+# The demonstration services: our test service program under three names; the web one
+# is started by the configuration's start-up action, the database one below. (Wine ends
+# running services when its last ordinary process ends, so they start once Vantorel runs.)
+svc_path=$(winepath -w "$run/vr_test_service.exe" 2>/dev/null)
+for name in VantorelDemoWeb VantorelDemoDb VantorelDemoMail; do
+  wine sc query "$name" </dev/null >/dev/null 2>&1 ||
+    wine sc create "$name" binPath= "$svc_path" start= demand DisplayName= "Vantorel demo ${name#VantorelDemo}" \
+      </dev/null >/dev/null 2>&1 || true
+done
+
 if [ -n "$own_x" ]; then
-  # No desktop here: start it, let it settle, take a picture and end.
+  # No desktop here: start it, let it settle, open the right-click menu as a click on
+  # the tray icon would, take a picture and end.
   wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" </dev/null >/dev/null 2>&1 &
-  sleep 8
+  sleep 4
+  wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
+  sleep 3
+  # Started on the same desktop, so that it finds the main window.
+  wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo "${VR_RUN_MENU:-right}" 960 680 </dev/null || true
+  sleep 2
   import -window root "$run/screenshot.png"
   echo "run: screenshot saved to $run/screenshot.png"
 else
-  wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe"
+  wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" &
+  sleep 4
+  wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
+  wait
 fi

@@ -110,11 +110,29 @@ TEST(QuitStart, WithoutIdClosesNothingAndEnds) {
 
 TEST(QuitStart, SlashIsNoSwitchCharacter) {
   FakeInstance inst("qa3");
+  // A script of its own, so that the instance runs (without one it would stop at the
+  // "Could not load configuration file" box, which would keep it alive just as well).
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring script = std::wstring(tmp) + L"vr_quit_start_" + std::to_wstring(GetCurrentProcessId()) + L".ini";
+  {
+    std::string id = "qa3_own_" + std::to_string(GetCurrentProcessId());
+    std::string text = "[Config]\r\nID=" + id + "\r\nTrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\n"
+                       "TrayIconNoneRunning=0\r\n";
+    HANDLE f = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(f);
+  }
   Started s;
-  Start(s, L"/quit -id=qa3");
+  Start(s, L"/quit -id=qa3 \"-scriptfile=" + script + L"\"");
   // Not a quit start: the program starts as an instance of its own and keeps running.
   EXPECT_EQ(WaitForSingleObject(s.pi.hProcess, 3000), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(inst.closes(), 0);
+  std::string own = "Vantorel[qa3_own_" + std::to_string(GetCurrentProcessId()) + "]";
+  EXPECT_NE(FindWindowA(nullptr, own.c_str()), nullptr);
+  DeleteFileW(script.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// Vantorel.exe driven from outside, as a user would: three test services (two running),
+// a script beside a copy of the program, the main window found by its caption, a second
+// start with the same identifier, the right-click menu opened through the tray callback
+// and chosen from with the keyboard, Exit, and a quit start.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "win/testservice/registered_test_service.hpp"
+
+using vr::testsupport::ExeFolder;
+using vr::testsupport::RegisteredTestService;
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 1;  // the main window's tray icon callback, icon id 1
+
+DWORD State(const std::string& name) {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE s = OpenServiceA(scm, name.c_str(), SERVICE_QUERY_STATUS);
+  SERVICE_STATUS st{};
+  DWORD state = 0;
+  if (s && QueryServiceStatus(s, &st)) state = st.dwCurrentState;
+  if (s) CloseServiceHandle(s);
+  CloseServiceHandle(scm);
+  return state;
+}
+
+bool WaitState(const std::string& name, DWORD state, DWORD ms = 15000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    if (State(name) == state) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+bool StartAndWait(const std::string& name) {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE s = OpenServiceA(scm, name.c_str(), SERVICE_START);
+  bool ok = s && StartServiceA(s, 0, nullptr);
+  if (s) CloseServiceHandle(s);
+  CloseServiceHandle(scm);
+  return ok && WaitState(name, SERVICE_RUNNING);
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int CountLines(const std::string& text) {
+  int n = 0;
+  for (char c : text)
+    if (c == '\n') ++n;
+  return n;
+}
+
+struct Process {
+  PROCESS_INFORMATION pi{};
+  ~Process() {
+    if (pi.hProcess) {
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  }
+  bool Ended(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+};
+
+bool Start(Process& p, const std::string& exe, const std::string& args) {
+  std::string cmd = "\"" + exe + "\" " + args;
+  STARTUPINFOA si{sizeof(si)};
+  return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
+}
+
+HWND WaitWindow(const std::string& caption, DWORD ms = 20000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    if (HWND h = FindWindowA(nullptr, caption.c_str())) return h;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// The open popup menu window of a process.
+HWND WaitMenuOf(DWORD pid, DWORD ms = 10000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    HWND h = nullptr;
+    while ((h = FindWindowExW(nullptr, h, L"#32768", nullptr)) != nullptr) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(h, &owner);
+      if (owner == pid && IsWindowVisible(h)) return h;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// Right click on the tray icon, as the shell reports it to the icon's window.
+void RightClick(HWND main) {
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+}
+
+// Keys go to the thread that tracks the menu: the menu's loop reads its queue.
+void Key(HWND menu, UINT vk) {
+  PostMessageW(menu, WM_KEYDOWN, vk, 1);
+  PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
+  Sleep(100);
+}
+
+class TrayEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& s : svc) ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(StartAndWait(svc[0].Name));
+    ASSERT_TRUE(StartAndWait(svc[1].Name));
+    ASSERT_EQ(State(svc[2].Name), static_cast<DWORD>(SERVICE_STOPPED));
+
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    id = "e2e" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    dir = std::string(tmp) + "vr_" + id;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    exe = dir + "\\Vantorel.exe";
+    ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+    marker = dir + "\\started.txt";
+
+    std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
+    ini << "[Services]\r\n"
+        << "Name: " << svc[0].Name << "\r\nName: " << svc[1].Name << "\r\nName: " << svc[2].Name << "\r\n"
+        << "[Config]\r\nID=" << id << "\r\nServiceCheckInterval=1\r\n"
+        << "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+        << "[StartupAction]\r\n"
+        << "Action: RUN; FileName: %Cmd%; Parameters: /c echo started>>" << marker
+        << "; ShowCmd: hidden; Flags: waituntilterminated\r\n"
+        << "[Menu.Right]\r\n"
+        << "Type: item; Caption: Start third; Action: SERVICE; Service: " << svc[2].Name
+        << "; ServiceAction: startresume; Flags: waituntilterminated\r\n"
+        << "Type: separator\r\n"
+        << "Type: item; Caption: Exit; Action: Exit\r\n";
+  }
+  void TearDown() override {
+    DeleteFileA(marker.c_str());
+    DeleteFileA((dir + "\\Vantorel.ini").c_str());
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(dir.c_str());
+  }
+
+  RegisteredTestService svc[3];
+  std::string id, dir, exe, marker;
+};
+
+TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
+  const std::string caption = "Vantorel[" + id + "]";
+  Process first;
+  ASSERT_TRUE(Start(first, exe, ""));
+  HWND main = WaitWindow(caption);
+  ASSERT_NE(main, nullptr) << "no window " << caption;
+  // The start-up action ran once.
+  for (int i = 0; i < 200 && CountLines(ReadFileText(marker)) < 1; ++i) Sleep(50);
+  EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
+
+  // A second start with the same identifier ends by itself, without its start-up action.
+  {
+    Process second;
+    ASSERT_TRUE(Start(second, exe, ""));
+    ASSERT_TRUE(second.Ended(20000)) << "the second instance kept running";
+    Sleep(300);
+    EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
+    EXPECT_EQ(FindWindowA(nullptr, caption.c_str()), main);
+  }
+
+  // The right-click menu, and the keyboard: the first item starts the third service.
+  RightClick(main);
+  HWND menu = WaitMenuOf(first.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr) << "the right-click menu did not open";
+  Key(menu, VK_DOWN);
+  Key(menu, VK_RETURN);
+  EXPECT_TRUE(WaitState(svc[2].Name, SERVICE_RUNNING)) << "state " << State(svc[2].Name);
+  EXPECT_FALSE(first.Ended(0));
+
+  // Exit (the last item) stops the .ini file's services and ends the program.
+  RightClick(main);
+  menu = WaitMenuOf(first.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_UP);
+  Key(menu, VK_RETURN);
+  EXPECT_TRUE(first.Ended(20000)) << "Exit did not end the program";
+  for (auto& s : svc) EXPECT_TRUE(WaitState(s.Name, SERVICE_STOPPED)) << s.Name << " " << State(s.Name);
+
+  // A quit start closes a running instance; closing stops no service.
+  ASSERT_TRUE(StartAndWait(svc[0].Name));
+  Process third;
+  ASSERT_TRUE(Start(third, exe, ""));
+  ASSERT_NE(WaitWindow(caption), nullptr);
+  Process quit;
+  ASSERT_TRUE(Start(quit, exe, "-quit -id=" + id));
+  EXPECT_TRUE(quit.Ended(20000));
+  EXPECT_TRUE(third.Ended(20000)) << "the quit start did not close the instance";
+  EXPECT_EQ(State(svc[0].Name), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+}  // namespace
