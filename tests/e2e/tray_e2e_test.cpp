@@ -55,6 +55,12 @@ std::string ReadFileText(const std::string& path) {
   return s.str();
 }
 
+ULONGLONG WriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return 0;
+  return (ULONGLONG(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+}
+
 int CountLines(const std::string& text) {
   int n = 0;
   for (char c : text)
@@ -143,6 +149,7 @@ class TrayEndToEnd : public ::testing::Test {
         << "[Menu.Right]\r\n"
         << "Type: item; Caption: Start third; Action: SERVICE; Service: " << svc[2].Name
         << "; ServiceAction: startresume; Flags: waituntilterminated\r\n"
+        << "Type: item; Caption: Reload; Action: ReadConfig\r\n"
         << "Type: separator\r\n"
         << "Type: item; Caption: Exit; Action: Exit\r\n";
   }
@@ -185,6 +192,21 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   Key(menu, VK_RETURN);
   EXPECT_TRUE(WaitState(svc[2].Name, SERVICE_RUNNING)) << "state " << State(svc[2].Name);
   EXPECT_FALSE(first.Ended(0));
+
+  // A reload from the menu rebuilds the menus under the closed popup and runs no
+  // start-up action again; it rewrites the .ini file as every load does.
+  const ULONGLONG before = WriteTime(dir + "\\Vantorel.ini");
+  Sleep(50);
+  RightClick(main);
+  menu = WaitMenuOf(first.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_DOWN);
+  Key(menu, VK_DOWN);
+  Key(menu, VK_RETURN);
+  Sleep(1000);
+  EXPECT_FALSE(first.Ended(0)) << "the reload ended the program";
+  EXPECT_GT(WriteTime(dir + "\\Vantorel.ini"), before) << "no reload took place";
+  EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
 
   // Exit (the last item) stops the .ini file's services and ends the program.
   RightClick(main);
