@@ -196,7 +196,11 @@ void PlatformMeasure(TMenuItem& item, HDC dc, int& width, int& height) {
   DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
   SelectObject(dc, old);
   DeleteObject(font);
-  width = r.right - r.left + GetSystemMetrics(SM_CXMENUCHECK);
+  // Room for the glyph column (the image list's width, else 16) and the margins around the
+  // text, as the platform's menu items measure themselves.
+  const TMenu* menu = item.GetParentMenu();
+  const int glyph = menu && menu->Images() ? menu->Images()->Width() : 16;
+  width = r.right - r.left + glyph + 7 + 15;
   height = std::max<int>(r.bottom - r.top + 4, GetSystemMetrics(SM_CYMENUSIZE));
 }
 
