@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <map>
 #include <vector>
 
 #include "barmenu/pixels.hpp"
@@ -13,20 +16,19 @@
 
 namespace vr::win {
 
+HFONT CachedFont(const LOGFONTW& lf);
+
 namespace {
 
 const Win32SystemColors g_sys_colors;
 
 RECT ToRECT(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 
-// A font created from a description and selected into the context for one scope.
+// A font selected into the context for one scope.
 class ScopedFont {
  public:
-  ScopedFont(HDC dc, const LOGFONTW& lf) : dc_(dc), font_(CreateFontIndirectW(&lf)) { old_ = SelectObject(dc_, font_); }
-  ~ScopedFont() {
-    SelectObject(dc_, old_);
-    DeleteObject(font_);
-  }
+  ScopedFont(HDC dc, const LOGFONTW& lf) : dc_(dc), font_(CachedFont(lf)) { old_ = SelectObject(dc_, font_); }
+  ~ScopedFont() { SelectObject(dc_, old_); }
   ScopedFont(const ScopedFont&) = delete;
   ScopedFont& operator=(const ScopedFont&) = delete;
 
@@ -105,6 +107,32 @@ class GdiBitmapCanvas : public GdiCanvas {
 };
 
 }  // namespace
+
+// Fonts by description, created once: menus draw every item with the same few fonts.
+namespace {
+struct FontKey {
+  LOGFONTW lf;
+  bool operator<(const FontKey& o) const { return std::memcmp(&lf, &o.lf, sizeof lf) < 0; }
+};
+}  // namespace
+
+HFONT CachedFont(const LOGFONTW& lf) {
+  static std::map<FontKey, HFONT> fonts;
+  FontKey key{};
+  key.lf = lf;
+  // Only the used part of the face name counts.
+  size_t n = wcsnlen(lf.lfFaceName, LF_FACESIZE);
+  std::fill(key.lf.lfFaceName + n, key.lf.lfFaceName + LF_FACESIZE, L'\0');
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  if (fonts.size() >= 64) {  // a bound for programs that keep changing fonts
+    for (auto& f : fonts) DeleteObject(f.second);
+    fonts.clear();
+  }
+  HFONT h = CreateFontIndirectW(&key.lf);
+  fonts.emplace(key, h);
+  return h;
+}
 
 GdiCanvas::GdiCanvas(HDC dc) : dc_(dc) { SystemColors = &g_sys_colors; }
 

@@ -41,6 +41,8 @@ class GdiCanvas : public TCanvas {
 };
 
 LOGFONTW ToLogFont(const TFont& font);
+// A font of that description, created once and kept (do not delete it).
+HFONT CachedFont(const LOGFONTW& lf);
 LOGFONTW ToLogFont(const TLogFontDesc& desc);
 // The system's menu font as a font description.
 TFont SystemMenuFont();

@@ -61,12 +61,12 @@ int main() {
   HBITMAP bmp = CreateCompatibleBitmap(screen, width, maxHeight);
   HGDIOBJ old = SelectObject(mem, bmp);
 
-  std::vector<double> runs;
+  std::vector<double> runs, measures;
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
   for (int run = 0; run < 30; ++run) {
     right.GetBarProtected().SetUpdatePopupHeight(true);  // a new popup: measure and paint the bar again
-    LARGE_INTEGER t0, t1;
+    LARGE_INTEGER t0, t1, tm;
     QueryPerformanceCounter(&t0);
     std::vector<int> heights;
     int itemWidth = 0;
@@ -79,6 +79,7 @@ int main() {
       heights.push_back(int(mis.itemHeight));
       itemWidth = std::max(itemWidth, int(mis.itemWidth));
     }
+    QueryPerformanceCounter(&tm);
     int y = 0;
     for (int i = 0; i < right.Items().Count(); ++i) {
       DRAWITEMSTRUCT dis{};
@@ -93,10 +94,13 @@ int main() {
     }
     QueryPerformanceCounter(&t1);
     runs.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
+    measures.push_back(double(tm.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
   }
   std::sort(runs.begin(), runs.end());
+  std::sort(measures.begin(), measures.end());
   std::printf("menu_draw_bench: 200 items measured and drawn: min %.2f ms, median %.2f ms, max %.2f ms (30 runs)\n",
               runs.front(), runs[runs.size() / 2], runs.back());
+  std::printf("menu_draw_bench: of which measuring: median %.2f ms\n", measures[measures.size() / 2]);
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
