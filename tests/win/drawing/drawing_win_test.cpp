@@ -266,6 +266,57 @@ TEST_F(PopupFixture, RightClickMenuWithSideBarSeparatorsGlyphsAndBigMenu) {
   EXPECT_EQ(big.Items(5).Break(), TMenuBreak::mbBarBreak);
 }
 
+TEST_F(PopupFixture, ComponentDrawsItemsItselfWithGlyphsShortcutsAndSeparators) {
+  // Mode 0: the menu component draws every item (check mark, radio bullet, shortcut,
+  // disabled text, a fading separator interrupted by its text, a line).
+  store.WriteInteger(u"Custom", u"StyleMenuItems", 0);
+  drawing.Refresh(&store, ini);
+  right.Bar().SetGradientStart(RGBColor(120, 30, 30));
+  right.Bar().SetGradientEnd(RGBColor(250, 180, 120));
+  right.Bar().SetGradientStyle(TGradientStyle::gsVertical);
+  right.Bar().BarCaption().SetCaption(u"Tools");
+  right.Bar().BarCaption().Font().SetColor(clWhite);
+  right.Bar().BarCaption().Font().SetSize(12);
+  right.Separators().SetSeparatorStyle(TSeparatorStyle::ssNormal);
+  right.Separators().SetFade(true);
+  right.Items().Add(u"Open the console");
+  TMenuItem& checked = right.Items().Add(u"Watch services");
+  checked.SetChecked(true);
+  TMenuItem& radio = right.Items().Add(u"Quiet mode");
+  radio.SetRadioItem(true);
+  radio.SetChecked(true);
+  right.Items().Add(u"-").SetHint(u"Settings");
+  right.Items().Add(u"Options").SetShortCut(ShortCut('O', scCtrl));
+  right.Items().Add(u"Not available").SetEnabled(false);
+  right.Items().Add(u"-");
+  right.Items().Add(u"Exit").SetDefault(true);
+
+  RECT rc[8]{};
+  COLORREF selected = 0, barTop = 0;
+  bool shot = false;
+  Script s;
+  s.steps = {
+      {1, [&] { Key(s.popup, VK_DOWN); }},
+      {0, [&] {
+         HMENU root = platform->Handle();
+         for (int i = 0; i < 8; ++i) GetMenuItemRect(nullptr, root, UINT(i), &rc[i]);
+         shot = SaveScreen(MenuWindowsRect(), ShotPath("drawing_component_items.bmp"));
+         selected = ScreenPixel(rc[0].right - 4, (rc[0].top + rc[0].bottom) / 2);
+         barTop = ScreenPixel(rc[0].left + 3, rc[0].top);
+       }},
+  };
+  g_script = &s;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, OnTick);
+  right.Popup(420, 160);
+  KillTimer(nullptr, timer);
+  g_script = nullptr;
+  ASSERT_NE(s.popup, nullptr);
+  EXPECT_TRUE(shot);
+  EXPECT_TRUE(Near(selected, GetSysColor(COLOR_HIGHLIGHT), 2)) << std::hex << selected;
+  EXPECT_TRUE(Near(barTop, RGB(120, 30, 30), 3)) << std::hex << barTop;
+  EXPECT_EQ(boxes.shown, 0);
+}
+
 TEST(BalloonHint, ShapeFrameAndText) {
   shell::win::TMonHint hint;
   // Sizes: a long hint wraps near 200 pixels whatever width is asked for.
