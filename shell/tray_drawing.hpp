@@ -98,7 +98,7 @@ class TrayMenuDrawing {
   // Fills r with a gradient through a temporary bitmap.
   void DrawGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGradientStyle style);
 
-  // The message-item handler put on items a TextMenu entry matches (Part of the message items).
+  // The message-item handler put on the items a TextMenu entry matches.
   std::function<void(TMenuItem&)> MessageItem;
   // The last TextMenu entry matched by a highlighted item.
   std::optional<TextMenuEntry> CurrentMessageItem;
