@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,15 +199,80 @@ class TImageList {
 // The canvas the item handlers get. The window layer implements it over a device
 // context; tests give their own.
 
+// Text flags of TCanvas::DrawText (the platform's DrawText values).
+inline constexpr uint32_t kTfLeft = 0x0;
+inline constexpr uint32_t kTfCenter = 0x1;
+inline constexpr uint32_t kTfRight = 0x2;
+inline constexpr uint32_t kTfVCenter = 0x4;
+inline constexpr uint32_t kTfBottom = 0x8;
+inline constexpr uint32_t kTfWordBreak = 0x10;
+inline constexpr uint32_t kTfSingleLine = 0x20;
+inline constexpr uint32_t kTfExpandTabs = 0x40;
+inline constexpr uint32_t kTfNoClip = 0x100;
+inline constexpr uint32_t kTfCalcRect = 0x400;
+inline constexpr uint32_t kTfNoPrefix = 0x800;
+inline constexpr uint32_t kTfRtlReading = 0x20000;
+inline constexpr uint32_t kTfHidePrefix = 0x100000;
+
+// Edges of TCanvas::DrawEdge (the platform's DrawEdge values).
+inline constexpr uint32_t kBdrRaisedOuter = 0x1;
+inline constexpr uint32_t kBdrSunkenOuter = 0x2;
+inline constexpr uint32_t kBdrRaisedInner = 0x4;
+inline constexpr uint32_t kBdrSunkenInner = 0x8;
+inline constexpr uint32_t kEdgeEtched = kBdrSunkenOuter | kBdrRaisedInner;
+inline constexpr uint32_t kBfLeft = 0x1;
+inline constexpr uint32_t kBfTop = 0x2;
+inline constexpr uint32_t kBfRight = 0x4;
+inline constexpr uint32_t kBfBottom = 0x8;
+inline constexpr uint32_t kBfRect = 0xF;
+inline constexpr uint32_t kBfFlat = 0x4000;
+
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
-  TFont Font;
+  TFont Font;  // its colour is the text colour
   TColor BrushColor = clWhite;
+  bool BrushClear = false;  // text is drawn without a background
+  // Resolves system colours when set (the window layer's canvas sets its own).
+  const ISystemColors* SystemColors = nullptr;
+  TColor RGBOf(TColor c) const { return ColorToRGB(c, SystemColors); }
+
   // Width and height of a single line of text in the current font.
   virtual TSize TextExtent(std::u16string_view text) = 0;
   // The platform handle of the canvas (a device context), 0 when there is none.
   virtual uintptr_t Handle() const { return 0; }
+
+  // Drawing operations. The defaults do nothing (a measuring-only canvas).
+  // R filled with the brush colour.
+  virtual void FillRect(const TRect& r) { (void)r; }
+  // A one-pixel frame in the brush colour.
+  virtual void FrameRect(const TRect& r) { (void)r; }
+  virtual TColor Pixel(int x, int y) { (void)x; (void)y; return clBlack; }
+  virtual void SetPixel(int x, int y, TColor rgb) { (void)x; (void)y; (void)rgb; }
+  // Text in the font (colour = font colour) into r; with kTfCalcRect r gets the text's
+  // size and nothing is drawn. Returns the text height.
+  virtual int DrawText(std::u16string_view text, TRect& r, uint32_t flags) {
+    (void)text; (void)r; (void)flags; return 0;
+  }
+  // Text with the given font description at (x, y), clipped to clip, without background.
+  virtual void TextOutClipped(int x, int y, std::u16string_view text, const TRect& clip, const TLogFontDesc& font,
+                              TColor color) {
+    (void)x; (void)y; (void)text; (void)clip; (void)font; (void)color;
+  }
+  // Length along the baseline and height of text in a font description.
+  virtual TSize TextExtentIn(std::u16string_view text, const TLogFontDesc& font) {
+    (void)font; return TextExtent(text);
+  }
+  // The bitmap at (x, y) at its own size, honouring its transparency.
+  virtual void Draw(int x, int y, const TBitmap& bmp) { (void)x; (void)y; (void)bmp; }
+  virtual void StretchDraw(const TRect& dest, const TBitmap& bmp) { (void)dest; (void)bmp; }
+  // Copies the part src of the bitmap (opaque) to dest (same size; clipped to the bitmap).
+  virtual void CopyRect(const TRect& dest, const TBitmap& bmp, const TRect& src) { (void)dest; (void)bmp; (void)src; }
+  virtual void DrawEdge(const TRect& r, uint32_t edge, uint32_t flags) { (void)r; (void)edge; (void)flags; }
+  // The system's check-mark bitmap (transparent around the mark, the mark in clBtnText).
+  virtual TBitmap CheckMarkBitmap();
+  // A canvas drawing into bmp; its pixels are in bmp when the returned canvas is freed.
+  virtual std::unique_ptr<TCanvas> CanvasOnBitmap(TBitmap& bmp);
 };
 
 // ---------------------------------------------------------------------------------

@@ -150,4 +150,29 @@ const char* ToString(TMenuItemType t);
 const char* ToString(TServiceAction a);
 const char* ToString(TBuiltInAction a);
 
+// What one configuration load builds and its owner keeps: the containers that a
+// reader fills, lent to it in one call. The owner frees the menus' items with
+// MenuItems (their actions) and everything else with this object.
+struct TConfigTargets {
+  explicit TConfigTargets(int imageWidth = 16, int imageHeight = 16) : ImageList(imageWidth, imageHeight) {}
+  TImageList ImageList;
+  TServiceList Services;
+  TVariableList Variables;
+  TVRMultiAction DoubleClickAction, LeftClickAction, RightClickAction, StartupAction;
+  THtmlActionList HtmlActions;
+  TMenuItemStore MenuItems;
+
+  void LendTo(TVRConfigReader& reader) {
+    reader.ImageList = &ImageList;
+    reader.Services = &Services;
+    reader.Variables = &Variables;
+    reader.DoubleClickAction = &DoubleClickAction;
+    reader.LeftClickAction = &LeftClickAction;
+    reader.RightClickAction = &RightClickAction;
+    reader.StartupAction = &StartupAction;
+    reader.HtmlActions = &HtmlActions;
+    reader.MenuItems = &MenuItems;
+  }
+};
+
 }  // namespace vr::script

@@ -36,6 +36,13 @@ LOGFONTW ToLogFont(const TLogFontDesc& d) {
 LOGFONTW ToLogFont(const TFont& font) { return ToLogFont(RotatedFontDesc(font, 0)); }
 
 TFont SystemMenuFont() {
+  // The system's metrics are read again at most every half second (a menu asks for them
+  // at every item it measures and draws).
+  static TFont cached;
+  static DWORD readAt = 0;
+  static bool have = false;
+  const DWORD now = GetTickCount();
+  if (have && now - readAt < 500) return cached;
   TFont f;
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
@@ -48,6 +55,9 @@ TFont SystemMenuFont() {
     f.SetStyle(s);
   }
   f.SetColor(clMenuText);
+  cached = f;
+  readAt = now;
+  have = true;
   return f;
 }
 
@@ -59,14 +69,11 @@ COLORREF ToColorRef(TColor c) {
 }
 
 TSize GdiCanvas::TextExtent(std::u16string_view text) {
-  LOGFONTW lf = ToLogFont(Font);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc_, font);
+  HGDIOBJ old = SelectObject(dc_, CachedFont(ToLogFont(Font)));
   SIZE sz{};
   std::wstring w(text.begin(), text.end());
   GetTextExtentPoint32W(dc_, w.c_str(), int(w.size()), &sz);
   SelectObject(dc_, old);
-  DeleteObject(font);
   return TSize{int(sz.cx), int(sz.cy)};
 }
 
@@ -187,16 +194,16 @@ void PlatformMeasure(TMenuItem& item, HDC dc, int& width, int& height) {
     height = GetSystemMetrics(SM_CYMENUSIZE) / 2;
     return;
   }
-  TFont mf = SystemMenuFont();
-  LOGFONTW lf = ToLogFont(mf);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
+  HGDIOBJ old = SelectObject(dc, CachedFont(ToLogFont(SystemMenuFont())));
   std::wstring text = ItemText(item);
   RECT r{0, 0, 0, 0};
   DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
   SelectObject(dc, old);
-  DeleteObject(font);
-  width = r.right - r.left + GetSystemMetrics(SM_CXMENUCHECK);
+  // Room for the glyph column (the image list's width, else 16) and the margins around the
+  // text, as the platform's menu items measure themselves.
+  const TMenu* menu = item.GetParentMenu();
+  const int glyph = menu && menu->Images() ? menu->Images()->Width() : 16;
+  width = r.right - r.left + glyph + 7 + 15;
   height = std::max<int>(r.bottom - r.top + 4, GetSystemMetrics(SM_CYMENUSIZE));
 }
 
@@ -207,7 +214,9 @@ bool HandleMenuOwnerDraw(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (!mis || mis->CtlType != ODT_MENU || !mis->itemData) return false;
     auto* item = reinterpret_cast<TMenuItem*>(mis->itemData);
-    HDC dc = GetDC(nullptr);
+    // A memory context measures text as the screen does, without a screen context per item.
+    static HDC measureDc = CreateCompatibleDC(nullptr);
+    HDC dc = measureDc;
     int w = 0, h = 0;
     PlatformMeasure(*item, dc, w, h);
     if (item->OnMeasureItem) {
@@ -215,7 +224,6 @@ bool HandleMenuOwnerDraw(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
       canvas.Font = SystemMenuFont();
       item->OnMeasureItem.Fn_(*item, canvas, w, h);
     }
-    ReleaseDC(nullptr, dc);
     mis->itemWidth = UINT(std::max(w, 0));
     mis->itemHeight = UINT(std::max(h, 0));
     result = TRUE;

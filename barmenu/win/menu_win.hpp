@@ -15,16 +15,34 @@ namespace vr::win {
 // context for each text operation.
 class GdiCanvas : public TCanvas {
  public:
-  explicit GdiCanvas(HDC dc) : dc_(dc) {}
+  explicit GdiCanvas(HDC dc);
   TSize TextExtent(std::u16string_view text) override;
   uintptr_t Handle() const override { return reinterpret_cast<uintptr_t>(dc_); }
   HDC Dc() const { return dc_; }
 
- private:
+  // Drawing operations (gdi_canvas_win.cpp).
+  void FillRect(const TRect& r) override;
+  void FrameRect(const TRect& r) override;
+  TColor Pixel(int x, int y) override;
+  void SetPixel(int x, int y, TColor rgb) override;
+  int DrawText(std::u16string_view text, TRect& r, uint32_t flags) override;
+  void TextOutClipped(int x, int y, std::u16string_view text, const TRect& clip, const TLogFontDesc& font,
+                      TColor color) override;
+  TSize TextExtentIn(std::u16string_view text, const TLogFontDesc& font) override;
+  void Draw(int x, int y, const TBitmap& bmp) override;
+  void StretchDraw(const TRect& dest, const TBitmap& bmp) override;
+  void CopyRect(const TRect& dest, const TBitmap& bmp, const TRect& src) override;
+  void DrawEdge(const TRect& r, uint32_t edge, uint32_t flags) override;
+  TBitmap CheckMarkBitmap() override;
+  std::unique_ptr<TCanvas> CanvasOnBitmap(TBitmap& bmp) override;
+
+ protected:
   HDC dc_;
 };
 
 LOGFONTW ToLogFont(const TFont& font);
+// A font of that description, created once and kept (do not delete it).
+HFONT CachedFont(const LOGFONTW& lf);
 LOGFONTW ToLogFont(const TLogFontDesc& desc);
 // The system's menu font as a font description.
 TFont SystemMenuFont();

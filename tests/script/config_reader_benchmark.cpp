@@ -129,27 +129,14 @@ void BM_ReadLargeConfiguration(benchmark::State& state) {
   Timer timer;
   int items = 0;
   for (auto _ : state) {
-    TImageList images;
-    TServiceList services;
-    TVariableList variables;
-    TVRMultiAction dbl, left, right, startup;
-    THtmlActionList html;
-    TMenuItemStore store;
+    TConfigTargets targets;
     TBcBarPopupMenu leftMenu, rightMenu;
     TVRConfigReader reader;
     reader.CheckServicesTimer = &timer;
-    reader.DoubleClickAction = &dbl;
-    reader.LeftClickAction = &left;
-    reader.RightClickAction = &right;
-    reader.StartupAction = &startup;
-    reader.ImageList = &images;
+    targets.LendTo(reader);
     reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
     reader.OnSelectMenuItem = [](TMenuItem&) {};
-    reader.Services = &services;
     reader.TrayIcon = &tray;
-    reader.Variables = &variables;
-    reader.HtmlActions = &html;
-    reader.MenuItems = &store;
     reader.ServiceManager = &scm;
     reader.ActionEnvironment = &platform.Env;
     reader.ImageLoader = &pictures;
@@ -160,7 +147,7 @@ void BM_ReadLargeConfiguration(benchmark::State& state) {
     reader.ReadSettings();
     reader.ReadBcBarPopupMenu(leftMenu, "Menu.Left");
     reader.ReadBcBarPopupMenu(rightMenu, "Menu.Right");
-    items = store.Count();
+    items = targets.MenuItems.Count();
     benchmark::DoNotOptimize(items);
   }
   if (items != menuItems || menuItems != kMenuItems) state.SkipWithError("unexpected number of menu items");

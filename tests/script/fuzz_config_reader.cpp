@@ -55,27 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SomeRegistry registry;
   Tray tray;
   Timer timer;
-  TImageList images;
-  TServiceList services;
-  TVariableList variables;
-  TVRMultiAction dbl, left, right, startup;
-  THtmlActionList html;
-  TMenuItemStore store;
+  TConfigTargets targets;
   TBcBarPopupMenu leftMenu, rightMenu;
   TVRConfigReader reader;
   reader.CheckServicesTimer = &timer;
-  reader.DoubleClickAction = &dbl;
-  reader.LeftClickAction = &left;
-  reader.RightClickAction = &right;
-  reader.StartupAction = &startup;
-  reader.ImageList = &images;
+  targets.LendTo(reader);
   reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
   reader.OnSelectMenuItem = [](TMenuItem&) {};
-  reader.Services = &services;
   reader.TrayIcon = &tray;
-  reader.Variables = &variables;
-  reader.HtmlActions = &html;
-  reader.MenuItems = &store;
   reader.ServiceManager = &scm;
   reader.ActionEnvironment = &platform.Env;
   reader.ImageLoader = &pictures;
@@ -93,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every item of the menus has its store entry, and every command item its action.
   for (TBcBarPopupMenu* m : {&leftMenu, &rightMenu})
     for (int i = 0; i < m->Items().Count(); ++i) {
-      const auto* e = store.Find(&m->Items().Items(i));
+      const auto* e = targets.MenuItems.Find(&m->Items().Items(i));
       if (!e || (e->Type == TMenuItemType::itItem) != (e->Action != nullptr)) std::abort();
     }
   return 0;

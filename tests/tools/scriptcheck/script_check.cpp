@@ -396,28 +396,19 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
   TDefaultPrompt prompt;
   TTimerValue timer;
   TActionEnvironment env;
-  TImageList imageList;
-  TServiceList services;
-  TVariableList variables;
-  TVRMultiAction doubleClick, leftClick, rightClick, startup;
-  THtmlActionList htmlActions;
-  TMenuItemStore menuItems;
+  TConfigTargets targets;
+  TServiceList& services = targets.Services;
+  TVariableList& variables = targets.Variables;
+  THtmlActionList& htmlActions = targets.HtmlActions;
+  TMenuItemStore& menuItems = targets.MenuItems;
   TBcBarPopupMenu left, right;
 
   TVRConfigReader reader;
   reader.CheckServicesTimer = &timer;
-  reader.DoubleClickAction = &doubleClick;
-  reader.LeftClickAction = &leftClick;
-  reader.RightClickAction = &rightClick;
-  reader.StartupAction = &startup;
-  reader.ImageList = &imageList;
+  targets.LendTo(reader);
   reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
   reader.OnSelectMenuItem = [](TMenuItem&) {};
-  reader.Services = &services;
   reader.TrayIcon = &trayIcon;
-  reader.Variables = &variables;
-  reader.HtmlActions = &htmlActions;
-  reader.MenuItems = &menuItems;
   reader.ServiceManager = &serviceManager;
   reader.ActionEnvironment = &env;
   reader.ImageLoader = &loader;
@@ -471,7 +462,7 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
   j.Key("config");
   j.Begin('{');
   j.S("ID", reader.ID());
-  j.I("imageListCount", imageList.Count());
+  j.I("imageListCount", targets.ImageList.Count());
   j.Key("trayIcon");
   if (trayIcon.Set) j.Str(std::to_string(trayIcon.Width) + "x" + std::to_string(trayIcon.Height)); else j.Null();
   j.I("serviceCheckIntervalMs", timer.Value);
@@ -492,10 +483,10 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
 
   j.Key("actions");
   j.Begin('{');
-  DumpGroup(j, "DoubleClickAction", doubleClick);
-  DumpGroup(j, "LeftClickAction", leftClick);
-  DumpGroup(j, "RightClickAction", rightClick);
-  DumpGroup(j, "StartupAction", startup);
+  DumpGroup(j, "DoubleClickAction", targets.DoubleClickAction);
+  DumpGroup(j, "LeftClickAction", targets.LeftClickAction);
+  DumpGroup(j, "RightClickAction", targets.RightClickAction);
+  DumpGroup(j, "StartupAction", targets.StartupAction);
   j.End('}');
 
   j.Key("htmlActions");

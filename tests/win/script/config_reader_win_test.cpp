@@ -94,32 +94,22 @@ TEST(WinConfigReader, ReadsAScriptWithRealRegistryPicturesAndServices) {
   TActionEnvironment env = platform.Environment();
   Tray tray;
   Timer timer;
-  TImageList images(4, 6);
-  TServiceList services;
-  TVariableList variables;
-  TVRMultiAction dbl, left, right, startup;
-  THtmlActionList html;
-  TMenuItemStore store;
+  TConfigTargets targets(4, 6);
   TBcBarPopupMenu leftMenu, rightMenu;
+  auto wire = [&](TVRConfigReader& r) {
+    r.CheckServicesTimer = &timer;
+    targets.LendTo(r);
+    r.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
+    r.OnSelectMenuItem = [](TMenuItem&) {};
+    r.TrayIcon = &tray;
+    r.ServiceManager = &script::win::ServiceManager();
+    r.ActionEnvironment = &env;
+    r.ImageLoader = &loader;
+    r.Registry = &registry;
+    r.SystemInfo = &system;
+  };
   TVRConfigReader reader;
-  reader.CheckServicesTimer = &timer;
-  reader.DoubleClickAction = &dbl;
-  reader.LeftClickAction = &left;
-  reader.RightClickAction = &right;
-  reader.StartupAction = &startup;
-  reader.ImageList = &images;
-  reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
-  reader.OnSelectMenuItem = [](TMenuItem&) {};
-  reader.Services = &services;
-  reader.TrayIcon = &tray;
-  reader.Variables = &variables;
-  reader.HtmlActions = &html;
-  reader.MenuItems = &store;
-  reader.ServiceManager = &script::win::ServiceManager();
-  reader.ActionEnvironment = &env;
-  reader.ImageLoader = &loader;
-  reader.Registry = &registry;
-  reader.SystemInfo = &system;
+  wire(reader);
   // Picture paths in the script are relative to the program's folder.
   std::string fixtures = VR_FIXTURES "/barmenu/";
   for (char& c : fixtures)
@@ -143,35 +133,18 @@ TEST(WinConfigReader, ReadsAScriptWithRealRegistryPicturesAndServices) {
     reader.ReadSettings();
     reader.ReadBcBarPopupMenu(leftMenu, "Menu.Left");
   });
-  EXPECT_EQ(Utf16ToAnsi(variables[0]->GetValue()), "8081");
-  EXPECT_EQ(Utf16ToAnsi(variables[1]->GetValue()), "1");
-  ASSERT_EQ(services.size(), 1u);
-  EXPECT_FALSE(services[0]->Active());
-  EXPECT_EQ(images.Count(), 2);  // 8 pixels wide, 4-pixel images
+  EXPECT_EQ(Utf16ToAnsi(targets.Variables[0]->GetValue()), "8081");
+  EXPECT_EQ(Utf16ToAnsi(targets.Variables[1]->GetValue()), "1");
+  ASSERT_EQ(targets.Services.size(), 1u);
+  EXPECT_FALSE(targets.Services[0]->Active());
+  EXPECT_EQ(targets.ImageList.Count(), 2);  // 8 pixels wide, 4-pixel images
   EXPECT_EQ(tray.Icon.Width(), 16);
   EXPECT_EQ(leftMenu.Bar().BarBackPicture().Picture().Width(), 8);
   EXPECT_TRUE(leftMenu.Bar().BarBackPicture().Visible());
 
   // A file that is not a picture is refused with the reader's message.
   TVRConfigReader bad;
-  bad.CheckServicesTimer = &timer;
-  bad.DoubleClickAction = &dbl;
-  bad.LeftClickAction = &left;
-  bad.RightClickAction = &right;
-  bad.StartupAction = &startup;
-  bad.ImageList = &images;
-  bad.OnBuiltInActionExecute = reader.OnBuiltInActionExecute;
-  bad.OnSelectMenuItem = reader.OnSelectMenuItem;
-  bad.Services = &services;
-  bad.TrayIcon = &tray;
-  bad.Variables = &variables;
-  bad.HtmlActions = &html;
-  bad.MenuItems = &store;
-  bad.ServiceManager = &script::win::ServiceManager();
-  bad.ActionEnvironment = &env;
-  bad.ImageLoader = &loader;
-  bad.Registry = &registry;
-  bad.SystemInfo = &system;
+  wire(bad);
   bad.ProgramFolder = reader.ProgramFolder;
   bad.SetScript({"[Config]", "ImageList=notabmp.bmp"});
   try {

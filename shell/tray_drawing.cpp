@@ -1,0 +1,427 @@
+#include "shell/tray_drawing.hpp"
+
+#include <algorithm>
+
+#include "barmenu/pixels.hpp"
+#include "platform/exceptions.hpp"
+#include "platform/strings.hpp"
+
+namespace vr::shell {
+
+namespace {
+
+constexpr TColor kGrey = 8421504;
+constexpr TColor kFixedHighlight = 14120960;  // $00D77800
+
+bool ContainsMark(std::u16string_view s) { return s.find(u"#13") != std::u16string_view::npos; }
+
+TGradientStyle GradientStyleOf(int32_t v) { return TGradientStyle(uint8_t(v)); }
+
+TrayMenuLookValues TakeMenuValues(bool left) {
+  TrayMenuLookValues v;
+  if (left) {
+    v.hotKeys = CustomHotKeysLeft;
+    v.highlightStart = ParseLookColor(CustomHColorStartLeft);
+    v.highlightEnd = ParseLookColor(CustomHColorEndLeft);
+    v.styleHighlight = CustomStyleHighLightLeft;
+    v.fontHighlight = ParseLookColor(CustomFontColorHighlightLeft);
+    v.backStart = ParseLookColor(CustomColorBckgStartLeft);
+    v.backEnd = ParseLookColor(CustomColorBckgEndLeft);
+    v.styleBack = CustomStyleBckgLeft;
+    v.fontBack = ParseLookColor(CustomFontColorBckgLeft);
+    v.separatorStart = ParseLookColor(CustomGradientSeparatorStartLeft);
+    v.separatorEnd = ParseLookColor(CustomGradientSeparatorEndLeft);
+    v.separatorFont = ParseLookColor(CustomFontColorSeparatorLeft);
+    v.separatorFontName = CustomLeftSeparatorFontName;
+    v.separatorFontSize = CustomLeftSeparatorFontSize;
+    v.separatorFontStyle = CustomLeftSeparatorFontStyle;
+    v.styleLineSeparator = CustomStyleLineSeparatorLeft;
+    v.styleTextSeparator = CustomStyleTextSeparatorLeft;
+    v.extraGradient = CustomStyleLineLeftColorSeparator;
+    v.lineStart = ParseLookColor(CustomGradientLineSeparatorStartLeft);
+    v.lineEnd = ParseLookColor(CustomGradientLineSeparatorEndLeft);
+  } else {
+    v.hotKeys = CustomHotKeysRight;
+    v.highlightStart = ParseLookColor(CustomHColorStart);
+    v.highlightEnd = ParseLookColor(CustomHColorEnd);
+    v.styleHighlight = CustomStyleHighLight;
+    v.fontHighlight = ParseLookColor(CustomFontColorHighlight);
+    v.backStart = ParseLookColor(CustomColorBckgStart);
+    v.backEnd = ParseLookColor(CustomColorBckgEnd);
+    v.styleBack = CustomStyleBckg;
+    v.fontBack = ParseLookColor(CustomFontColorBckg);
+    v.separatorStart = ParseLookColor(CustomGradientSeparatorStart);
+    v.separatorEnd = ParseLookColor(CustomGradientSeparatorEnd);
+    v.separatorFont = ParseLookColor(CustomFontColorSeparator);
+    v.separatorFontName = CustomRightSeparatorFontName;
+    v.separatorFontSize = CustomRightSeparatorFontSize;
+    v.separatorFontStyle = CustomRightSeparatorFontStyle;
+    v.styleLineSeparator = CustomStyleLineSeparator;
+    v.styleTextSeparator = CustomStyleTextSeparator;
+    v.extraGradient = CustomStyleLineRightColorSeparator;
+    v.lineStart = ParseLookColor(CustomGradientLineSeparatorStart);
+    v.lineEnd = ParseLookColor(CustomGradientLineSeparatorEnd);
+  }
+  return v;
+}
+
+}  // namespace
+
+LookColor ParseLookColor(std::u16string_view text) {
+  LookColor c;
+  c.text = std::u16string(text);
+  try {
+    c.value = FieldToInt(text);
+  } catch (const Exception& e) {
+    c.error = e.Message();
+  }
+  return c;
+}
+
+TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini) {
+  TrayLook look;
+  int32_t heightLeft = 16, heightRight = 16;
+  if (store) {
+    try {
+      store->LoadCustomSettings();
+      heightRight = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeight");
+      heightLeft = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeightLeft");
+    } catch (const Exception& e) {
+      look.loadError = e.Message();
+    }
+  }
+  look.styleMenuItems = CustomStyleMenuItems;
+  look.left = TakeMenuValues(true);
+  look.right = TakeMenuValues(false);
+  look.left.separatorHeight = heightLeft;
+  look.right.separatorHeight = heightRight;
+  look.sections.LoadFromBytes(ini.ToBytes());
+  return look;
+}
+
+TFontStyles LookFontStyles(int32_t style) {
+  switch (style) {
+    case 1: return TFontStyles(TFontStyle::fsBold);
+    case 2: return TFontStyles(TFontStyle::fsItalic);
+    case 3: return TFontStyle::fsBold | TFontStyle::fsItalic;
+    default: return 0;
+  }
+}
+
+bool ApplyColumnBreaks(TMenuItem& parent, int32_t n, bool bar) {
+  if (n <= 0) return false;  // an open column: nothing to break
+  bool changed = false;
+  for (int p = 1; p < parent.Count(); ++p) {
+    TMenuBreak b = (p % n != 0) ? TMenuBreak::mbNone : bar ? TMenuBreak::mbBarBreak : TMenuBreak::mbBreak;
+    TMenuItem& it = parent.Items(p);
+    if (it.Break() != b) {
+      it.SetBreak(b);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool MeasureMultiLineCaption(TCanvas& canvas, const std::u16string& caption, int& width, int& height) {
+  if (!ContainsMark(caption)) return false;
+  int lines = 1;
+  for (size_t pos = caption.find(u"#13"); pos != std::u16string::npos; pos = caption.find(u"#13", pos + 3)) ++lines;
+  std::u16string s;
+  for (char16_t ch : caption)
+    if (ch != u' ') s += ch;
+  int widest = 0;
+  size_t start = 0;
+  while (true) {
+    size_t hash = s.find(u'#', start);
+    std::u16string piece = s.substr(start, hash == std::u16string::npos ? std::u16string::npos : hash - start);
+    widest = std::max(widest, canvas.TextExtent(piece).cx);
+    if (hash == std::u16string::npos) break;
+    start = hash + 1;
+  }
+  width = widest + 60;
+  height = height * lines - 10;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+
+void TrayMenuDrawing::OnceBoxes::ShowErrorBox(const std::u16string& text) {
+  if (shown_.insert(u"E" + text).second) inner_.ShowErrorBox(text);
+}
+void TrayMenuDrawing::OnceBoxes::ShowWarningBox(const std::u16string& text) {
+  if (shown_.insert(u"W" + text).second) inner_.ShowWarningBox(text);
+}
+
+TrayMenuDrawing::TrayMenuDrawing(IMessageBoxes& boxes, std::function<void()> requestTermination)
+    : boxes_(boxes), terminate_(std::move(requestTermination)) {}
+
+void TrayMenuDrawing::Refresh(SettingsStore* store, const MemIniFile& ini) { Refresh(TakeTrayLook(store, ini)); }
+
+void TrayMenuDrawing::Refresh(TrayLook look) {
+  look_ = std::move(look);
+  boxes_.Reset();
+  terminated_ = false;
+  ++generation_;
+}
+
+void TrayMenuDrawing::Install(TBcBarPopupMenu& left, TBcBarPopupMenu& right) {
+  for (bool isLeft : {true, false}) {
+    MenuState& st = isLeft ? left_ : right_;
+    TBcBarPopupMenu& menu = isLeft ? left : right;
+    st.module.OnMeasureMenuItem = [this, isLeft](TBcBarMenusDrawModule&, TMenuItem& item, TCanvas& canvas, int& w,
+                                                 int& h, bool, bool& defaultMeasure) {
+      MeasureItem(isLeft, item, canvas, w, h, defaultMeasure);
+    };
+    st.module.OnDrawMenuItem = [this, isLeft, &menu](TBcBarMenusDrawModule&, TMenuItem& item, TCanvas& canvas,
+                                                     const TRect& r, TOwnerDrawState state, bool, bool& defaultDraw) {
+      DrawItem(isLeft, menu, item, canvas, r, state, defaultDraw);
+    };
+    menu.SetDrawModule(&st.module);
+    if (!st.saved.saved) SaveSeparatorLook(isLeft, menu.Separators());
+  }
+}
+
+void TrayMenuDrawing::SaveSeparatorLook(bool left, const TBcSeparators& s) {
+  SavedSeparators& sv = (left ? left_ : right_).saved;
+  sv.saved = true;
+  sv.font = s.Font();
+  sv.start = s.GradientStart();
+  sv.end = s.GradientEnd();
+}
+
+TColor TrayMenuDrawing::Use(const LookColor& c) {
+  if (!c.error.empty()) throw EConvertError(c.error);
+  return c.value;
+}
+
+void TrayMenuDrawing::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  if (terminate_) terminate_();
+}
+
+void TrayMenuDrawing::MeasureItem(bool left, TMenuItem& item, TCanvas& canvas, int& width, int& height,
+                                  bool& defaultMeasure) {
+  const TrayMenuLookValues& look = left ? look_.left : look_.right;
+  defaultMeasure = false;
+  if (item.IsLine()) {
+    height = look.separatorHeight;
+    HeightCenter = height / 2;
+    return;
+  }
+  MeasureMultiLineCaption(canvas, item.Caption(), width, height);
+}
+
+void TrayMenuDrawing::DrawGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGradientStyle style) {
+  // Drawn through a bitmap of the rectangle's size that holds no memory afterwards.
+  TBitmap buffer(std::max(RectWidth(r), 0), std::max(RectHeight(r), 0));
+  FillGradient(buffer, BitmapRect(&buffer), start, end, style, canvas.SystemColors);
+  canvas.CopyRect(r, buffer, BitmapRect(&buffer));
+}
+
+void TrayMenuDrawing::FrameChecked(TCanvas& canvas, TRect r, TOwnerDrawState state, bool inset) {
+  if (!(state & odChecked)) return;
+  if (inset) r = TRect{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
+  TColor keep = canvas.BrushColor;
+  canvas.BrushColor = clBlack;
+  canvas.FrameRect(r);
+  canvas.BrushColor = keep;
+}
+
+void TrayMenuDrawing::DrawSeparatorItem(bool left, IBarMenusIntf& menu, TMenuItem& item, TCanvas& canvas, TRect r,
+                                        TOwnerDrawState state) {
+  const TrayMenuLookValues& look = left ? look_.left : look_.right;
+  MenuState& st = left ? left_ : right_;
+  const int32_t mode = look_.styleMenuItems;
+  if (mode >= 4) return;
+  if (state & odSelected) canvas.BrushColor = kGrey;
+  TBcSeparators& sep = menu.GetSeparators();
+  if (mode == 0 || mode == 1) {
+    if (st.saved.saved) {
+      TFont f = sep.Font();
+      f.SetName(st.saved.font.Name());
+      f.SetSize(st.saved.font.Size());
+      f.SetStyle(st.saved.font.Style());
+      f.SetColor(st.saved.font.Color());
+      sep.SetFont(f);
+      sep.SetGradientStart(st.saved.start);
+      sep.SetGradientEnd(st.saved.end);
+    }
+  } else if (mode == 2) {
+    if (look.separatorFontStyle >= 0 && look.separatorFontStyle <= 3)
+      st.separatorStyles = LookFontStyles(look.separatorFontStyle);
+    (left ? LeftSeparatorFontStyles : RightSeparatorFontStyles) = st.separatorStyles;
+    TColor s = Use(look.separatorStart), e = Use(look.separatorEnd), fc = Use(look.separatorFont);
+    st.extraStart = Use(look.lineStart);
+    st.extraEnd = Use(look.lineEnd);
+    if (left) {
+      SeparatorStartColorLeft = s;
+      SeparatorEndColorLeft = e;
+    } else {
+      SeparatorStartColor = s;
+      SeparatorEndColor = e;
+      SeparatorFontColor = fc;
+    }
+    sep.SetUseSystemFont(false);
+    TFont f = sep.Font();
+    f.SetName(look.separatorFontName);
+    f.SetStyle(st.separatorStyles);
+    f.SetSize(look.separatorFontSize);
+    f.SetColor(fc);
+    sep.SetFont(f);
+    sep.SetGradientStart(s);
+    sep.SetGradientEnd(e);
+    sep.SetSeparatorStyle(TSeparatorStyle(uint8_t(std::clamp(look.styleLineSeparator, 0, 2))));
+    sep.SetGradientStyle(GradientStyleOf(look.styleTextSeparator));
+  }
+  ItemColors start;
+  start.fontStyle = look.separatorFontStyle;
+  ItemColors c = FindSeparatorColor(look_.sections, left, SeparatorText(item), boxes_, start);
+  if (c.terminate) {
+    Terminate();
+    return;
+  }
+  if (c.matched) {
+    TFont f = sep.Font();
+    f.SetName(c.fontName);
+    f.SetSize(c.fontSize);
+    f.SetColor(c.fontColor);
+    f.SetStyle(LookFontStyles(c.fontStyle));
+    sep.SetFont(f);
+    sep.SetGradientStart(c.gradientStart);
+    sep.SetGradientEnd(c.gradientEnd);
+  }
+  if (look.extraGradient == 1) {
+    canvas.BrushColor = kGrey;
+    DrawGradient(canvas, r, st.extraStart, st.extraEnd, GradientStyleOf(look.styleTextSeparator));
+    FrameChecked(canvas, r, state, true);
+  }
+}
+
+void TrayMenuDrawing::DrawTextAndImage(const TrayMenuLookValues& look, IBarMenusIntf& menu, TMenuItem& item,
+                                       TCanvas& canvas, const TRect& itemRect, TRect r) {
+  std::u16string caption = look.hotKeys == 0 ? StripAmpersands(item.Caption()) : item.Caption();
+  const int lineHeight = canvas.TextExtent(caption.empty() ? u" " : caption).cy;
+  r.Top += (RectHeight(r) - lineHeight) / 2;
+  r.Bottom = r.Top + lineHeight;
+  canvas.BrushClear = true;
+  TImageList* images = menu.GetMenu().Images();
+  const bool image = images && item.ImageIndex() != -1 && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count();
+  if (ContainsMark(caption)) {
+    const int mid = (r.Top + r.Bottom) / 2, h = 200 - RectHeight(r);
+    r.Top = mid - h / 2;
+    r.Bottom = r.Top + h;
+    DrawAlignedText(canvas, ReplaceLineBreakMarks(caption), r, 0, 1, 0, true);
+    if (image) {
+      const TBitmap& img = images->Image(item.ImageIndex());
+      canvas.Draw(itemRect.Left + 11, itemRect.Top + (RectHeight(itemRect) - img.Height()) / 6, img);
+    }
+  } else {
+    canvas.DrawText(caption, r, kTfSingleLine | kTfExpandTabs);
+    if (image) {
+      const TBitmap& img = images->Image(item.ImageIndex());
+      canvas.Draw(itemRect.Left + 11, itemRect.Top + (RectHeight(itemRect) - img.Height()) / 2, img);
+    }
+  }
+}
+
+void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, TCanvas& canvas, const TRect& rect,
+                               TOwnerDrawState state, bool& defaultDraw) {
+  const TrayMenuLookValues& look = left ? look_.left : look_.right;
+  const int32_t mode = look_.styleMenuItems;
+  defaultDraw = mode == 0;
+  TRect r = rect;
+  try {
+    if (!look_.loadError.empty()) throw ERegistryException(look_.loadError);
+    if (item.IsLine()) {
+      defaultDraw = true;
+      DrawSeparatorItem(left, menu, item, canvas, r, state);
+      return;
+    }
+    if (IsMenuBarItem(item)) {
+      defaultDraw = true;
+      return;
+    }
+    if (state & odSelected) {
+      if (auto big = FindBigMenu(look_.sections, item.Caption()))
+        if (ApplyColumnBreaks(item, big->columnLength, big->bar) && OnColumnsChanged) OnColumnsChanged(item);
+      TextMenuResult t = FindTextMenu(look_.sections, item.Caption(), boxes_);
+      if (t.terminate) {
+        Terminate();
+        return;
+      }
+      if (t.entry) {
+        CurrentMessageItem = t.entry;
+        if (MessageItem) item.OnClick = MessageItem;
+      }
+      if (mode == 1) {
+        canvas.BrushColor = kGrey;
+        DrawGradient(canvas, r, kFixedHighlight, kFixedHighlight, TGradientStyle::gsHorizontal);
+        FrameChecked(canvas, r, state, false);
+        r.Left += 38;
+      } else if (mode == 2) {
+        TColor hs = Use(look.highlightStart), he = Use(look.highlightEnd), fc = Use(look.fontHighlight);
+        canvas.BrushColor = kGrey;
+        canvas.FrameRect(r);
+        r = TRect{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
+        DrawGradient(canvas, r, hs, he, GradientStyleOf(look.styleHighlight));
+        FrameChecked(canvas, r, state, false);
+        canvas.Font.SetColor(fc);
+        r.Left += 38;
+      }
+    } else {
+      TColor gs = clMenu, ge = clBtnFace, fc = canvas.Font.Color();
+      if (mode == 2) {
+        gs = Use(look.backStart);
+        ge = Use(look.backEnd);
+        fc = Use(look.fontBack);
+      }
+      ItemColors start;
+      start.fontStyle = textColorStyle_;
+      ItemColors c = FindTextMenuColor(look_.sections, item.Caption(), boxes_, start);
+      if (c.terminate) {
+        Terminate();
+        return;
+      }
+      if (c.matched) {
+        textColorStyle_ = c.fontStyle;
+        canvas.BrushClear = true;
+        canvas.Font.SetStyle(LookFontStyles(c.fontStyle));
+        if (mode == 1 || mode == 2) {
+          gs = c.gradientStart;
+          ge = c.gradientEnd;
+          fc = c.fontColor;
+        } else if (mode == 0) {
+          DrawGradient(canvas, r, c.gradientStart, c.gradientEnd, TGradientStyle::gsHorizontal);
+          canvas.Font.SetColor(c.fontColor);
+          FrameChecked(canvas, r, state, false);
+          std::u16string caption = look.hotKeys == 0 ? StripAmpersands(item.Caption()) : item.Caption();
+          TRect tr{r.Left + 21, r.Top + 2, r.Right + 21, r.Bottom + 2};
+          if (ContainsMark(caption)) canvas.DrawText(ReplaceLineBreakMarks(caption), tr, kTfNoPrefix);
+          else canvas.DrawText(caption, tr, kTfSingleLine);
+          TImageList* images = menu.GetMenu().Images();
+          if (images && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count()) {
+            const TBitmap& img = images->Image(item.ImageIndex());
+            canvas.Draw(rect.Left + 1, rect.Top + (RectHeight(rect) - img.Height()) / 2, img);
+          }
+          defaultDraw = false;
+        }
+      }
+      if (mode == 2) {
+        canvas.Font.SetColor(fc);
+        DrawGradient(canvas, r, gs, ge, GradientStyleOf(look.styleBack));
+      } else if (mode == 1) {
+        if (c.matched) canvas.Font.SetColor(fc);
+        DrawGradient(canvas, r, gs, ge, TGradientStyle::gsHorizontal);
+      }
+      FrameChecked(canvas, r, state, true);
+      r.Left += 38;
+    }
+    if (mode != 0) DrawTextAndImage(look, menu, item, canvas, rect, r);
+  } catch (const Exception& e) {
+    // A bad look value: the item stays as far as it was drawn; the message is shown once.
+    boxes_.ShowErrorBox(e.Message());
+  }
+}
+
+}  // namespace vr::shell

@@ -1,0 +1,395 @@
+// Pixel arithmetic and item drawing of the bar menus, checked to the pixel on bitmaps.
+#include <gtest/gtest.h>
+
+#include "barmenu/item_drawing.hpp"
+#include "barmenu/pixels.hpp"
+#include "fakes/barmenu_fakes.hpp"
+
+namespace vr {
+namespace {
+
+constexpr TColor kBarStart = 14204335;  // $00D8BDAF
+
+TEST(FillGradient, VerticalBarOf300RowsEndsOneStepShortOfBlack) {
+  TBitmap b(32, 300, 0x123456);
+  FillGradient(b, TRect{0, 0, 32, 300}, kBarStart, clBlack, TGradientStyle::gsVertical, nullptr);
+  EXPECT_EQ(b.PixelColor(0, 0), kBarStart);
+  EXPECT_EQ(b.PixelColor(31, 0), kBarStart);
+  // channel = start + d * 299 div 300: 175-174, 189-188, 216-215.
+  EXPECT_EQ(b.PixelColor(5, 299), RGBColor(1, 1, 1));
+  // Row 150: 175-87, 189-94, 216-108.
+  EXPECT_EQ(b.PixelColor(17, 150), RGBColor(88, 95, 108));
+  // Alpha bytes stay 0.
+  EXPECT_EQ(b.Pixel(3, 100) >> 24, 0u);
+}
+
+TEST(FillGradient, HorizontalRowIsCopiedDown) {
+  TBitmap b(12, 5);
+  FillGradient(b, TRect{1, 1, 11, 4}, RGBColor(255, 0, 10), RGBColor(0, 100, 10), TGradientStyle::gsHorizontal,
+               nullptr);
+  for (int k = 0; k < 10; ++k) {
+    TColor want = RGBColor(uint8_t(255 - 255 * k / 10), uint8_t(100 * k / 10), 10);
+    for (int y = 1; y < 4; ++y) EXPECT_EQ(b.PixelColor(1 + k, y), want) << k << "," << y;
+  }
+  // Outside R nothing is written.
+  EXPECT_EQ(b.PixelColor(0, 1), clBlack);
+  EXPECT_EQ(b.PixelColor(11, 1), clBlack);
+  EXPECT_EQ(b.PixelColor(5, 0), clBlack);
+  EXPECT_EQ(b.PixelColor(5, 4), clBlack);
+}
+
+TEST(FillGradient, EqualColoursFillAlsoForSystemColours) {
+  fakes::FakeSystemColors sys;  // index * $010101
+  TBitmap b(4, 4);
+  FillGradient(b, TRect{0, 0, 4, 4}, clBtnFace, clBtnFace, TGradientStyle::gsDiagonalLeftRight, &sys);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(b.PixelColor(x, y), 0x0F0F0F);
+}
+
+TEST(FillGradient, DiagonalRightLeftMirrorsLeftRight) {
+  TBitmap lr(20, 7), rl(20, 7);
+  FillGradient(lr, TRect{0, 0, 20, 7}, RGBColor(0, 0, 0), RGBColor(200, 100, 50), TGradientStyle::gsDiagonalLeftRight,
+               nullptr);
+  FillGradient(rl, TRect{0, 0, 20, 7}, RGBColor(0, 0, 0), RGBColor(200, 100, 50), TGradientStyle::gsDiagonalRightLeft,
+               nullptr);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(rl.PixelColor(x, y), lr.PixelColor(19 - x, y));
+  // D = trunc((3/7 + 10/20) * 512) = 475; red = 200 * 475 / 1024 = 92.
+  EXPECT_EQ(RedOf(lr.PixelColor(10, 3)), 92);
+  EXPECT_EQ(lr.PixelColor(0, 0), clBlack);
+}
+
+TEST(FillGradient, UnknownStyleAndEmptyHeightDrawNothing) {
+  TBitmap b(4, 4, 0x777777);
+  FillGradient(b, TRect{0, 0, 4, 4}, clRed, clBlue, TGradientStyle(9), nullptr);
+  FillGradient(b, TRect{0, 2, 4, 2}, clRed, clBlue, TGradientStyle::gsVertical, nullptr);
+  for (uint32_t p : b.Pixels()) EXPECT_EQ(p, 0x777777u);
+}
+
+TEST(TileStart, AlignmentsAndOffsets) {
+  struct Case { int offset, bar, pic, align, want; };
+  const Case cases[] = {
+      {0, 32, 10, 1, -8},   // right: the last tile ends at the bar's right edge
+      {0, 32, 10, 2, -4},   // centred: half of that
+      {0, 32, 10, 0, 0},    // left
+      {5, 32, 10, 0, -5},   // a positive start is brought back below 1
+      {25, 300, 10, 0, -5},
+      {-3, 32, 10, 0, -3},  // negative offsets stay
+      {0, 300, 40, 1, -20}, // bottom: 300 mod 40 = 20
+  };
+  for (const auto& c : cases) EXPECT_EQ(TileStart(c.offset, c.bar, c.pic, c.align), c.want) << c.offset << "," << c.align;
+}
+
+struct CaptionFixture : ::testing::Test {
+  TBcBarPopupMenu menu;
+  TBcBarCaption& cap = menu.Bar().BarCaption();
+  TBcBarPicture& pic = menu.Bar().BarPicture();
+};
+
+TEST_F(CaptionFixture, BottomCaptionStandsAboveABottomPicture) {
+  cap.SetAlignment(TVertAlignment::vaBottom);
+  cap.SetOffsetY(6);
+  TBitmap p(20, 40);
+  pic.SetPicture(&p);
+  pic.SetVertAlignment(TVertAlignment::vaBottom);
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 13, cap, pic), (TPoint{9, 254}));
+  // A hidden picture still shifts the caption.
+  pic.SetVisible(false);
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 13, cap, pic).Y, 254);
+  pic.SetVertAlignment(TVertAlignment::vaTop);
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 13, cap, pic).Y, 294);
+}
+
+TEST_F(CaptionFixture, TopMiddleAndDirection) {
+  cap.SetOffsetY(6);
+  cap.SetAlignment(TVertAlignment::vaTop);
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 14, cap, pic), (TPoint{8, 126}));  // (32-14)/2-0.5 = 8.5 -> 8
+  cap.SetAlignment(TVertAlignment::vaMiddle);
+  EXPECT_EQ(CaptionPosition(32, 301, 120, 13, cap, pic).Y, 210);  // (301+120)/2-0.5 = 210 exactly
+  EXPECT_EQ(CaptionPosition(32, 300, 121, 13, cap, pic).Y, 210);  // 210.0
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 13, cap, pic).Y, 210);  // 209.5 -> 210 (even)
+  cap.SetDirection(TDirection::dUpToDown);
+  EXPECT_EQ(CaptionPosition(32, 300, 120, 13, cap, pic), (TPoint{9 + 14, 90}));
+}
+
+TEST(RoundHalfEven, Halves) {
+  EXPECT_EQ(RoundHalfEven(8.5), 8);
+  EXPECT_EQ(RoundHalfEven(9.5), 10);
+  EXPECT_EQ(RoundHalfEven(-0.5), 0);
+  EXPECT_EQ(RoundHalfEven(-1.5), -2);
+  EXPECT_EQ(RoundHalfEven(2.4), 2);
+}
+
+// A canvas whose one-line text is 7 pixels a character and `lineHeight` high.
+class SizedCanvas : public BitmapCanvas {
+ public:
+  SizedCanvas(TBitmap& b, int h) : BitmapCanvas(b), lineHeight(h) {}
+  int lineHeight;
+  int DrawText(std::u16string_view text, TRect& r, uint32_t flags) override {
+    if (flags & kTfCalcRect) {
+      r.Right = r.Left + int(text.size()) * 7;
+      r.Bottom = r.Top + lineHeight;
+      return lineHeight;
+    }
+    return BitmapCanvas::DrawText(text, r, flags);
+  }
+};
+
+struct MeasureFixture : ::testing::Test {
+  TBcBarPopupMenu menu;
+  TBitmap bmp{10, 10};
+  SizedCanvas canvas{bmp, 13};
+  TMenuItem& sub = menu.Items().Add(u"Parent").Add(u"Child");  // not beside the bar
+  int Measure(TMenuItem& it, int& w, int h = 20) {
+    int hh = h;
+    MeasureBarMenuItem(menu, it, canvas, w, hh, menu.ItemBarVisible(it));
+    return hh;
+  }
+};
+
+TEST_F(MeasureFixture, SeparatorHeights) {
+  TMenuItem& line = menu.Items().Items(0).Add(u"-");
+  int w = 50;
+  menu.SetMenuStyle(TBcMenuStyle::msStandard);
+  EXPECT_EQ(Measure(line, w), 12);
+  EXPECT_EQ(w, 50);  // width stays
+  menu.SetMenuStyle(TBcMenuStyle::msWindowsXP);
+  EXPECT_EQ(Measure(line, w), 9);
+  line.SetHint(u"Services");
+  EXPECT_EQ(Measure(line, w), 14);
+  line.SetEnabled(false);  // a disabled separator has no text
+  EXPECT_EQ(Measure(line, w), 9);
+}
+
+TEST_F(MeasureFixture, OwnFontHeightsAndColumns) {
+  menu.SetUseSystemFont(false);
+  menu.SetMenuStyle(TBcMenuStyle::msStandard);
+  canvas.lineHeight = 12;
+  int w = 0;
+  EXPECT_EQ(Measure(sub, w), 18);
+  canvas.lineHeight = 8;
+  EXPECT_EQ(Measure(sub, w), 16);
+  EXPECT_EQ(w, 5 * 7 + 18 + 23);  // text, check column, image column
+  // Windows XP style: odd heights become even and the item 2 pixels wider.
+  menu.SetMenuStyle(TBcMenuStyle::msWindowsXP);
+  canvas.lineHeight = 11;
+  EXPECT_EQ(Measure(sub, w), 18);
+  EXPECT_EQ(w, 5 * 7 + 18 + 23 + 2);
+}
+
+TEST_F(MeasureFixture, ShortcutItemBesideTheBar) {
+  menu.SetUseSystemFont(false);
+  menu.SetMenuStyle(TBcMenuStyle::msStandard);
+  TMenuItem& top = menu.Items().Add(u"Save");
+  top.SetShortCut(ShortCut('S', scCtrl));
+  int w = 0;
+  Measure(top, w);
+  EXPECT_EQ(w, int(std::u16string(u"SaveCtrl+S").size()) * 7 + 23 + 18 + 32 + 1);
+  // In a later column there is no bar width.
+  TMenuItem& second = menu.Items().Add(u"Save");
+  second.SetBreak(TMenuBreak::mbBreak);
+  Measure(second, w);
+  EXPECT_EQ(w, 4 * 7 + 23 + 18);
+}
+
+TEST(FadeLine, FadesOverFadeWidthAtBothEnds) {
+  TBitmap b(220, 3, 0xFFFFFF);
+  BitmapCanvas c(b);
+  TRect r{10, 1, 210, 2};
+  FadeLine(c, r, r, clBlack, 32, false);
+  for (int k = 0; k < 32; ++k) {
+    uint8_t want = uint8_t(255 - 255 * k / 32);
+    EXPECT_EQ(b.PixelColor(10 + k, 1), RGBColor(want, want, want)) << k;
+    EXPECT_EQ(b.PixelColor(210 - k, 1), RGBColor(want, want, want)) << k;
+  }
+  for (int x = 42; x <= 178; ++x) EXPECT_EQ(b.PixelColor(x, 1), clBlack) << x;
+  EXPECT_EQ(b.PixelColor(9, 1), clWhite);
+  EXPECT_EQ(b.PixelColor(211, 1), clWhite);
+  EXPECT_EQ(b.PixelColor(100, 0), clWhite);
+}
+
+TEST(FadeLine, WideFadeBlendsTheWholeLineAndTheGapIsSkipped) {
+  TBitmap b(60, 2, 0xFFFFFF);
+  BitmapCanvas c(b);
+  TRect r{0, 0, 40, 1};
+  FadeLine(c, r, r, clBlack, 100, false);
+  for (int x = 0; x <= 40; ++x) EXPECT_NE(b.PixelColor(x, 0), clBlack) << x;
+  TBitmap g(60, 2, 0xFFFFFF);
+  BitmapCanvas cg(g);
+  TRect gap{15, 0, 28, 1};
+  FadeLine(cg, gap, r, clRed, 4, true);
+  for (int x = 15; x < 28; ++x) EXPECT_EQ(g.PixelColor(x, 0), clWhite) << x;
+  EXPECT_EQ(g.PixelColor(14, 0), clRed);
+  EXPECT_EQ(g.PixelColor(28, 0), clRed);
+}
+
+struct SideBarFixture : ::testing::Test {
+  TBcBarPopupMenu menu;
+  TBitmap screen{200, 100, 0xFFFFFF};
+  BitmapCanvas canvas{screen};
+  int painted = 0;
+  void SetUp() override {
+    for (int i = 0; i < 5; ++i) menu.Items().Add(u"Item");
+    menu.Bar().SetGradientStart(RGBColor(200, 0, 0));
+    menu.Bar().SetGradientEnd(RGBColor(0, 0, 200));
+    menu.Bar().BarCaption().SetCaption(u"Vantorel");
+    menu.OnAfterDrawBar = [this](TMenu&, TCanvas&, const TRect&) { ++painted; };
+    menu.GetBarProtected().SetPopupHeight(100);  // as the measuring left it
+  }
+  void DrawItem(int i, TOwnerDrawState st = 0) {
+    DrawBarMenuItem(menu, menu.Items().Items(i), canvas, TRect{0, i * 20, 200, i * 20 + 20}, st, true, nullptr);
+  }
+};
+
+TEST_F(SideBarFixture, PaintedOnceThenCopiedSliceBySlice) {
+  DrawItem(0);
+  EXPECT_EQ(painted, 1);
+  EXPECT_TRUE(menu.GetBarProtected().Drawn());
+  EXPECT_EQ(screen.PixelColor(5, 0), RGBColor(200, 0, 0));
+  EXPECT_EQ(screen.PixelColor(5, 99), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 99, 100));
+  // Item 3 only copies its slice of the cached bar.
+  for (int y = 60; y < 80; ++y) screen.SetPixelColor(5, y, clLime);
+  DrawItem(3);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(screen.PixelColor(5, 70), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 70, 100));
+  // The space column and the item body are the item's.
+  EXPECT_EQ(screen.PixelColor(40, 70), clBlack);  // clMenu without a resolver
+  // A flush paints again.
+  menu.FlushDoubleBuffer();
+  menu.GetBarProtected().SetPopupHeight(100);
+  DrawItem(0);
+  EXPECT_EQ(painted, 2);
+}
+
+TEST_F(SideBarFixture, RightSideBarAndCaptionDrawnOnceWithoutShadow) {
+  menu.Bar().SetSide(TSide::sRight);
+  DrawItem(0);
+  EXPECT_EQ(screen.PixelColor(199, 50), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 50, 100));
+  EXPECT_EQ(screen.PixelColor(2, 5), clBlack);
+}
+
+TEST(SideBarCaption, HighlightAndShadowAtTheirOffsets) {
+  TBcBarPopupMenu menu;
+  menu.Items().Add(u"A");
+  menu.GetBarProtected().SetPopupHeight(100);
+  TBitmap buf(32, 100);
+  BitmapCanvas bc(buf);
+  auto& cap = menu.Bar().BarCaption();
+  cap.SetCaption(u"Bar");
+  PaintBarCaption(menu, bc);
+  ASSERT_EQ(bc.Texts.size(), 1u);
+  EXPECT_EQ(bc.Texts[0].Escapement, 900);
+  TPoint p{bc.Texts[0].Rect.Left, bc.Texts[0].Rect.Top};
+  bc.Texts.clear();
+  cap.SetHighlightColor(clWhite);
+  cap.SetShadowColor(clGray);
+  cap.SetDepth(2);
+  PaintBarCaption(menu, bc);
+  ASSERT_EQ(bc.Texts.size(), 3u);
+  EXPECT_EQ(bc.Texts[0].Rect.Left, p.X - 2);
+  EXPECT_EQ(bc.Texts[0].Rect.Top, p.Y + 2);
+  EXPECT_EQ(bc.Texts[0].Color, clWhite);
+  EXPECT_EQ(bc.Texts[1].Rect.Left, p.X + 2);
+  EXPECT_EQ(bc.Texts[1].Rect.Top, p.Y - 2);
+  EXPECT_EQ(bc.Texts[2].Rect.Left, p.X);
+}
+
+TEST(SideBarBackPicture, OpaqueStretchCoversTheGradientTransparentLetsItShow) {
+  TBcBarPopupMenu menu;
+  menu.Items().Add(u"A");
+  menu.GetBarProtected().SetPopupHeight(20);
+  TBitmap pic(2, 2, 0x00FF00);  // green, bottom-left pixel green too
+  pic.SetPixel(0, 0, 0x0000FF);
+  auto& back = menu.Bar().BarBackPicture();
+  back.SetPicture(&pic);
+  back.SetDrawStyle(TDrawStyle::dsStretch);
+  back.SetTransparent(false);
+  menu.Bar().SetGradientStart(clRed);
+  menu.Bar().SetGradientEnd(clRed);
+  TBitmap buf(32, 20, 0x333333);
+  TBarParts parts{TBarPart::bpGradient, TBarPart::bpBackPicture};
+  PaintBarImage(menu, buf, parts, nullptr);
+  EXPECT_EQ(buf.PixelColor(20, 15), RGBColor(0, 255, 0));
+  back.SetTransparent(true);  // green is the key: the red gradient shows
+  TBitmap buf2(32, 20, 0x333333);
+  PaintBarImage(menu, buf2, parts, nullptr);
+  EXPECT_EQ(buf2.PixelColor(20, 15), clRed);
+  EXPECT_EQ(buf2.PixelColor(2, 2), clBlue);  // the picture's blue corner, stretched
+}
+
+TEST(SideBarTile, TenPixelTilesFromTheRight) {
+  TBcBarPopupMenu menu;
+  menu.Items().Add(u"A");
+  menu.GetBarProtected().SetPopupHeight(10);
+  TBitmap tile(10, 10, 0x0000FF);
+  for (int y = 0; y < 10; ++y) tile.SetPixel(0, y, 0x00FF00);  // first column green
+  auto& back = menu.Bar().BarBackPicture();
+  back.SetPicture(&tile);
+  back.SetTransparent(false);
+  back.SetDrawStyle(TDrawStyle::dsTile);
+  back.SetHorzAlignment(THorzAlignment::haRight);
+  back.SetVertAlignment(TVertAlignment::vaTop);
+  TBitmap buf(32, 10);
+  PaintBarImage(menu, buf, TBarParts{TBarPart::bpBackPicture}, nullptr);
+  // Tiles at -8, 2, 12, 22: their first columns are green.
+  for (int x : {2, 12, 22}) EXPECT_EQ(buf.PixelColor(x, 5), clLime) << x;
+  for (int x : {0, 1, 3, 31}) EXPECT_EQ(buf.PixelColor(x, 5), clBlue) << x;
+}
+
+struct SeparatorFixture : ::testing::Test {
+  TBcBarPopupMenu menu;
+  TBitmap screen{120, 20, 0xFFFFFF};
+  BitmapCanvas canvas{screen};
+  TMenuItem& line = menu.Items().Add(u"Parent").Add(u"-");
+};
+
+TEST_F(SeparatorFixture, EnabledHintIsTheTextDisabledIsALine) {
+  line.SetHint(u"Apache");
+  menu.Separators().SetSeparatorStyle(TSeparatorStyle::ssCaption);
+  menu.Separators().SetGradientStart(clRed);
+  menu.Separators().SetGradientEnd(clBlue);
+  menu.Separators().SetGradientStyle(TGradientStyle::gsHorizontal);
+  DrawItemContent(menu, line, canvas, TRect{0, 0, 100, 14}, 0);
+  ASSERT_EQ(canvas.Texts.size(), 1u);
+  EXPECT_EQ(canvas.Texts[0].Text, u" Apache ");
+  EXPECT_EQ(screen.PixelColor(0, 7), clRed);
+  EXPECT_EQ(screen.PixelColor(50, 7), GradientStep(clRed, clBlue, 50, 100));
+  canvas.Texts.clear();
+  line.SetEnabled(false);
+  DrawItemContent(menu, line, canvas, TRect{0, 20, 100, 34}, 0);
+  EXPECT_TRUE(canvas.Texts.empty());
+}
+
+TEST_F(SeparatorFixture, FadingLineInterruptedByText) {
+  line.SetHint(u"Mail");
+  menu.Separators().SetSeparatorStyle(TSeparatorStyle::ssNormal);
+  menu.Separators().SetFade(true);
+  menu.Separators().SetFlatLines(true);
+  menu.Separators().SetFadeColor(clBlack);
+  menu.Separators().SetFadeWidth(4);
+  DrawItemContent(menu, line, canvas, TRect{0, 0, 100, 14}, 0);
+  ASSERT_EQ(canvas.Texts.size(), 1u);
+  const TRect t = canvas.Texts[0].Rect;
+  // " Mail " is 42 wide, centred: (100-42)/2-0.5 = 28.5 -> 28.
+  EXPECT_EQ(t.Left, 28);
+  EXPECT_EQ(t.Right, 70);
+  EXPECT_EQ(screen.PixelColor(20, 7), clBlack);   // line row R.Top + 6 + 1
+  EXPECT_EQ(screen.PixelColor(40, 7), clWhite);   // the text's gap
+  EXPECT_EQ(screen.PixelColor(80, 7), clBlack);
+  EXPECT_EQ(screen.PixelColor(80, 8), clWhite);   // flat lines: no highlight row
+}
+
+TEST_F(SeparatorFixture, PlainFadingLine) {
+  menu.Separators().SetFade(true);
+  menu.Separators().SetFadeColor(clBlack);
+  menu.Separators().SetFadeWidth(8);
+  fakes::FakeSystemColors sys;  // clBtnHighlight = index 20 * $010101
+  canvas.SystemColors = &sys;
+  DrawItemContent(menu, line, canvas, TRect{0, 0, 100, 12}, 0);
+  EXPECT_EQ(screen.PixelColor(50, 5), RGBColor(20, 20, 20));  // highlight at R.Top + 5
+  EXPECT_EQ(screen.PixelColor(50, 4), clBlack);               // fade colour one row up
+  EXPECT_EQ(screen.PixelColor(0, 4), clWhite);  // k = 0 keeps the old pixel
+}
+
+}  // namespace
+}  // namespace vr

@@ -1,0 +1,228 @@
+// The tray menus' owner drawing: the look held in memory, errors shown once, columns of
+// big menus, and the colours each mode paints (on a bitmap canvas).
+#include <gtest/gtest.h>
+
+#include "barmenu/pixels.hpp"
+#include "fakes/barmenu_fakes.hpp"
+#include "fakes/memory_registry.hpp"
+#include "platform/ini.hpp"
+#include "shell/tray_drawing.hpp"
+
+using namespace vr;
+using namespace vr::shell;
+
+namespace {
+
+struct Boxes : IMessageBoxes {
+  std::vector<std::u16string> errors, warnings;
+  void ShowErrorBox(const std::u16string& t) override { errors.push_back(t); }
+  void ShowWarningBox(const std::u16string& t) override { warnings.push_back(t); }
+};
+
+// Counts what the drawing asks of the registry.
+struct CountingRegistry : fakes::MemoryRegistry {
+  int reads = 0;
+  std::optional<RegValue> Read(std::u16string_view key, std::u16string_view name) override {
+    ++reads;
+    return MemoryRegistry::Read(key, name);
+  }
+};
+
+struct TrayDrawing : ::testing::Test {
+  CountingRegistry reg;
+  fakes::FakeProtection prot;
+  SettingsStore store{reg, prot, u"Vantorel"};
+  Boxes boxes;
+  int terminations = 0;
+  TrayMenuDrawing drawing{boxes, [this] { ++terminations; }};
+  TBcBarPopupMenu left, right;
+  MemIniFile ini;
+  TBitmap screen{200, 200, 0x555555};
+  BitmapCanvas canvas{screen};
+  fakes::FakeSystemColors sys;
+
+  void SetUp() override {
+    canvas.SystemColors = &sys;
+    store.WriteCustomDefaults();
+    WriteIniDefaults(ini, false);
+    drawing.Install(left, right);
+  }
+  void Refresh() { drawing.Refresh(&store, ini); }
+  void SetMode(int m) {
+    store.WriteInteger(u"Custom", u"StyleMenuItems", m);
+    Refresh();
+  }
+  bool Draw(TMenuItem& item, TRect r, TOwnerDrawState st, bool isLeft = false) {
+    bool dd = true;
+    drawing.DrawItem(isLeft, isLeft ? left : right, item, canvas, r, st, dd);
+    return dd;
+  }
+};
+
+TEST_F(TrayDrawing, DrawingAndMeasuringDoNotReadTheRegistryAgain) {
+  Refresh();
+  TMenuItem& a = right.Items().Add(u"Apache");
+  TMenuItem& line = right.Items().Add(u"-");
+  const int after = reg.reads;
+  const int generation = drawing.Generation();
+  for (int i = 0; i < 50; ++i) {
+    Draw(a, TRect{0, 0, 150, 20}, i % 2 ? odSelected : 0);
+    Draw(line, TRect{0, 20, 150, 36}, 0);
+    int w = 10, h = 20;
+    bool dm = true;
+    drawing.MeasureItem(false, line, canvas, w, h, dm);
+    EXPECT_EQ(h, 16);
+    EXPECT_EQ(drawing.HeightCenter, 8);
+  }
+  EXPECT_EQ(reg.reads, after);
+  EXPECT_EQ(drawing.Generation(), generation);
+  // A new look shows after the refresh (the options window saved a separator height).
+  store.WriteInteger(u"Custom", u"ReadSpinEditSeparatorHeight", 22);
+  int w = 10, h = 20;
+  bool dm = true;
+  drawing.MeasureItem(false, line, canvas, w, h, dm);
+  EXPECT_EQ(h, 16);
+  Refresh();
+  drawing.MeasureItem(false, line, canvas, w, h, dm);
+  EXPECT_EQ(h, 22);
+  EXPECT_FALSE(dm);
+}
+
+TEST_F(TrayDrawing, BadColourIsShownOnceUntilTheLookIsTakenAgain) {
+  store.WriteString(u"Custom", u"ColorBckgStart", u"$00GG");
+  SetMode(2);
+  TMenuItem& a = right.Items().Add(u"Apache");
+  for (int i = 0; i < 5; ++i) Draw(a, TRect{0, 0, 150, 20}, 0);
+  ASSERT_EQ(boxes.errors.size(), 1u);
+  EXPECT_NE(boxes.errors[0].find(u"$00GG"), std::u16string::npos);
+  // The highlighted item uses other colours and still draws.
+  Draw(a, TRect{0, 0, 150, 20}, odSelected);
+  EXPECT_EQ(boxes.errors.size(), 1u);
+  Refresh();
+  Draw(a, TRect{0, 0, 150, 20}, 0);
+  EXPECT_EQ(boxes.errors.size(), 2u);
+}
+
+TEST_F(TrayDrawing, LookSectionErrorIsShownAndEndsTheProgramOnce) {
+  ini.WriteString(u"TextMenu", u"TextKey1", u"Only,three,fields");
+  SetMode(2);
+  TMenuItem& a = right.Items().Add(u"Apache");
+  for (int i = 0; i < 4; ++i) Draw(a, TRect{0, 0, 150, 20}, odSelected);
+  EXPECT_EQ(boxes.errors.size(), 1u);
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(TrayDrawing, BigMenuColumnsAndOpenColumn) {
+  TMenuItem& big = right.Items().Add(u"&Services");
+  for (int i = 0; i < 12; ++i) big.Add(u"S" + std::u16string(1, char16_t(u'a' + i)));
+  ini.WriteString(u"BigMenu", u"BigKey1", u"Services,5,1");
+  SetMode(2);
+  int changes = 0;
+  drawing.OnColumnsChanged = [&](TMenuItem& p) {
+    EXPECT_EQ(&p, &big);
+    ++changes;
+  };
+  Draw(big, TRect{0, 0, 150, 20}, odSelected);
+  for (int p = 0; p < 12; ++p)
+    EXPECT_EQ(big.Items(p).Break(), p == 5 || p == 10 ? TMenuBreak::mbBarBreak : TMenuBreak::mbNone) << p;
+  Draw(big, TRect{0, 0, 150, 20}, odSelected);
+  EXPECT_EQ(changes, 1);  // nothing new the second time
+  // Column length 0 leaves the submenu open (and does not divide by zero).
+  EXPECT_FALSE(ApplyColumnBreaks(big, 0, false));
+  EXPECT_FALSE(ApplyColumnBreaks(big, -3, true));
+  EXPECT_TRUE(ApplyColumnBreaks(big, 4, false));
+  EXPECT_EQ(big.Items(4).Break(), TMenuBreak::mbBreak);
+  EXPECT_EQ(big.Items(5).Break(), TMenuBreak::mbNone);
+  EXPECT_EQ(big.Items(8).Break(), TMenuBreak::mbBreak);
+}
+
+TEST_F(TrayDrawing, TextKeyItemGetsTheMessageHandler) {
+  TMenuItem& a = right.Items().Add(u"N&C");
+  int clicked = 0;
+  drawing.MessageItem = [&](TMenuItem&) { ++clicked; };
+  SetMode(1);
+  Draw(a, TRect{0, 0, 150, 20}, odSelected);
+  ASSERT_TRUE(drawing.CurrentMessageItem);
+  EXPECT_EQ(drawing.CurrentMessageItem->mode, u"Flash");
+  a.Click();
+  EXPECT_EQ(clicked, 1);
+}
+
+TEST_F(TrayDrawing, ModeOneAndTwoColours) {
+  TMenuItem& a = right.Items().Add(u"Apache");
+  SetMode(1);
+  EXPECT_FALSE(Draw(a, TRect{0, 0, 150, 20}, odSelected));
+  EXPECT_EQ(screen.PixelColor(0, 0), 14120960);
+  EXPECT_EQ(screen.PixelColor(149, 19), 14120960);
+  // Other items: clMenu to clBtnFace horizontally (fake system colours).
+  Draw(a, TRect{0, 20, 100, 40}, 0);
+  EXPECT_EQ(screen.PixelColor(0, 30), 0x040404);
+  EXPECT_EQ(screen.PixelColor(50, 30), GradientStep(0x040404, 0x0F0F0F, 50, 100));
+  // Mode 2, highlighted: grey frame, the highlight gradient 2 pixels in.
+  SetMode(2);
+  Draw(a, TRect{0, 40, 100, 60}, odSelected);
+  EXPECT_EQ(screen.PixelColor(0, 40), 8421504);
+  EXPECT_EQ(screen.PixelColor(1, 41), 0x555555);
+  EXPECT_EQ(screen.PixelColor(2, 42), 0xD7911C);  // HColorStart, horizontal style 0
+  ASSERT_FALSE(canvas.Texts.empty());
+  EXPECT_EQ(canvas.Texts.back().Text, u"Apache");
+  EXPECT_EQ(canvas.Texts.back().Color, 0xFFFFFF);  // FontColorHighlight
+  EXPECT_GE(canvas.Texts.back().Rect.Left, 40);    // 2 + 38 right of the frame
+  // Checked items get a black frame, inset by 2 for other items.
+  Draw(a, TRect{0, 60, 100, 80}, odChecked);
+  EXPECT_EQ(screen.PixelColor(2, 62), clBlack);
+  EXPECT_EQ(screen.PixelColor(0, 60), 0xEEEEEE);
+}
+
+TEST_F(TrayDrawing, ModeZeroDrawsOnlyTextMenuColourItems) {
+  SetMode(0);
+  TMenuItem& nc = right.Items().Add(u"Start NC");
+  TMenuItem& other = right.Items().Add(u"Apache");
+  EXPECT_TRUE(Draw(other, TRect{0, 0, 150, 20}, 0));
+  EXPECT_FALSE(Draw(nc, TRect{0, 20, 150, 40}, 0));
+  EXPECT_EQ(screen.PixelColor(10, 30), 0x0FF9F2);
+  ASSERT_FALSE(canvas.Texts.empty());
+  EXPECT_EQ(canvas.Texts.back().Rect.Left, 21);
+}
+
+TEST_F(TrayDrawing, SeparatorsTakeTheModeTwoLookAndTheirSection) {
+  SetMode(2);
+  TMenuItem& line = right.Items().Add(u"-");
+  line.SetHint(u"Tools");
+  EXPECT_TRUE(Draw(line, TRect{0, 0, 150, 16}, 0));
+  const TBcSeparators& s = right.Separators();
+  EXPECT_FALSE(s.UseSystemFont());
+  EXPECT_EQ(s.GradientStart(), 0xF2A626);
+  EXPECT_EQ(s.SeparatorStyle(), TSeparatorStyle::ssCaption);
+  EXPECT_EQ(s.Font().Color(), 0xFFFFFF);
+  EXPECT_EQ(drawing.SeparatorStartColor, 0xF2A626);
+  // An entry whose key occurs in the separator's text takes over.
+  ini.WriteString(u"RightSeparatorMenuColor", u"RightSeparatorKeyColor0", u"Tool,$000000FF,$0000FF00,$00FF0000,1,Arial,10");
+  Refresh();
+  Draw(line, TRect{0, 0, 150, 16}, 0);
+  EXPECT_EQ(s.GradientStart(), 0x0000FF);
+  EXPECT_EQ(s.Font().Name(), u"Arial");
+  EXPECT_TRUE(HasStyle(s.Font().Style(), TFontStyle::fsBold));
+  // The extra gradient under the separator.
+  store.WriteInteger(u"Custom", u"StyleLineRightColorSeparator", 1);
+  store.WriteString(u"Custom", u"GradientLineSeparatorStart", u"$00102030");
+  store.WriteString(u"Custom", u"GradientLineSeparatorEnd", u"$00102030");
+  Refresh();
+  Draw(line, TRect{0, 100, 150, 116}, 0);
+  EXPECT_EQ(screen.PixelColor(75, 108), 0x102030);
+}
+
+TEST(TrayMeasure, MultiLineCaption) {
+  TBitmap b(1, 1);
+  BitmapCanvas c(b);
+  int w = 5, h = 20;
+  EXPECT_TRUE(MeasureMultiLineCaption(c, u"Apache #13 Server", w, h));
+  EXPECT_EQ(w, 7 * 8 + 60);  // "13Server" is the widest piece
+  EXPECT_EQ(h, 30);
+  w = 5, h = 20;
+  EXPECT_TRUE(MeasureMultiLineCaption(c, u"A#13B#13C", w, h));
+  EXPECT_EQ(h, 50);
+  EXPECT_FALSE(MeasureMultiLineCaption(c, u"Plain", w, h));
+}
+
+}  // namespace
