@@ -335,6 +335,7 @@ void TMainForm::ReadConfig() {
                       loadPicture);
   }
   FHost.SetTrayMenus(dropDown, popup);
+  FHost.LookLoaded(store, *ini);
 
   // 10. The reader goes.
   reader.reset();

@@ -99,6 +99,12 @@ class IMainFormHost {
   virtual void SetTrayIconIndex(int index) = 0;
   virtual void SetTrayHint(const std::u16string& hint) = 0;
   virtual void SetTrayMenus(TBcBarPopupMenu* dropDown, TBcBarPopupMenu* popup) = 0;
+  // Told after a load applied the registry look, with the load's .ini file: the menus'
+  // owner drawing takes its look from here.
+  virtual void LookLoaded(SettingsStore& store, const MemIniFile& ini) {
+    (void)store;
+    (void)ini;
+  }
   // The script's one fixed icon (the TrayIcon directive) in place of the image list's.
   virtual void SetFixedTrayIcon(const TBitmap& icon) = 0;
   // The quiet start's temporary icon.

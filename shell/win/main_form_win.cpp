@@ -8,6 +8,7 @@
 #include "shell/sys_utils.hpp"
 #include "shell/verify_update.hpp"
 #include "shell/win/start_win.hpp"
+#include "shell/win/tray_drawing_win.hpp"
 
 namespace vr::shell::win {
 
@@ -66,7 +67,7 @@ HttpResponse DeadlineHttpClient::Get(std::u16string_view host, uint16_t port, st
 // ---- The window ----------------------------------------------------------------------
 
 TMainFormWindow::TMainFormWindow(HINSTANCE instance, script::win::TWinActionPlatform& actions, int showSplash)
-    : instance_(instance), actions_(actions) {
+    : instance_(instance), actions_(actions), drawing_(boxes_, [this] { Terminate(); }) {
   env_ = actions_.Environment(&wait_);
   state_.ShowSplash = showSplash;
   WNDCLASSEXW wc{};
@@ -85,7 +86,6 @@ TMainFormWindow::TMainFormWindow(HINSTANCE instance, script::win::TWinActionPlat
   quietTray_ = std::make_unique<vr::win::TrayIcon>(hwnd_, kQuietTrayId, WM_VR_TRAY);
   leftPlatform_ = std::make_unique<vr::win::Win32MenuPlatform>(hwnd_);
   rightPlatform_ = std::make_unique<vr::win::Win32MenuPlatform>(hwnd_);
-  vr::win::InstallTextItemPainter();
 }
 
 TMainFormWindow::~TMainFormWindow() {
@@ -113,6 +113,7 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   form_->RightClickPopup().SetPlatform(rightPlatform_.get());
   form_->LeftClickPopup().SetWindowHandle(reinterpret_cast<uint64_t>(hwnd_));
   form_->RightClickPopup().SetWindowHandle(reinterpret_cast<uint64_t>(hwnd_));
+  InstallTrayMenuDrawing(drawing_, form_->LeftClickPopup(), form_->RightClickPopup());
   try {
     form_->Create();
   } catch (const Exception& e) {
@@ -358,6 +359,14 @@ void TMainFormWindow::SetTrayMenus(TBcBarPopupMenu* dropDown, TBcBarPopupMenu* p
     if (h && h != keep) DestroyIcon(h);
   icons_.clear();
   if (keep && keep != fixedIcon_) icons_[-2] = keep;  // still shown; freed with the rest later
+}
+
+void TMainFormWindow::LookLoaded(SettingsStore& store, const MemIniFile& ini) {
+  drawing_.Refresh(&store, ini);
+  if (form_ && CustomStyleMenuItems >= 0 && CustomStyleMenuItems <= 2) {
+    drawing_.SaveSeparatorLook(true, form_->LeftClickPopup().Separators());
+    drawing_.SaveSeparatorLook(false, form_->RightClickPopup().Separators());
+  }
 }
 
 void TMainFormWindow::SetFixedTrayIcon(const TBitmap& icon) {

@@ -16,6 +16,7 @@
 #include "script/win/service_manager_win.hpp"
 #include "script/win/system_info_win.hpp"
 #include "shell/main_form.hpp"
+#include "shell/tray_drawing.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_icon_win.hpp"
 
@@ -84,6 +85,7 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   void SetTrayHint(const std::u16string& hint) override;
   void SetTrayMenus(TBcBarPopupMenu* dropDown, TBcBarPopupMenu* popup) override;
   void SetFixedTrayIcon(const TBitmap& icon) override;
+  void LookLoaded(SettingsStore& store, const MemIniFile& ini) override;
   void ShowQuietIcon(const std::u16string& hint) override;
   void HideQuietIcon() override;
   std::optional<std::u16string> CheckForUpdate() override;
@@ -131,6 +133,8 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   std::unique_ptr<vr::win::TrayIcon> tray_;
   std::unique_ptr<vr::win::TrayIcon> quietTray_;
   std::unique_ptr<vr::win::Win32MenuPlatform> leftPlatform_, rightPlatform_;
+  WinMessageBoxes boxes_;
+  TrayMenuDrawing drawing_;  // outlives the form, whose menus use its draw modules
   std::unique_ptr<TMainForm> form_;
   TBcBarPopupMenu* dropDown_ = nullptr;
   TBcBarPopupMenu* popup_ = nullptr;
