@@ -38,6 +38,52 @@ std::u16string AdminStatusText(uint8_t s) {
   return Coded(t, s);
 }
 
+uint8_t AdapterTypeFromIfType(uint32_t t) {
+  switch (t) {
+    case 6: return 1;    // ethernetCsmacd
+    case 9: return 2;    // iso88025TokenRing
+    case 15: return 3;   // fddi
+    case 23: return 4;   // ppp
+    case 24: return 5;   // softwareLoopback
+    case 37: return 6;   // atm
+    case 71: return 7;   // ieee80211
+    case 131: return 8;  // tunnel
+    case 144: return 9;  // ieee1394
+    case 237: return 10; // ieee80216WMAN
+    case 243: return 11; // wwanPP (GSM)
+    case 244: return 12; // wwanPP2 (CDMA)
+    default: return 0;
+  }
+}
+
+uint8_t OperStatusFromIfOperStatus(uint32_t s) {
+  switch (s) {
+    case 1: return 5;  // up: operational
+    case 2: return 2;  // down: disconnected
+    case 3: return 3;  // testing
+    case 5: return 3;  // dormant: waiting to connect
+    case 7: return 1;  // lower layer down: unreachable
+    default: return 0; // unknown, not present
+  }
+}
+
+std::u16string PrefixLengthToMask(uint32_t len) {
+  if (len > 32) len = 32;
+  uint32_t m = len == 0 ? 0 : 0xFFFFFFFFu << (32 - len);
+  return Dec(m >> 24) + u"." + Dec((m >> 16) & 255) + u"." + Dec((m >> 8) & 255) + u"." + Dec(m & 255);
+}
+
+std::u16string MacAddressText(const uint8_t* b, size_t n) {
+  static const char16_t* hex = u"0123456789ABCDEF";
+  std::u16string out;
+  for (size_t i = 0; i < n; ++i) {
+    if (i) out += u'-';
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 15];
+  }
+  return out;
+}
+
 std::u16string ByteText(uint64_t x, char16_t sep) {
   char buf[64];
   const char* unit = "B";

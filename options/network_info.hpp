@@ -48,6 +48,14 @@ std::u16string AdapterTypeText(uint8_t typ);
 std::u16string OperStatusText(uint8_t status);
 std::u16string AdminStatusText(uint8_t status);
 
+// The platform's interface values in the terms of the adapter record: the IANA interface type,
+// the interface's operational status (1 up ... 7 lower layer down) and an on-link prefix length.
+uint8_t AdapterTypeFromIfType(uint32_t ifType);
+uint8_t OperStatusFromIfOperStatus(uint32_t ifOperStatus);
+std::u16string PrefixLengthToMask(uint32_t prefixLength);
+// "00-11-22-33-44-55".
+std::u16string MacAddressText(const uint8_t* bytes, size_t length);
+
 // "1.50 KB", "1.00 GB", ... with decimalSeparator between the units and the two decimals.
 std::u16string ByteText(uint64_t count, char16_t decimalSeparator = u'.');
 

@@ -66,6 +66,18 @@ TEST(NetworkTexts, CodedFieldsAndByteTexts) {
                {1073741823, u"1024.00 MB"}, {1073741824, u"1.00 GB"}, {5497558138880ull, u"5120.00 GB"}};
   for (const auto& c : cases) EXPECT_EQ(ByteText(c.n), c.text) << c.n;
   EXPECT_EQ(ByteText(1536, u','), u"1,50 KB");
+  EXPECT_EQ(AdapterTypeText(AdapterTypeFromIfType(6)), u"Ethernet");
+  EXPECT_EQ(AdapterTypeText(AdapterTypeFromIfType(24)), u"Loopback");
+  EXPECT_EQ(AdapterTypeText(AdapterTypeFromIfType(244)), u"Mobile broadband for CDMA");
+  EXPECT_EQ(AdapterTypeText(AdapterTypeFromIfType(53)), u"Other");
+  EXPECT_EQ(OperStatusText(OperStatusFromIfOperStatus(1)), u"Operational");
+  EXPECT_EQ(OperStatusText(OperStatusFromIfOperStatus(2)), u"Disconnected");
+  EXPECT_EQ(PrefixLengthToMask(24), u"255.255.255.0");
+  EXPECT_EQ(PrefixLengthToMask(0), u"0.0.0.0");
+  EXPECT_EQ(PrefixLengthToMask(33), u"255.255.255.255");
+  EXPECT_EQ(PrefixLengthToMask(9), u"255.128.0.0");
+  const uint8_t mac[] = {0, 0x1a, 0xff, 3};
+  EXPECT_EQ(MacAddressText(mac, 4), u"00-1A-FF-03");
   EXPECT_EQ(CommaText({u"a", u"b c", u"d,e", u"f\"g", u""}), u"a,\"b c\",\"d,e\",\"f\"\"g\",");
 }
 

@@ -1,0 +1,99 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "options/win/options_win.hpp"
+
+using namespace vr::options;
+using namespace vr::options::win;
+
+TEST(WinOptionsDigest, BCryptSha256KnownValues) {
+  WinDigest d;
+  EXPECT_EQ(d.Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(d.Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  std::string million(1000000, 'a');
+  EXPECT_EQ(d.Sha256Hex(million), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_TRUE(DigestMatches(d, "abc", u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
+}
+
+TEST(WinOptionsNetwork, AdaptersFromGetAdaptersAddresses) {
+  WinNetworkConfiguration nc;
+  nc.RefreshData();
+  ASSERT_GT(nc.AdapterCount(), 0);
+  bool loopback = false;
+  for (int i = 0; i < nc.AdapterCount(); ++i) {
+    TAdapter a = nc.Adapter(i);
+    EXPECT_FALSE(a.Name.empty());
+    EXPECT_NE(a.IntfIdx, 0u);
+    if (AdapterTypeText(a.Typ) == u"Loopback") {
+      loopback = true;
+      bool has127 = false;
+      for (const auto& l : a.IPv4Address)
+        if (l == u"127.0.0.1=255.0.0.0") has127 = true;
+      EXPECT_TRUE(has127);
+    }
+    uint64_t in = 0, out = 0;
+    EXPECT_TRUE(nc.TrafficCounters(a.IntfIdx, in, out)) << i;
+    EXPECT_EQ(BuildInterfaceRows(a).size(), 21u);
+  }
+  EXPECT_TRUE(loopback);
+  auto rows = BuildAdapterRows(nc);
+  ASSERT_EQ(static_cast<int>(rows.size()), nc.AdapterCount());
+  UpdateTrafficCells(nc, rows);
+  TIntfDialogModel dlg([] { return std::make_unique<WinNetworkConfiguration>(); });
+  ASSERT_TRUE(dlg.Show(0));
+  EXPECT_EQ(dlg.Rows()[0].value, nc.Adapter(0).Name);
+}
+
+// Wine's NotifyIpInterfaceChange accepts the registration and never calls back, so the
+// system's side cannot be driven here: the test calls PostChange from another thread, which is
+// what the system's callback does, and checks that the change arrives on the GUI thread.
+TEST(WinOptionsNetwork, ChangeNotifierHandsChangesToTheGuiThread) {
+  DWORD gui = GetCurrentThreadId();
+  int changes = 0;
+  DWORD seenOn = 0;
+  WinNetworkChangeNotifier n([&] {
+    ++changes;
+    seenOn = GetCurrentThreadId();
+  });
+  EXPECT_TRUE(n.Registered());
+  std::thread([&] { n.PostChange(); }).join();
+  EXPECT_EQ(changes, 0);  // nothing runs before the GUI thread processes its messages
+  ULONGLONG end = GetTickCount64() + 5000;
+  MSG msg;
+  while (changes == 0 && GetTickCount64() < end) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(10);
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seenOn, gui);
+}
+
+namespace {
+class QuietClipboard : public WinIntfClipboard {
+ public:
+  std::u16string shown;
+  void ShowPlain(const std::u16string& t) override { shown = u"plain:" + t; }
+  void ShowInformation(const std::u16string& t) override { shown = t; }
+};
+}  // namespace
+
+TEST(WinOptionsNetwork, DialogCopyReachesTheClipboard) {
+  TAdapter a;
+  a.Name = u"Probe adapter \u00e9";
+  a.MaxSpeed = 1000000000;
+  auto rows = BuildInterfaceRows(a);
+  QuietClipboard c;
+  CopyInterfaceRows(c, rows);
+  EXPECT_EQ(c.shown, u"All values are copied to the clipboard.");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(h, nullptr);
+  auto* p = static_cast<const char16_t*>(GlobalLock(h));
+  std::u16string got(p);
+  GlobalUnlock(h);
+  CloseClipboard();
+  EXPECT_EQ(got, InterfaceClipboardText(rows));
+}
