@@ -89,3 +89,41 @@ class WinIntfClipboard : public IIntfClipboard {
 };
 
 }  // namespace vr::options::win
+
+namespace vr::options::win {
+
+// The interface dialog dlgIntf: a modeless window with the Property/Value list of one adapter,
+// "Copy To ClpipBoard" and "Ok". Created on first use, hidden (not destroyed) when closed.
+class WinIntfDialog {
+ public:
+  WinIntfDialog(std::function<std::unique_ptr<INetworkConfiguration>()> makeConfiguration,
+                std::unique_ptr<IIntfClipboard> clipboard);
+  ~WinIntfDialog();
+  WinIntfDialog(const WinIntfDialog&) = delete;
+  WinIntfDialog& operator=(const WinIntfDialog&) = delete;
+
+  // The adapter list's double-click with its selected row (or none).
+  void Show(std::optional<int> selectedIndex);
+  void Close();
+  void CopyToClipboard();
+  void* Handle() const { return window_; }
+  const TIntfDialogModel& Model() const { return model_; }
+
+  static constexpr int kCopyButtonId = 101;
+  static constexpr int kOkButtonId = 102;
+  static constexpr int kListId = 103;
+
+ private:
+  static intptr_t __stdcall WndProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp);
+  void Create();
+  void Fill();
+  TIntfDialogModel model_;
+  std::unique_ptr<IIntfClipboard> clipboard_;
+  void* window_ = nullptr;
+  void* list_ = nullptr;
+  void* font_ = nullptr;
+  void* boldFont_ = nullptr;
+  void* brush_ = nullptr;
+};
+
+}  // namespace vr::options::win

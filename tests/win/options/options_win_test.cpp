@@ -1,10 +1,12 @@
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "options/win/options_win.hpp"
+#include "win/drawing/drawing_shots.hpp"
 
 using namespace vr::options;
 using namespace vr::options::win;
@@ -96,4 +98,86 @@ TEST(WinOptionsNetwork, DialogCopyReachesTheClipboard) {
   GlobalUnlock(h);
   CloseClipboard();
   EXPECT_EQ(got, InterfaceClipboardText(rows));
+}
+
+namespace {
+class TwoAdapters : public INetworkConfiguration {
+ public:
+  std::vector<TAdapter> a;
+  TwoAdapters() {
+    TAdapter e;
+    e.Name = u"Intel(R) Ethernet Connection I219-V";
+    e.Alias = u"Ethernet";
+    e.MACAddress = u"00-1A-2B-3C-4D-5E";
+    e.MaxSpeed = 1000000000;
+    e.MTU = 1500;
+    e.Typ = 1;
+    e.AdminStatus = 1;
+    e.OperStatus = 5;
+    e.DHCPEnabled = true;
+    e.IPv4Address = {u"192.168.1.20=255.255.255.0"};
+    e.IPv6Address = {u"fe80::1c2d:3e4f:5a6b:7c8d"};
+    e.Gateways_v4 = {u"192.168.1.1"};
+    e.DHCPServers_v4 = {u"192.168.1.1"};
+    e.DNSServers_v4 = {u"192.168.1.1", u"9.9.9.9"};
+    e.DNSSuffix = u"home.lan";
+    e.IntfIdx = 7;
+    TAdapter w = e;
+    w.Name = u"Wireless adapter";
+    w.Typ = 7;
+    a = {e, w};
+  }
+  void RefreshData() override {}
+  int AdapterCount() const override { return 2; }
+  TAdapter Adapter(int i) const override { return a.at(i); }
+  std::optional<uint32_t> BestInterfaceIndex() const override { return 7u; }
+  bool TrafficCounters(uint32_t, uint64_t&, uint64_t&) const override { return false; }
+};
+
+std::u16string ItemText(HWND list, int item, int sub) {
+  wchar_t buf[256] = {};
+  LVITEMW it{};
+  it.iSubItem = sub;
+  it.pszText = buf;
+  it.cchTextMax = 256;
+  SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&it));
+  return std::u16string(buf, buf + wcslen(buf));
+}
+
+void Pump(int ms) {
+  ULONGLONG end = GetTickCount64() + ms;
+  MSG msg;
+  while (GetTickCount64() < end) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(10);
+  }
+}
+}  // namespace
+
+TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
+  WinIntfDialog dlg([] { return std::make_unique<TwoAdapters>(); }, std::make_unique<QuietClipboard>());
+  dlg.Show(std::nullopt);
+  EXPECT_EQ(dlg.Handle(), nullptr);  // no row selected: nothing
+  dlg.Show(0);
+  HWND h = static_cast<HWND>(dlg.Handle());
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(IsWindowVisible(h));
+  RECT rc;
+  GetClientRect(h, &rc);
+  EXPECT_EQ(rc.right, 520);
+  EXPECT_EQ(rc.bottom, 461);
+  HWND list = GetDlgItem(h, WinIntfDialog::kListId);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 21);
+  EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
+  EXPECT_EQ(ItemText(list, 4, 1), u"1000 Mbps");
+  Pump(300);
+  RECT wr;
+  GetWindowRect(h, &wr);
+  vr::testing::SaveScreen(wr, vr::testing::ShotPath("intf_dialog.bmp"));
+  dlg.Show(1);  // a second adapter while open: still the first
+  EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
+  SendMessageW(h, WM_COMMAND, WinIntfDialog::kOkButtonId, 0);
+  EXPECT_FALSE(IsWindowVisible(h));
+  dlg.Show(1);
+  EXPECT_EQ(ItemText(list, 0, 1), u"Wireless adapter");
 }
