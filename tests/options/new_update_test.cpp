@@ -1,4 +1,5 @@
 #include "options/new_update.hpp"
+#include "options/update_tab.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -319,4 +320,103 @@ TEST(NewUpdate, SecondCheckWhileActiveAndComponentTexts) {
   EXPECT_EQ(b.cancel, 366);
   EXPECT_EQ(CentreButtons(100, 75, 75).ok, -28);  // toward zero
   EXPECT_EQ(CentreButtons(101, 75, 75).ok, -27);
+}
+
+namespace {
+class FakeView : public IUpdateTabView {
+ public:
+  std::vector<std::u16string> log;
+  std::map<UpdateLabel, std::u16string> labels;
+  uint32_t colour = 0;
+  bool yes = true;
+  std::u16string fileVersion = u"3.2.8.0";
+  std::u16string copied;
+  int64_t max = -1, pos = -1;
+  void ShowMessageWindow(const std::u16string& c) override { log.push_back(u"show:" + c); }
+  void CloseMessageWindow() override { log.push_back(u"close"); }
+  void SetLabel(UpdateLabel l, const std::u16string& t) override { labels[l] = t; }
+  void SetYourVersionColour(uint32_t c) override { colour = c; }
+  void SetProgress(int64_t m, int64_t p) override {
+    max = m;
+    pos = p;
+  }
+  void Information(const std::u16string& t) override { log.push_back(u"info:" + t); }
+  void Error(const std::u16string& t) override { log.push_back(u"error:" + t); }
+  bool WarningYesNo(const std::u16string& t) override {
+    log.push_back(u"warn:" + t);
+    return yes;
+  }
+  bool ConfirmYesNo(const std::u16string& t) override {
+    log.push_back(u"confirm:" + t);
+    return yes;
+  }
+  void CopyText(const std::u16string& t) override { copied = t; }
+  std::u16string FileVersion() override { return fileVersion; }
+};
+}  // namespace
+
+TEST(UpdateTab, WholeUpdateAsTheUserSeesIt) {
+  Rig r;
+  FakeView view;
+  BindUpdateTab(r.u, view);
+  r.u.ProductInfo.Version = u"2.37";  // replaced by the file version after the page is read
+  EXPECT_TRUE(r.u.CheckForAnUpdate());
+  EXPECT_EQ(view.log, (std::vector<std::u16string>{
+                          u"show:Checking for an update", u"close",
+                          u"warn:Your Current Version: 3.2.8.0\r\nLatest Version Available: 3.3.0.0\r\n"
+                          u"This Version is Available on the author's website.\r\n"
+                          u"Do you want to Update your Application Now?",
+                          u"confirm:Would you like to read the information file?",
+                          u"info:Update will be downloaded to C:\\Prog\\VantorelSetup.exe",
+                          u"info:Update has been downloaded."}));
+  EXPECT_EQ(view.labels[UpdateLabel::File], u"Downloading file VantorelSetup.exe");
+  EXPECT_EQ(view.labels[UpdateLabel::WebVersion], u"3.3.0.0");
+  EXPECT_EQ(view.labels[UpdateLabel::YourVersion], u"3.2.8.0");
+  EXPECT_EQ(view.colour, kClRed);
+  EXPECT_EQ(view.max, 5);
+  EXPECT_EQ(view.pos, 5);
+  CopyControlText(view, view.labels[UpdateLabel::Control]);
+  EXPECT_EQ(view.copied, u"  2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824 ");
+  EXPECT_EQ(view.log.back(), u"info:Copy SHA256 to the Clipboard " + view.copied);
+}
+
+TEST(UpdateTab, EqualVersionUnreachablePageAndDeclinedFile) {
+  Rig same;
+  FakeView v1;
+  v1.fileVersion = u"3.3.0.0";
+  BindUpdateTab(same.u, v1);
+  EXPECT_FALSE(same.u.CheckForAnUpdate());
+  EXPECT_EQ(v1.colour, kClGreen);
+  EXPECT_EQ(v1.log.back(), u"info:There is no update available!");
+
+  Rig down;
+  down.http.pages.clear();
+  FakeView v2;
+  BindUpdateTab(down.u, v2);
+  EXPECT_FALSE(down.u.CheckForAnUpdate());
+  int errors = 0;
+  for (const auto& l : v2.log) errors += l == u"error:Unable to download data from the web!";
+  EXPECT_EQ(errors, 2);
+
+  Rig exists;
+  exists.files.files[u"C:\\Prog\\VantorelSetup.exe"] = "old";
+  FakeView v3;
+  BindUpdateTab(exists.u, v3);
+  // Yes to the update and to the change log, No to overwriting.
+  bool asked = false;
+  exists.u.OnClientFileExists = [&](TNewUpdate&, std::u16string&, bool& o) {
+    o = false;
+    asked = true;
+  };
+  EXPECT_FALSE(exists.u.CheckForAnUpdate());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(exists.host.infos, (std::vector<std::u16string>{u"The download action has been aborted!"}));
+}
+
+TEST(NewUpdate, AbortDuringTheFetchReportsNoFetchError) {
+  Rig r;
+  r.u.OnDownload = [](TNewUpdate& u, int64_t, int64_t) { u.Abort(); };
+  EXPECT_FALSE(r.u.CheckForAnUpdate());
+  EXPECT_EQ(r.errors, 1);  // only for the missing product and version
+  EXPECT_TRUE(r.u.ProductName().empty());
 }
