@@ -181,3 +181,92 @@ TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
   dlg.Show(1);
   EXPECT_EQ(ItemText(list, 0, 1), u"Wireless adapter");
 }
+
+namespace {
+class CountingAdapters : public TwoAdapters {
+ public:
+  CountingAdapters() {
+    a[1].OperStatus = 2;  // disconnected
+    a[1].IntfIdx = 9;
+  }
+  bool TrafficCounters(uint32_t idx, uint64_t& in, uint64_t& out) const override {
+    in = idx == 7 ? 1536 : 99;
+    out = idx == 7 ? 1073741824ull : 99;
+    return true;
+  }
+};
+
+WinAdapterList* g_list = nullptr;
+
+LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY && g_list) {
+    intptr_t r = 0;
+    if (g_list->HandleNotify(reinterpret_cast<const void*>(lp), r)) return r;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+}  // namespace
+
+TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = L"VrAdapterListHost";
+  RegisterClassW(&wc);
+  HWND host = CreateWindowExW(0, wc.lpszClassName, L"Adapters", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 980, 220,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(host, nullptr);
+  CountingAdapters nc;
+  WinIntfDialog dlg([] { return std::make_unique<CountingAdapters>(); }, std::make_unique<QuietClipboard>());
+  WinAdapterList list(host, 4, 4, 960, 170, nc, dlg);
+  g_list = &list;
+  HWND lv = static_cast<HWND>(list.Handle());
+  int changes = 0;
+  WinNetworkChangeNotifier notifier([&] {
+    ++changes;
+    list.DisplayData();
+  });
+  notifier.PostChange();  // stands in for the system's callback, which Wine never makes
+  Pump(200);
+  ASSERT_EQ(changes, 1);
+  ASSERT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(ItemText(lv, 0, 0), u"Intel(R) Ethernet Connection I219-V");
+  EXPECT_EQ(ItemText(lv, 0, 3), u"192.168.1.20");
+  EXPECT_EQ(ItemText(lv, 0, 5), u"255.255.255.0");
+  EXPECT_EQ(ItemText(lv, 0, 10), u"1000");
+  EXPECT_EQ(ItemText(lv, 0, 1), u"");
+  list.Tick();
+  wchar_t sep[8] = {};
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8);
+  EXPECT_EQ(ItemText(lv, 0, 1), u"1" + std::u16string(1, static_cast<char16_t>(sep[0])) + u"50 KB");
+  EXPECT_EQ(ItemText(lv, 0, 2), u"1" + std::u16string(1, static_cast<char16_t>(sep[0])) + u"00 GB");
+  EXPECT_EQ(ItemText(lv, 1, 1), u"");  // disconnected
+  LVITEMW it{};
+  it.mask = LVIF_IMAGE;
+  it.iItem = 0;
+  SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  EXPECT_EQ(it.iImage, 0);
+  it.iItem = 1;
+  SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  EXPECT_NE(it.iImage, 0);
+  Pump(300);
+  RECT wr;
+  GetWindowRect(host, &wr);
+  vr::testing::SaveScreen(wr, vr::testing::ShotPath("adapter_list.bmp"));
+
+  NMHDR dbl{lv, 0, static_cast<UINT>(NM_DBLCLK)};
+  SendMessageW(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&dbl));
+  EXPECT_EQ(dlg.Handle(), nullptr);  // nothing selected: nothing happens
+  LVITEMW sel{};
+  sel.stateMask = LVIS_SELECTED;
+  sel.state = LVIS_SELECTED;
+  SendMessageW(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel));
+  SendMessageW(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&dbl));
+  ASSERT_NE(dlg.Handle(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(dlg.Handle())));
+  EXPECT_EQ(dlg.Model().Rows()[0].value, u"Wireless adapter");
+  EXPECT_EQ(SelectedAdapterIndex, 1);
+  g_list = nullptr;
+  DestroyWindow(host);
+}
