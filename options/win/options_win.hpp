@@ -19,12 +19,13 @@ class WinDigest : public IDigest {
 };
 
 // The update component's platform: ShellExecuteW on behalf of the owner window, the service
-// control manager for the stop requests, PostQuitMessage to end the program.
+// control manager for the stop requests, PostQuitMessage to end the program. Without a
+// change-log function the change-log window below is shown.
 class WinUpdateHost : public IUpdateHost {
  public:
   using ChangeLogWindow =
       std::function<bool(const std::u16string& url, const std::u16string& ok, const std::u16string& cancel)>;
-  WinUpdateHost(void* ownerWindow, ChangeLogWindow changeLog)
+  WinUpdateHost(void* ownerWindow, ChangeLogWindow changeLog = {})
       : owner_(ownerWindow), changeLog_(std::move(changeLog)) {}
   std::u16string ExecutablePath() override;
   bool FileExists(const std::u16string& path) override;
@@ -159,5 +160,20 @@ class WinAdapterList {
   void* font_ = nullptr;
   void* boldFont_ = nullptr;
 };
+
+}  // namespace vr::options::win
+
+namespace vr::options::win {
+
+// The change-log window frm_ShowInfoUpdate, modal: "Change log for Vantorel", a browser that
+// navigates to the page (the web browser control hosted through ATL's AtlAxWin, bound at run
+// time; where it cannot be created the area stays empty), and the bottom panel with OK and
+// Cancel centred. True when closed with OK. onShown, when given, runs once the window is up
+// (tests use it to look at the window and press a button).
+bool ShowChangeLogWindow(void* owner, const std::u16string& url, const std::u16string& okCaption,
+                         const std::u16string& cancelCaption, const std::function<void(void* window)>& onShown = {});
+
+inline constexpr int kChangeLogOkId = 1;      // IDOK
+inline constexpr int kChangeLogCancelId = 2;  // IDCANCEL
 
 }  // namespace vr::options::win

@@ -48,7 +48,7 @@ bool WinUpdateHost::FileExists(const std::u16string& path) {
 
 bool WinUpdateHost::ShowChangeLog(const std::u16string& url, const std::u16string& ok,
                                   const std::u16string& cancel) {
-  return changeLog_ ? changeLog_(url, ok, cancel) : false;
+  return changeLog_ ? changeLog_(url, ok, cancel) : ShowChangeLogWindow(owner_, url, ok, cancel);
 }
 
 void WinUpdateHost::ShowInformation(const std::u16string& text) {

@@ -270,3 +270,38 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
   g_list = nullptr;
   DestroyWindow(host);
 }
+
+TEST(WinOptionsUpdate, ChangeLogWindowOkAndCancel) {
+  // The web browser control has no engine under Wine; the frame, its buttons and their
+  // placement are what is checked here.
+  for (int button : {kChangeLogOkId, kChangeLogCancelId}) {
+    RECT client{}, ok{}, cancel{};
+    std::u16string caption;
+    bool result = ShowChangeLogWindow(nullptr, u"http://127.0.0.1:1/webupdatesq.html", u"&OK", u"&Cancel",
+                                      [&](void* w) {
+                                        HWND h = static_cast<HWND>(w);
+                                        wchar_t text[64] = {};
+                                        GetWindowTextW(h, text, 64);
+                                        caption.assign(text, text + wcslen(text));
+                                        GetClientRect(h, &client);
+                                        GetWindowRect(GetDlgItem(h, kChangeLogOkId), &ok);
+                                        GetWindowRect(GetDlgItem(h, kChangeLogCancelId), &cancel);
+                                        MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&ok), 2);
+                                        MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&cancel), 2);
+                                        if (button == kChangeLogOkId) {
+                                          Pump(300);
+                                          RECT wr;
+                                          GetWindowRect(h, &wr);
+                                          vr::testing::SaveScreen(wr, vr::testing::ShotPath("change_log.bmp"));
+                                        }
+                                        PostMessageW(h, WM_COMMAND, button, 0);
+                                      });
+    EXPECT_EQ(result, button == kChangeLogOkId);
+    EXPECT_EQ(caption, u"Change log for Vantorel");
+    EXPECT_EQ(client.right, 733);
+    EXPECT_EQ(client.bottom, 414);
+    EXPECT_EQ(ok.left, (733 - 75 - 75 - 6) / 2);
+    EXPECT_EQ(cancel.left, ok.right + 3);
+    EXPECT_GE(ok.top, 414 - 41);
+  }
+}
