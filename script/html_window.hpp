@@ -53,6 +53,19 @@ struct THtmlWindowPlacement {
 THtmlWindowPlacement ComputeHtmlWindowPlacement(THtmlWindowFlags flags, int left, int top, int width, int height,
                                                 int screenWidth, int screenHeight);
 
+// The page area of the window. The platform's web browser control would sit behind
+// it; where there is none, a small view of our own shows the page's text and links.
+class IHtmlBrowser {
+ public:
+  virtual ~IHtmlBrowser() = default;
+  // Shows the page at `address` (a file path or a URL, as the browser takes it).
+  virtual void Navigate(const std::u16string& address) = 0;
+  // Before every navigation, also a link's: True cancels it.
+  std::function<bool(const AnsiString& url)> OnBeforeNavigate;
+  // The page's title, once it is known.
+  std::function<void(const std::u16string& title)> OnTitleChange;
+};
+
 // A page as the built-in view shows it: its text (lines separated by "\n"), its title
 // and its links as character ranges of the text with their targets.
 struct THtmlLink {
