@@ -60,6 +60,20 @@ bool IsAbsolute(const std::u16string& a) {
   return (a.size() >= 2 && a[1] == u':') || (!a.empty() && (a[0] == u'\\' || a[0] == u'/'));
 }
 
+// Escape in the page is the Close button's (it is the window's cancel button).
+LRESULT CALLBACK PageViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"VrPageViewProc"));
+  if (msg == WM_KEYDOWN && wp == VK_ESCAPE) {
+    PostMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    RemovePropW(hwnd, L"VrPageViewProc");
+  }
+  return CallWindowProcW(old, hwnd, msg, wp, lp);
+}
+
 }  // namespace
 
 // ---- The page view -----------------------------------------------------------------------
@@ -70,6 +84,8 @@ TRichEditBrowser::TRichEditBrowser(HWND parent, int id, bool scrollbars) {
   hwnd_ = CreateWindowExW(0, RichEditClass(), L"", style, 0, 0, 10, 10, parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) throw vr::EOSError(u"The page view could not be created");
+  SetPropW(hwnd_, L"VrPageViewProc",
+           reinterpret_cast<HANDLE>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageViewProc))));
   SendMessageW(hwnd_, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessageW(hwnd_, EM_AUTOURLDETECT, FALSE, 0);
   SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(8, 8));

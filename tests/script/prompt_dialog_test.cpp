@@ -121,3 +121,17 @@ TEST(PromptFinish, OkTakesTheTextCancelReloadsOnce) {
   EXPECT_EQ(value, u"start");
   EXPECT_EQ(reloads, 1);
 }
+
+TEST(PromptLook, FromTheIniFileBesideTheProgram) {
+  MemIniFile ini(AnsiToUtf16(std::string(VR_FIXTURES) + "/htmlwindow/prompt.ini"));
+  TPromptLook look;
+  look.PromptLookName = u"Port, web";  // a quoted name with a comma
+  LoadPromptLook(ini, look);
+  EXPECT_EQ(look.PromptFontSize, 12);
+  EXPECT_EQ(look.PromptFontColor, 65535);
+  EXPECT_EQ(look.PromptEditColor, -16777201);  // a system colour, resolved when drawn
+  look.PromptLookName = u"Port";
+  LoadPromptLook(ini, look);
+  EXPECT_EQ(look.PromptFontSize, 10);
+  EXPECT_EQ(look.PromptFormColor, 0x00FCFDFE);
+}

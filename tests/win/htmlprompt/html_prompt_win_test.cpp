@@ -196,6 +196,14 @@ TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {
   Pump(100);
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(host.HtmlWindow(), nullptr);
+
+  // Escape in the page is the cancel button.
+  host.ShowHtmlWindow(Request());
+  h = host.HtmlWindow()->Handle();
+  Pump(100);
+  SendMessageW(GetDlgItem(h, IDC_HTML_PAGE), WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump(100);
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(HtmlWindowTest, FlagsBandsAndPositionFromTheScreenEdges) {
