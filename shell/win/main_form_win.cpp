@@ -101,6 +101,7 @@ void TMainFormWindow::PromptCancelled() {
     try {
       form_->ReadConfig();
       runner_.Execute(form_->StartupAction());
+    } catch (const EAbort&) {
     } catch (const Exception& e) {
       ShowUnhandled(e);
     }
@@ -135,6 +136,8 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   InstallTrayMenuDrawing(drawing_, form_->LeftClickPopup(), form_->RightClickPopup());
   try {
     form_->Create();
+  } catch (const EAbort&) {
+    // The silent abort (a cancelled prompt): nothing to show, the program runs on.
   } catch (const Exception& e) {
     // A start-up action failed: the program's report of an unhandled failure, then the end.
     ShowUnhandled(e);
