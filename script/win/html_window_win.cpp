@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/exceptions.hpp"
 #include "platform/strings.hpp"
@@ -88,7 +89,6 @@ TRichEditBrowser::TRichEditBrowser(HWND parent, int id, bool scrollbars) {
            reinterpret_cast<HANDLE>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageViewProc))));
   SendMessageW(hwnd_, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessageW(hwnd_, EM_AUTOURLDETECT, FALSE, 0);
-  SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(8, 8));
 }
 
 TRichEditBrowser::~TRichEditBrowser() {
@@ -269,7 +269,13 @@ void THtmlWindow::Layout() {
   const int top = (FHtmlWindowFlags & hwfNoHeader) ? 0 : HtmlWindowTopPanelHeight;
   const int bottom = (FHtmlWindowFlags & hwfNoCloseButton) ? 0 : HtmlWindowBottomPanelHeight;
   const int pageBottom = cr.bottom - bottom - (bottom ? 2 : 0);  // the bevel above the button band
-  if (browser_) MoveWindow(browser_->Handle(), 0, top, cr.right, std::max(0, pageBottom - top), TRUE);
+  if (browser_) {
+    const int height = std::max(0, pageBottom - top);
+    MoveWindow(browser_->Handle(), 0, top, cr.right, height, TRUE);
+    // A small margin around the page's text.
+    RECT text{6, 4, std::max<LONG>(6, cr.right - 6), std::max<LONG>(4, height - 4)};
+    SendMessageW(browser_->Handle(), EM_SETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  }
   MoveWindow(closeBtn_, cr.right - 75 - 8, cr.bottom - bottom + 3, 75, 25, TRUE);
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
