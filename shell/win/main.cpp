@@ -55,6 +55,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ports.Environment = &mainForm.Environment();
   ports.ImageLoader = &images;
   ports.Registry = &registry;
+  ports.PromptDialog = &mainForm.PromptDialog();
   shell::TScriptConfigReaderFactory readers(ports);
   mainForm.Create(readers);
   int code = mainForm.Run();
