@@ -3,9 +3,11 @@
 #   vr_native_test(NAME n SOURCES ... [LIBS ...])
 #       A GoogleTest program of the portable core; built and run in the native tree
 #       (ASan/UBSan there).
-#   vr_wine_test(NAME n SOURCES ... [LIBS ...] [LABELS ...])
+#   vr_wine_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [INTERACTIVE])
 #       A GoogleTest program built by the windows tree and run under Wine (in the
-#       build's own prefix, with the harness's Xvfb display).
+#       build's own prefix, with the harness's Xvfb display). INTERACTIVE: the test
+#       sends real input, uses the clipboard or reads screen pixels, so it runs alone
+#       (all tests share one display).
 #   vr_wine_script_test(NAME n COMMAND ...)
 #       A script run natively that drives Windows programs through ${VR_WINE_EXEC}.
 #   vr_fuzz_target(NAME n SOURCES ... [LIBS ...] CORPUS dir)
@@ -56,7 +58,7 @@ function(vr_native_test)
 endfunction()
 
 function(vr_wine_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "INTERACTIVE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VR_BUILD_TESTS OR NOT WIN32)
     return()
   endif()
@@ -69,6 +71,9 @@ function(vr_wine_test)
   target_compile_definitions(${T_NAME} PRIVATE VR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_env LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_INTERACTIVE)
+    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL ON)
+  endif()
 endfunction()
 
 function(vr_wine_script_test)
