@@ -1,0 +1,190 @@
+#include "options/autostart.hpp"
+
+#include "platform/strings.hpp"
+
+namespace vr::options {
+
+const std::u16string_view kReplaceOldTaskText =
+    u"A Scheduled Task for Version 32 Bits already exists.\r"
+    u"There cannot be two Scheduled Tasks at the same time.\r"
+    u"Do you want to Delete the 32-bit Scheduled Task and\r"
+    u"Create a new 64-bit Scheduled Task?";
+const std::u16string_view kKeepText = u"You have decided not to update your settings.\rYour settings will be reset.";
+const std::u16string_view kAddedText =
+    u"The AutoStartHarbex file has been added.\rRegistration in the Scheduler is effective.\r"
+    u"Program will start automatically.";
+const std::u16string_view kDeletedText =
+    u"The AutoStartHarbex file has been deleted.\rRegistration in the Scheduler is deactivated.\r"
+    u"Program will no longer start automatically.";
+const std::u16string_view kCheckFailedText =
+    u"The AutoStartHarbex file failed its integrity check and has been deleted.\r"
+    u"Nothing has been registered in the Scheduler.";
+
+namespace {
+
+constexpr std::u16string_view kCustom = u"Custom";
+
+bool Passable(std::u16string_view s) {
+  if (s.empty()) return false;
+  for (char16_t c : s)
+    if (c == u'"' || c < 0x20) return false;
+  return true;
+}
+
+std::u16string XmlEscape(std::u16string_view s) {
+  std::u16string out;
+  for (char16_t c : s) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
+  if (!arg.empty() && arg.find_first_of(u" \t\n\v\"") == std::u16string_view::npos) return std::u16string(arg);
+  std::u16string out = u"\"";
+  size_t backslashes = 0;
+  for (char16_t c : arg) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == u'"') {
+      out.append(backslashes * 2 + 1, u'\\');
+      out += u'"';
+    } else {
+      out.append(backslashes, u'\\');
+      out += c;
+    }
+    backslashes = 0;
+  }
+  out.append(backslashes * 2, u'\\');
+  out += u'"';
+  return out;
+}
+
+std::u16string JoinCommandLine(const std::vector<std::u16string>& args) {
+  std::u16string out;
+  for (const auto& a : args) {
+    if (!out.empty()) out += u' ';
+    out += QuoteCommandLineArgument(a);
+  }
+  return out;
+}
+
+std::vector<std::u16string> CreateLogonTaskArguments(std::u16string_view name, std::u16string_view programPath) {
+  if (!Passable(name) || !Passable(programPath)) return {};
+  return {u"/Create", u"/tn",     std::u16string(name), u"/tr",      u"\"" + std::u16string(programPath) + u"\"",
+          u"/sc",     u"ONLOGON", u"/RL",               u"HIGHEST", u"/f"};
+}
+
+std::vector<std::u16string> DeleteLogonTaskArguments(std::u16string_view name) {
+  if (!Passable(name)) return {};
+  return {u"/Delete", u"/tn", std::u16string(name), u"/f"};
+}
+
+std::vector<std::u16string> CreateTaskFromXmlArguments(std::u16string_view name, std::u16string_view xmlFile) {
+  if (!Passable(name) || !Passable(xmlFile)) return {};
+  return {u"/Create", u"/tn", std::u16string(name), u"/XML", std::u16string(xmlFile), u"/f"};
+}
+
+std::u16string LogonTaskXml(std::u16string_view programPath) {
+  std::u16string x =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+      u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\r\n"
+      u"  <Triggers>\r\n    <LogonTrigger>\r\n      <Enabled>true</Enabled>\r\n    </LogonTrigger>\r\n  </Triggers>\r\n"
+      u"  <Principals>\r\n    <Principal id=\"Author\">\r\n      <LogonType>InteractiveToken</LogonType>\r\n"
+      u"      <RunLevel>HighestAvailable</RunLevel>\r\n    </Principal>\r\n  </Principals>\r\n"
+      u"  <Settings>\r\n    <Enabled>true</Enabled>\r\n    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\r\n"
+      u"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\r\n"
+      u"    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\r\n  </Settings>\r\n"
+      u"  <Actions Context=\"Author\">\r\n    <Exec>\r\n      <Command>";
+  x += XmlEscape(programPath);
+  x += u"</Command>\r\n    </Exec>\r\n  </Actions>\r\n</Task>\r\n";
+  return x;
+}
+
+Autostart::Autostart(shell::SettingsStore& settings, IAutostartPlatform& platform, ILogonTaskTool& tasks,
+                     IAutostartWindow& window, AutostartSettings config)
+    : settings_(settings), platform_(platform), tasks_(tasks), window_(window), config_(std::move(config)) {}
+
+void Autostart::WriteSchedulerStartOnOff(bool enable) {
+  settings_.WriteString(kCustom, u"SchedulerStartOnOff", enable ? u"True" : u"False");
+}
+
+bool Autostart::ReadSchedulerStartOnOff() { return settings_.ReadString(kCustom, u"SchedulerStartOnOff") == u"True"; }
+
+void Autostart::ResetWhenTaskMissing() {
+  if (platform_.FileExists(std::u16string(kTaskFilesFolder) + std::u16string(kAutostartTaskName))) return;
+  settings_.WriteString(kCustom, u"SchedulerStartOnOff", u"False");
+  settings_.WriteString(kCustom, u"StarOnOff", u"");
+}
+
+void Autostart::OnStartClick(bool checked) {
+  WriteSchedulerStartOnOff(checked);
+  window_.SetQuietEnabled(true);
+  if (!checked) {
+    window_.SetQuietEnabled(false);
+    settings_.SetQuietMode(false);
+    window_.SetQuietChecked(settings_.IsQuietMode());
+  }
+  std::u16string mark = settings_.ReadString(kCustom, u"StarOnOff");
+  std::u16string state = settings_.ReadString(kCustom, u"SchedulerStartOnOff");
+  if (state == u"True" && mark.empty()) Register();
+  else if (state == u"False" && mark == kTaskRegisteredMark) Remove();
+}
+
+void Autostart::Register() {
+  if (platform_.FileExists(std::u16string(kTaskFilesFolder) + std::u16string(kOldAutostartTaskName))) {
+    switch (window_.AskReplaceOldTask()) {
+      case ReplaceAnswer::Create:
+        tasks_.DeleteLogonTask(kOldAutostartTaskName);
+        if (auto folder = platform_.ReadStackInstallFolder()) StackInstallFolder = *folder;
+        {
+          std::u16string old = StackInstallFolder + std::u16string(kAutostartProgram);
+          if (platform_.FileExists(old)) platform_.DeleteFile(old);
+        }
+        break;
+      case ReplaceAnswer::Keep:
+        window_.SetStartChecked(false);
+        window_.ShowInformation(kKeepText, false);
+        return;
+      case ReplaceAnswer::Other:
+        break;
+    }
+  }
+  const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
+  platform_.FetchNewer(config_.downloadHost, kAutostartDownloadPath, config_.programFolder);
+
+  // The downloaded program runs elevated at every logon: it is registered only when its
+  // digest is the expected one.
+  auto digest = platform_.FileExists(program) ? platform_.FileSha256(program) : std::nullopt;
+  if (!digest || config_.expectedSha256.empty() ||
+      AsciiLowerCase(*digest) != AsciiLowerCase(config_.expectedSha256)) {
+    if (platform_.FileExists(program)) platform_.DeleteFile(program);
+    window_.SetStartChecked(false);
+    window_.ShowInformation(kCheckFailedText, true);
+    return;
+  }
+  tasks_.CreateLogonTask(kAutostartTaskName, program);
+  settings_.WriteString(kCustom, u"StarOnOff", kTaskRegisteredMark);
+  window_.ShowInformation(kAddedText, false);
+}
+
+void Autostart::Remove() {
+  tasks_.DeleteLogonTask(kAutostartTaskName);
+  const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
+  if (platform_.FileExists(program)) platform_.DeleteFile(program);
+  settings_.WriteString(kCustom, u"StarOnOff", u"");
+  window_.ShowInformation(kDeletedText, false);
+}
+
+}  // namespace vr::options

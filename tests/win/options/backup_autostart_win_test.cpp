@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <thread>
+
+#include "options/win/backup_autostart_win.hpp"
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "shell/win/shell_win.hpp"
+
+using namespace vr;
+using namespace vr::options;
+using namespace vr::options::win;
+
+namespace {
+
+std::u16string Unique(std::u16string_view base) {
+  return std::u16string(base) + Utf8ToUtf16(std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount()));
+}
+
+std::u16string TempFile(std::u16string_view name) { return shell::win::TempFolder() + u"\\" + std::u16string(name); }
+
+std::string ReadAll(const std::u16string& path) {
+  std::string bytes;
+  shell::win::WinFilePort().ReadAll(path, bytes);
+  return bytes;
+}
+
+const std::vector<std::pair<std::u16string, RegValueData>>& TestValues() {
+  static const std::vector<std::pair<std::u16string, RegValueData>> values = {
+      {u"", RegStringValue(u"default")},
+      {u"Folder", RegStringValue(u"C:\\Pictures\\bar.bmp")},
+      {u"back\\slash \"quoted\" name", RegStringValue(u"say \"hi\" \u00e9\u4e2d")},
+      {u"Color", RegDwordValue(0x00D7911C)},
+      {u"Minus", RegDwordValue(0xFFFFFFFF)},
+      {u"LastCheck", RegBinaryValue({0, 0, 0, 0, 0, 0x76, 0xE6, 0x40})},
+      {u"Long", RegBinaryValue(std::vector<uint8_t>(60, 0x5A))},
+      {u"Empty", RegBinaryValue({})},
+      {u"Expand", RegStringValue(u"%TEMP%\\x", kRegExpandSz)},
+      {u"Multi", RegMultiStringValue({u"one", u"two \"2\"", u"C:\\three"})},
+      {u"Q", RegQwordValue(0x0102030405060708ull)},
+  };
+  return values;
+}
+
+void FillKey(WinRegistryTree& r, const std::u16string& path) {
+  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path));
+  for (const auto& [name, value] : TestValues()) ASSERT_TRUE(r.SetValue(RegRoot::CurrentUser, path, name, value));
+  ASSERT_TRUE(r.SetValue(RegRoot::CurrentUser, path + u"\\Custom", u"X", RegDwordValue(7)));
+  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path + u"\\Custom\\Deeper"));
+  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path + u"\\Update"));
+}
+
+void ExpectKeyHoldsTestValues(WinRegistryTree& r, const std::u16string& path) {
+  for (const auto& [name, value] : TestValues()) {
+    auto got = r.ReadValue(RegRoot::CurrentUser, path, name);
+    ASSERT_TRUE(got) << Utf16ToUtf8(name);
+    EXPECT_EQ(got->type, value.type) << Utf16ToUtf8(name);
+    EXPECT_EQ(got->data, value.data) << Utf16ToUtf8(name);
+  }
+  auto x = r.ReadValue(RegRoot::CurrentUser, path + u"\\Custom", u"X");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->data, RegDwordValue(7).data);
+  EXPECT_TRUE(r.ValueNames(RegRoot::CurrentUser, path + u"\\Custom\\Deeper"));
+  EXPECT_TRUE(r.ValueNames(RegRoot::CurrentUser, path + u"\\Update"));
+}
+
+}  // namespace
+
+TEST(WinRegistryBackup, ExportThenRealRegeditImportRestoresEveryValue) {
+  WinRegistryTree r;
+  const std::u16string key = u"Software\\" + Unique(u"VantorelBackupTest") + u"64";
+  FillKey(r, key);
+  const std::u16string file = TempFile(Unique(u"backup") + u".reg");
+  WinFileWriter files;
+  ASSERT_TRUE(ExportKey(r, files, RegRoot::CurrentUser, u"\\" + key + u"\\", file));
+
+  std::string bytes = ReadAll(file);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  std::u16string text = DecodeRegFileBytes(bytes);
+  EXPECT_EQ(text.rfind(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + key + u"]\r\n", 0), 0u);
+
+  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
+  ASSERT_FALSE(r.ValueNames(RegRoot::CurrentUser, key));
+  auto rc = WinRegistryEditor::ImportFileSilently(file);
+  ASSERT_TRUE(rc);
+  EXPECT_EQ(*rc, 0u);
+  ExpectKeyHoldsTestValues(r, key);
+
+  // The same file through our own import.
+  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
+  ASSERT_TRUE(ImportRegFile(r, ParseRegFileBytes(bytes)));
+  ExpectKeyHoldsTestValues(r, key);
+
+  r.DeleteTree(RegRoot::CurrentUser, key);
+  DeleteFileW(vr::win::WP(file));
+}
+
+TEST(WinRegistryBackup, ReaderTakesRegeditsOwnExport) {
+  WinRegistryTree r;
+  const std::u16string key = u"Software\\" + Unique(u"VantorelRegeditExport");
+  FillKey(r, key);
+  const std::u16string file = TempFile(Unique(u"regedit") + u".reg");
+  auto rc = WinRegistryEditor::ExportWithRegedit(file, u"HKEY_CURRENT_USER\\" + key);
+  ASSERT_TRUE(rc);
+  EXPECT_EQ(*rc, 0u);
+  RegFile parsed = ParseRegFileBytes(ReadAll(file));
+  ASSERT_TRUE(parsed.ok()) << (parsed.errors.empty() ? "" : Utf16ToUtf8(parsed.errors[0].message));
+  ASSERT_GE(parsed.keys.size(), 4u);
+  EXPECT_EQ(parsed.keys[0].path, key);
+  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
+  ASSERT_TRUE(ImportRegFile(r, parsed));
+  ExpectKeyHoldsTestValues(r, key);
+  r.DeleteTree(RegRoot::CurrentUser, key);
+  DeleteFileW(vr::win::WP(file));
+}
+
+TEST(WinRegistryBackup, RestoreHandsTheFileToTheRegistryEditor) {
+  WinRegistryTree r;
+  const std::u16string key = u"Software\\" + Unique(u"VantorelRestore");
+  // A folder with a space: the file name reaches regedit as one argument.
+  const std::u16string folder = TempFile(Unique(u"Bck Reg"));
+  ASSERT_TRUE(CreateDirectoryW(vr::win::WP(folder), nullptr));
+  const std::u16string file = folder + u"\\restore me.reg";
+  RegFileWriter w;
+  w.BeginKey(RegRoot::CurrentUser, u"\\" + key);
+  w.AddValue(u"Restored", RegStringValue(u"yes"));
+  ASSERT_TRUE(WinFileWriter().WriteWholeFile(file, w.Bytes()));
+  EXPECT_EQ(WinRegistryEditor(nullptr).ImportFile(file), 0u);
+  // The program does not wait for the registry editor; the test does.
+  std::optional<RegValueData> v;
+  for (int i = 0; i < 100 && !v; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    v = r.ReadValue(RegRoot::CurrentUser, key, u"Restored");
+  }
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->data, RegStringValue(u"yes").data);
+  r.DeleteTree(RegRoot::CurrentUser, key);
+  DeleteFileW(vr::win::WP(file));
+  RemoveDirectoryW(vr::win::WP(folder));
+}
+
+TEST(WinRegistryBackup, UncreatableFileIsNoError) {
+  WinRegistryTree r;
+  WinFileWriter files;
+  EXPECT_FALSE(ExportKey(r, files, RegRoot::CurrentUser, u"\\Software", u"Q:\\no\\such\\folder\\x.reg"));
+}
+
+TEST(WinCommandLine, QuotedArgumentsSplitBackUnchanged) {
+  std::vector<std::u16string> args = {u"/Create", u"a b",  u"C:\\Program Files\\", u"a\"b", u"a\\\\\"b",
+                                      u"",        u"\\\\", u"& calc.exe",         u"%PATH%"};
+  std::wstring line = L"prog.exe " + vr::win::W(JoinCommandLine(args));
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
+  ASSERT_TRUE(argv);
+  ASSERT_EQ(argc, static_cast<int>(args.size()) + 1);
+  for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(vr::win::U(argv[i + 1]), args[i]) << i;
+  LocalFree(argv);
+}
+
+TEST(WinAutostart, Sha256AndFiles) {
+  EXPECT_EQ(Sha256Hex("abc"), std::optional<std::string>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+  WinAutostartPlatform p("");
+  const std::u16string file = TempFile(Unique(u"AutoStartHarbex") + u".exe");
+  ASSERT_TRUE(WinFileWriter().WriteWholeFile(file, "abc"));
+  EXPECT_TRUE(p.FileExists(file));
+  EXPECT_FALSE(p.FileExists(shell::win::TempFolder()));  // a folder is not a file
+  EXPECT_EQ(p.FileSha256(file), Sha256Hex("abc"));
+  p.DeleteFile(file);
+  EXPECT_FALSE(p.FileExists(file));
+  EXPECT_FALSE(p.FileSha256(file));
+}
+
+// Wine's schtasks creates tasks only from task XML (/XML) and deletes them; it does not take
+// /tr /sc /RL. The logon task is therefore created here through its XML form, which stands in
+// for the argument form the program uses; deleting goes through the program's own call.
+TEST(WinAutostart, LogonTaskCreatedFromXmlAndDeleted) {
+  const std::u16string name = Unique(u"VantorelAutoStartTest");
+  const std::u16string program = u"C:\\Program Files\\Vantorel & Co\\AutoStartHarbex.exe";
+  WinLogonTaskTool tool(30000);
+  ASSERT_FALSE(WinLogonTaskTool::TaskFileExists(name));
+  ASSERT_TRUE(tool.CreateLogonTaskFromXml(name, program));
+  EXPECT_TRUE(WinLogonTaskTool::TaskFileExists(name));
+
+  // Wine's task service keeps neither logon triggers nor actions in what it stores, so the
+  // task's content is not read back here; the XML itself is checked by the native tests.
+  EXPECT_TRUE(tool.DeleteLogonTask(name));
+  EXPECT_FALSE(WinLogonTaskTool::TaskFileExists(name));
+  // Deleting again fails: the task is gone.
+  EXPECT_FALSE(tool.DeleteLogonTask(name));
+}
+
+TEST(WinAutostart, StackInstallFolderMissingIsNone) {
+  // No stack is installed in the test prefix.
+  EXPECT_FALSE(WinAutostartPlatform("").ReadStackInstallFolder());
+}
