@@ -12,6 +12,7 @@ namespace {
 
 constexpr TColor kGrey = 8421504;
 constexpr TColor kFixedHighlight = 14120960;  // $00D77800
+constexpr int kTextIndent = 38;                 // caption and image column of modes 1 and 2
 
 bool ContainsMark(std::u16string_view s) { return s.find(u"#13") != std::u16string_view::npos; }
 
@@ -209,7 +210,18 @@ void TrayMenuDrawing::MeasureItem(bool left, TMenuItem& item, TCanvas& canvas, i
     HeightCenter = height / 2;
     return;
   }
-  MeasureMultiLineCaption(canvas, item.Caption(), width, height);
+  if (MeasureMultiLineCaption(canvas, item.Caption(), width, height)) return;
+  // In modes other than 0 this drawing puts the caption itself 38 pixels into the item
+  // (and 2 more inside the highlight frame of mode 2, which also keeps 2 pixels free at
+  // the right), further in than the component's measuring leaves room for. The item is
+  // widened to the caption's width in the canvas font the drawing uses, plus that room.
+  const int32_t mode = look_.styleMenuItems;
+  if (mode == 0 || IsMenuBarItem(item)) return;
+  const int frame = mode == 2 ? 2 : 0;
+  const std::u16string caption = look.hotKeys == 0 ? StripAmpersands(item.Caption()) : item.Caption();
+  TRect r{0, 0, 0, 0};
+  canvas.DrawText(caption.empty() ? u" " : caption, r, kTfCalcRect | kTfSingleLine | kTfExpandTabs);
+  width = std::max(width, frame + kTextIndent + RectWidth(r) + frame);
 }
 
 void TrayMenuDrawing::DrawGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGradientStyle style) {
@@ -358,7 +370,7 @@ void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, 
         canvas.BrushColor = kGrey;
         DrawGradient(canvas, r, kFixedHighlight, kFixedHighlight, TGradientStyle::gsHorizontal);
         FrameChecked(canvas, r, state, false);
-        r.Left += 38;
+        r.Left += kTextIndent;
       } else if (mode == 2) {
         TColor hs = Use(look.highlightStart), he = Use(look.highlightEnd), fc = Use(look.fontHighlight);
         canvas.BrushColor = kGrey;
@@ -367,7 +379,7 @@ void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, 
         DrawGradient(canvas, r, hs, he, GradientStyleOf(look.styleHighlight));
         FrameChecked(canvas, r, state, false);
         canvas.Font.SetColor(fc);
-        r.Left += 38;
+        r.Left += kTextIndent;
       }
     } else {
       TColor gs = clMenu, ge = clBtnFace, fc = canvas.Font.Color();
@@ -415,7 +427,7 @@ void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, 
         DrawGradient(canvas, r, gs, ge, TGradientStyle::gsHorizontal);
       }
       FrameChecked(canvas, r, state, true);
-      r.Left += 38;
+      r.Left += kTextIndent;
     }
     if (mode != 0) DrawTextAndImage(look, menu, item, canvas, rect, r);
   } catch (const Exception& e) {

@@ -61,6 +61,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ports.Environment = &mainForm.Environment();
   ports.ImageLoader = &images;
   ports.Registry = &registry;
+  ports.PromptDialog = &mainForm.PromptDialog();
   shell::TScriptConfigReaderFactory readers(ports);
 
   // The splash texts of the .ini file, read before anything writes it.

@@ -86,6 +86,26 @@ TMainFormWindow::TMainFormWindow(HINSTANCE instance, script::win::TWinActionPlat
   quietTray_ = std::make_unique<vr::win::TrayIcon>(hwnd_, kQuietTrayId, WM_VR_TRAY);
   leftPlatform_ = std::make_unique<vr::win::Win32MenuPlatform>(hwnd_);
   rightPlatform_ = std::make_unique<vr::win::Win32MenuPlatform>(hwnd_);
+  htmlWindows_ = std::make_unique<script::win::THtmlWindowHost>([this](script::TVRAction& a) { runner_.Execute(a); },
+                                                                 hwnd_);
+  env_.HtmlWindows = htmlWindows_.get();
+  prompt_ = std::make_unique<script::win::TWinPromptDialog>([this] { return IniFileNameForExe(ExePath()); },
+                                                             [this] { PromptCancelled(); });
+}
+
+void TMainFormWindow::PromptCancelled() {
+  // The configuration is read anew and the start-up actions run once the asking
+  // action has unwound: everything it holds goes with the reload.
+  runner_.RequestReload([this] {
+    if (!form_) return;
+    try {
+      form_->ReadConfig();
+      runner_.Execute(form_->StartupAction());
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+      ShowUnhandled(e);
+    }
+  });
 }
 
 TMainFormWindow::~TMainFormWindow() {
@@ -116,6 +136,8 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   InstallTrayMenuDrawing(drawing_, form_->LeftClickPopup(), form_->RightClickPopup());
   try {
     form_->Create();
+  } catch (const EAbort&) {
+    // The silent abort (a cancelled prompt): nothing to show, the program runs on.
   } catch (const Exception& e) {
     // A start-up action failed: the program's report of an unhandled failure, then the end.
     ShowUnhandled(e);

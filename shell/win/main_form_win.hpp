@@ -14,6 +14,8 @@
 #include "barmenu/win/image_loader_win.hpp"
 #include "barmenu/win/menu_win.hpp"
 #include "script/win/action_ports_win.hpp"
+#include "script/win/html_window_win.hpp"
+#include "script/win/prompt_dialog_win.hpp"
 #include "script/win/service_manager_win.hpp"
 #include "script/win/system_info_win.hpp"
 #include "shell/main_form.hpp"
@@ -63,6 +65,9 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   script::TActionEnvironment& Environment() { return env_; }
   TMainFormState& State() { return state_; }
   script::IServiceManager& ServiceManager();
+  // The prompt dialog of prompt variables; its Cancel reloads through the runner.
+  script::IPromptDialog& PromptDialog() { return *prompt_; }
+  script::win::THtmlWindowHost& HtmlWindows() { return *htmlWindows_; }
 
   // IMainFormHost
   std::u16string ExePath() override;
@@ -123,6 +128,7 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   void ShowUnhandled(const Exception& e);
   void Reload(bool withWait);
   void ClearIcons();
+  void PromptCancelled();
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
@@ -142,6 +148,8 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   std::unique_ptr<vr::win::Win32MenuPlatform> leftPlatform_, rightPlatform_;
   WinMessageBoxes boxes_;
   TrayMenuDrawing drawing_;  // outlives the form, whose menus use its draw modules
+  std::unique_ptr<script::win::THtmlWindowHost> htmlWindows_;
+  std::unique_ptr<script::win::TWinPromptDialog> prompt_;
   std::unique_ptr<TMainForm> form_;
   TBcBarPopupMenu* dropDown_ = nullptr;
   TBcBarPopupMenu* popup_ = nullptr;

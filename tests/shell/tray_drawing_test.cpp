@@ -88,6 +88,44 @@ TEST_F(TrayDrawing, DrawingAndMeasuringDoNotReadTheRegistryAgain) {
   EXPECT_FALSE(dm);
 }
 
+TEST_F(TrayDrawing, ItemsAreMeasuredWideEnoughForTheCaptionTheModesDrawThemselves) {
+  TMenuItem& a = right.Items().Add(u"&Reload configuration");
+  TMenuItem& multi = right.Items().Add(u"First #13 second");
+  TRect calc{0, 0, 0, 0};
+  canvas.DrawText(u"Reload configuration", calc, kTfCalcRect | kTfSingleLine | kTfExpandTabs);
+  const int text = RectWidth(calc);
+  ASSERT_GT(text, 0);
+  struct Case {
+    int mode;
+    int passedIn;
+    int want;
+  };
+  const Case cases[] = {
+      {0, 20, 20},                          // the component draws: its own width stays
+      {1, 20, 38 + text},                   // caption 38 pixels in
+      {2, 20, 2 + 38 + text + 2},           // and inside the highlight frame
+      {3, 20, 38 + text},                   // no background, caption where modes 1 and 2 put it
+      {2, 400, 400},                        // a wider item stays as wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetMode(c.mode);
+    int w = c.passedIn, h = 20;
+    bool dm = true;
+    drawing.MeasureItem(false, a, canvas, w, h, dm);
+    EXPECT_EQ(w, c.want);
+    EXPECT_EQ(h, 20);
+    EXPECT_FALSE(dm);
+  }
+  // A multi-line caption keeps its own measure (widest piece + 60).
+  SetMode(2);
+  int w = 20, h = 20;
+  bool dm = true;
+  drawing.MeasureItem(false, multi, canvas, w, h, dm);
+  EXPECT_EQ(w, std::max(canvas.TextExtent(u"First").cx, canvas.TextExtent(u"13second").cx) + 60);
+  EXPECT_EQ(h, 30);
+}
+
 TEST_F(TrayDrawing, BadColourIsShownOnceUntilTheLookIsTakenAgain) {
   store.WriteString(u"Custom", u"ColorBckgStart", u"$00GG");
   SetMode(2);

@@ -13,6 +13,7 @@
 #include "barmenu/win/layered_windows_win.hpp"
 #include "barmenu/win/menu_win.hpp"
 #include "shell/ini_sections.hpp"
+#include "shell/main_form.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/tray_drawing.hpp"
 #include "shell/win/balloon_hint_win.hpp"
@@ -314,6 +315,109 @@ TEST_F(PopupFixture, ComponentDrawsItemsItselfWithGlyphsShortcutsAndSeparators) 
   EXPECT_TRUE(shot);
   EXPECT_TRUE(Near(selected, GetSysColor(COLOR_HIGHLIGHT), 2)) << std::hex << selected;
   EXPECT_TRUE(Near(barTop, RGB(120, 30, 30), 3)) << std::hex << barTop;
+  EXPECT_EQ(boxes.shown, 0);
+}
+
+// The right-click menu as the program sets it up: the image list on the menu, the menu
+// font from the configuration (not the system font) and the per-user look from the
+// registry (side bar shown, items drawn by the tray drawing in mode 2, or by the
+// component itself in mode 0 with a bold default item). Every item must be measured at
+// least as wide as its text is drawn: the text's width in the drawing font plus its
+// offset from the item's left edge and the margin kept at the right.
+struct ItemFit {
+  std::u16string caption;
+  int itemWidth;  // GetMenuItemRect
+  int needed;     // side bar + text offset + text width + right margin
+};
+
+std::vector<ItemFit> MeasureAgainstDrawing(TBcBarPopupMenu& menu, win::Win32MenuPlatform& platform, int offset,
+                                           int rightMargin, const char* shot) {
+  std::vector<ItemFit> fits;
+  bool saved = false;
+  Script s;
+  s.steps = {
+      {1, [&] { Key(s.popup, VK_DOWN); }},
+      {2, [&] {
+         HMENU root = platform.Handle();
+         HDC screen = GetDC(nullptr);
+         win::GdiCanvas canvas(screen);
+         for (int i = 0; i < menu.Items().Count(); ++i) {
+           TMenuItem& item = menu.Items().Items(i);
+           if (item.IsLine()) continue;
+           RECT rc{};
+           GetMenuItemRect(nullptr, root, UINT(i), &rc);
+           canvas.Font = menu.MenuFont();
+           if (item.Default()) canvas.Font.SetStyle(canvas.Font.Style() | TFontStyle::fsBold);
+           std::u16string text = shell::StripAmpersands(item.Caption());
+           const int textWidth = canvas.TextExtent(text).cx;
+           const TBcBar& bar = menu.Bar();
+           const int side = bar.Visible() ? bar.Width() + bar.Space() : 0;
+           fits.push_back({text, int(rc.right - rc.left), side + offset + textWidth + rightMargin});
+         }
+         ReleaseDC(nullptr, screen);
+         saved = SaveScreen(MenuWindowsRect(), ShotPath(shot));
+       }},
+  };
+  g_script = &s;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, OnTick);
+  menu.Popup(620, 160);
+  KillTimer(nullptr, timer);
+  g_script = nullptr;
+  EXPECT_NE(s.popup, nullptr);
+  EXPECT_TRUE(saved);
+  return fits;
+}
+
+TEST_F(PopupFixture, ProgramRightMenuItemsMeasuredAsWideAsTheyAreDrawn) {
+  images.Add(Glyph(RGBColor(0, 170, 0)));
+  right.SetImages(&images);
+  right.SetOwnerDraw(true);
+  TFont menuFont;
+  menuFont.SetName(u"Tahoma");
+  menuFont.SetSize(8);
+  menuFont.SetColor(clBlack);
+  right.SetMenuFont(menuFont);
+  right.SetUseSystemFont(false);
+  right.Separators().SetSeparatorStyle(TSeparatorStyle::ssCaption);
+  right.Items().Add(u"&Options");
+  right.Items().Add(u"-").SetHint(u"Tools");
+  right.Items().Add(u"&Tools").Add(u"Command prompt");
+  right.Items().Add(u"Services &console");
+  right.Items().Add(u"-");
+  right.Items().Add(u"&Reload configuration");
+  right.Items().Add(u"Reload with &wait");
+  right.Items().Add(u"-");
+  right.Items().Add(u"E&xit");
+
+  // The registry look as a configuration load applies it.
+  store.LoadCustomSettings();
+  shell::TSavedSeparatorLook savedLook;
+  TFontStyles barStyles = 0;
+  shell::ApplyRegistryLook(right, false, savedLook, barStyles, nullptr, nullptr);
+  ASSERT_TRUE(right.Bar().Visible());
+
+  struct Case {
+    int mode;
+    int offset, rightMargin;  // where the drawing puts the text in the item, besides the bar
+    const char* shot;
+  };
+  // Mode 2: a highlighted item's text starts 2 + 38 pixels right of the item's left edge
+  // and is clipped 2 pixels before its right edge. Mode 0: the component's text starts
+  // right of the glyph column (image width + 8) and ends one pixel before the right edge.
+  const Case cases[] = {
+      {2, 2 + 38, 2, "drawing_program_menu_mode2.bmp"},
+      {0, 16 + 8, 1, "drawing_program_menu_mode0.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    store.WriteInteger(u"Custom", u"StyleMenuItems", c.mode);
+    drawing.Refresh(&store, ini);
+    right.Items().Items(8).SetDefault(c.mode == 0);
+    std::vector<ItemFit> fits = MeasureAgainstDrawing(right, *platform, c.offset, c.rightMargin, c.shot);
+    ASSERT_EQ(fits.size(), 6u);
+    for (const ItemFit& f : fits)
+      EXPECT_GE(f.itemWidth, f.needed) << std::string(f.caption.begin(), f.caption.end());
+  }
   EXPECT_EQ(boxes.shown, 0);
 }
 

@@ -1,0 +1,161 @@
+#include "script/html_window.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+using namespace vr::script;
+
+namespace {
+
+struct CountingAction : TVRAction {
+  int* runs;
+  explicit CountingAction(int* r) : runs(r) {}
+  void ExecuteAction() override { ++*runs; }
+};
+
+std::string ReadFixture(const char* name) {
+  std::ifstream f(std::string(VR_FIXTURES) + "/htmlwindow/" + name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(HtmlLinkDecision, ActionCloseAndOtherAddresses) {
+  struct Case {
+    const char* url;
+    THtmlNavigation kind;
+    const char* name;
+  } cases[] = {
+      {"action:Restart", THtmlNavigation::RunAction, "Restart"},
+      {"  ACTION:  Restart now  ", THtmlNavigation::RunAction, "Restart now"},
+      {"Action:action:x", THtmlNavigation::RunAction, "action:x"},
+      {"close:", THtmlNavigation::Close, ""},
+      {" CLOSE: ", THtmlNavigation::Close, ""},
+      {"close:now", THtmlNavigation::Navigate, ""},
+      {"http://localhost/close:", THtmlNavigation::Navigate, ""},
+      {"C:\\pages\\index.html", THtmlNavigation::Navigate, ""},
+      {"actions:x", THtmlNavigation::Navigate, ""},
+  };
+  for (const auto& c : cases) {
+    THtmlLinkDecision d = DecideHtmlLink(c.url);
+    EXPECT_EQ(d.Kind, c.kind) << c.url;
+    EXPECT_EQ(d.ActionName, c.name) << c.url;
+  }
+}
+
+TEST(HtmlLinkHandler, RunsTheNamedGroupInAnyCaseThroughTheRunnerAndStays) {
+  THtmlActionList list;
+  int runs = 0;
+  list.Entry("Restart") = std::make_unique<TVRMultiAction>();
+  list.Find("Restart")->Add(std::make_unique<CountingAction>(&runs));
+  TActionRunner runner;
+  int closes = 0, viaRunner = 0;
+  THtmlLinkHandler h(&list, [&](TVRAction& a) { ++viaRunner; runner.Execute(a); }, [&] { ++closes; });
+  EXPECT_TRUE(h.BeforeNavigate("action:Restart"));
+  EXPECT_TRUE(h.BeforeNavigate("action: rEsTaRt "));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(viaRunner, 2);
+  EXPECT_EQ(closes, 0);
+}
+
+TEST(HtmlLinkHandler, UnknownGroupRaisesTheMessageWithItsName) {
+  THtmlActionList list;
+  list.Entry("Restart") = std::make_unique<TVRMultiAction>();
+  int runs = 0;
+  THtmlLinkHandler h(&list, [&](TVRAction&) { ++runs; }, nullptr);
+  try {
+    h.BeforeNavigate("action:Missing");
+    FAIL() << "no exception";
+  } catch (const vr::Exception& e) {
+    EXPECT_EQ(vr::Utf16ToAnsi(e.Message()),
+              "Unknown action \"Missing\". You should declare actions using the [Config]: HtmlActions directive "
+              "before using them.");
+  }
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(HtmlLinkHandler, CloseOnlyForTheWholeCloseAddress) {
+  int closes = 0;
+  THtmlLinkHandler h(nullptr, nullptr, [&] { ++closes; });
+  EXPECT_FALSE(h.BeforeNavigate("close:now"));
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(h.BeforeNavigate("Close:"));
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(h.BeforeNavigate("page2.html"));
+}
+
+TEST(HtmlLinkHandler, ALinkThatAsksForAReloadGetsItAfterTheGroupHasReturned) {
+  // The group's reload frees the list the link came from: it must wait for the run.
+  auto list = std::make_unique<THtmlActionList>();
+  TActionRunner runner;
+  int reloads = 0;
+  struct Reloader : TVRAction {
+    std::function<void()> f;
+    void ExecuteAction() override { f(); }
+  };
+  auto r = std::make_unique<Reloader>();
+  r->f = [&] { runner.RequestReload([&] { ++reloads; list->Clear(); }); };
+  list->Entry("reload") = std::make_unique<TVRMultiAction>();
+  list->Find("reload")->Add(std::move(r));
+  THtmlLinkHandler h(list.get(), [&](TVRAction& a) { runner.Execute(a); }, nullptr);
+  EXPECT_TRUE(h.BeforeNavigate("action:reload"));
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(list->Count(), 0);
+}
+
+TEST(HtmlWindowPlacement, SizeAndPositionFromTheRequest) {
+  const int sw = 1024, sh = 768;
+  struct Case {
+    THtmlWindowFlags flags;
+    int left, top, width, height;
+    int cw, ch, x, y;
+  } cases[] = {
+      // The action's defaults: designed size, top left corner.
+      {0, 0, 0, 0, 0, 492, 266, 0, 0},
+      // Height is the page area: plus the two bands when they show.
+      {0, 0, 0, 0, 300, 492, 300 + 31 + 36, 0, 0},
+      {hwfNoHeader | hwfNoCloseButton, 0, 0, 0, 300, 492, 300, 0, 0},
+      {hwfNoHeader, 0, 0, 640, 300, 640, 331, 0, 0},
+      {hwfNoCloseButton, 0, 0, 0, 300, 492, 336, 0, 0},
+      // Negative left/top measure from the right and bottom edges.
+      {0, -400, -300, 0, 0, 492, 266, 624, 468},
+      {0, 10, 20, -5, -5, 492, 266, 10, 20},
+  };
+  for (const auto& c : cases) {
+    THtmlWindowPlacement p = ComputeHtmlWindowPlacement(c.flags, c.left, c.top, c.width, c.height, sw, sh);
+    EXPECT_EQ(p.ClientWidth, c.cw);
+    EXPECT_EQ(p.ClientHeight, c.ch);
+    EXPECT_EQ(p.Left, c.x);
+    EXPECT_EQ(p.Top, c.y);
+  }
+}
+
+TEST(HtmlToText, KeepsTextAndLinksDropsScriptsStylesAndComments) {
+  THtmlText t = HtmlToText(ReadFixture("page.html"));
+  EXPECT_EQ(t.Title, u"Harbex control");
+  EXPECT_EQ(t.Text,
+            u"Server stack\nRestart the \"stack\" & reload: Restart now\n\u2022 Unknown group\n\u2022 Close this "
+            u"window\n\u2022 Not a close link\nPort, 8080 \u2192 done");
+  ASSERT_EQ(t.Links.size(), 4u);
+  const char* hrefs[] = {"action:Restart", "action:Missing", "close:", "close:now"};
+  const char16_t* texts[] = {u"Restart now", u"Unknown group", u"Close this window", u"Not a close link"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(t.Links[i].Href, hrefs[i]);
+    EXPECT_EQ(t.Text.substr(t.Links[i].Start, t.Links[i].Length), texts[i]);
+  }
+}
+
+TEST(HtmlToText, BrokenInputEndsCleanly) {
+  for (const char* s : {"<a href=\"action:x\">open", "<", "<a href='x", "&#99999999;&#xD800;&bogus;", "<!-- no end",
+                        "<script>never closed", "<a href=x>y</a><a>z</a>"}) {
+    THtmlText t = HtmlToText(s);
+    for (const auto& l : t.Links) EXPECT_LE(l.Start + l.Length, t.Text.size()) << s;
+  }
+  EXPECT_EQ(HtmlToText("<a href=x>y</a><a>z</a>").Links.size(), 1u);
+  EXPECT_EQ(HtmlToText("\xEF\xBB\xBF<p>caf\xC3\xA9</p>").Text, u"caf\u00E9");
+  EXPECT_EQ(HtmlToText("<p>caf\xE9</p>").Text, u"caf\u00E9");
+}

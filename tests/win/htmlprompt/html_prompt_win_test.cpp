@@ -1,0 +1,401 @@
+// The prompt dialog and the HTML window, shown on the display, driven by keyboard
+// messages and commands, and photographed (VR_SHOTS names a folder for the PNGs).
+//
+// The page view: Wine has no web browser engine here, so the HTML window shows its
+// pages in our own rich edit view (the page's text and links; EN_LINK clicks go
+// through the same "action:"/"close:" handling as the browser's navigations).
+#include <windows.h>
+#include <richedit.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "script/win/html_window_win.hpp"
+#include "script/win/prompt_dialog_win.hpp"
+
+using namespace vr;
+using namespace vr::script;
+using namespace vr::script::win;
+
+namespace {
+
+// Handles the pending messages for about `ms` milliseconds.
+void Pump(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  do {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    Sleep(10);
+  } while (GetTickCount64() < end);
+}
+
+// A screenshot of the whole display through ImageMagick's import (a Unix program,
+// started by Wine). Nothing is checked on it: it is there to be looked at.
+void Screenshot(const char* name) {
+  const char* dir = getenv("VR_SHOTS");
+  if (!dir || !*dir) return;
+  std::wstring cmd = L"/usr/bin/import -window root " + vr::win::W(AnsiToUtf16(std::string(dir) + "/" + name + ".png"));
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 10000);
+    Sleep(1500);  // the handle of a Unix process may be signalled before it has ended
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  } else {
+    printf("screenshot %s not taken (%lu)\n", name, GetLastError());
+  }
+}
+
+std::u16string Fixture(const char* rel) {
+  std::u16string p = u"Z:" + AnsiToUtf16(std::string(VR_FIXTURES) + "/" + rel);
+  for (auto& c : p)
+    if (c == u'/') c = u'\\';
+  return p;
+}
+
+std::u16string TempFolder() {
+  wchar_t buf[MAX_PATH];
+  GetTempPathW(MAX_PATH, buf);
+  return vr::win::U(buf);
+}
+
+struct CountingAction : TVRAction {
+  int* runs;
+  explicit CountingAction(int* r) : runs(r) {}
+  void ExecuteAction() override { ++*runs; }
+};
+
+SIZE ClientSize(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  return {r.right, r.bottom};
+}
+
+// Sends the page view's link click for the link whose text starts at `start`.
+void ClickLinkAt(HWND window, HWND view, LONG start) {
+  ENLINK e{};
+  e.nmhdr.hwndFrom = view;
+  e.nmhdr.idFrom = IDC_HTML_PAGE;
+  e.nmhdr.code = EN_LINK;
+  e.msg = WM_LBUTTONUP;
+  e.chrg = {start, start + 1};
+  SendMessageW(window, WM_NOTIFY, IDC_HTML_PAGE, reinterpret_cast<LPARAM>(&e));
+}
+
+}  // namespace
+
+class HtmlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list.Entry("Restart") = std::make_unique<TVRMultiAction>();
+    list.Find("Restart")->Add(std::make_unique<CountingAction>(&runs));
+    host.OnError = [this](const std::u16string& cls, const std::u16string& message) {
+      errors.push_back(cls + u": " + message);
+    };
+  }
+  void TearDown() override { Pump(50); }
+  THtmlWindowRequest Request(THtmlWindowFlags flags = 0) {
+    THtmlWindowRequest r;
+    r.HtmlWindowFlags = flags;
+    r.Src = Utf16ToAnsi(Fixture("htmlwindow/page.html"));
+    r.Header = "Harbex control panel";
+    r.HtmlActions = &list;
+    return r;
+  }
+  THtmlActionList list;
+  int runs = 0;
+  TActionRunner runner;
+  std::vector<std::u16string> errors;
+  THtmlWindowHost host{[this](TVRAction& a) { runner.Execute(a); }};
+};
+
+TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose) {
+  THtmlWindowRequest r = Request();
+  r.Height = 300;
+  r.Left = 40;
+  r.Top = 30;
+  host.ShowHtmlWindow(r);
+  THtmlWindow* w = host.HtmlWindow();
+  ASSERT_NE(w, nullptr);
+  HWND h = w->Handle();
+  Pump(300);
+  ASSERT_TRUE(IsWindowVisible(h));
+  // The page area gets the height asked for; the two bands come on top.
+  EXPECT_EQ(ClientSize(h).cy, 300 + 31 + 36);
+  EXPECT_EQ(ClientSize(h).cx, 492);
+  wchar_t caption[128] = {};
+  GetWindowTextW(h, caption, 128);
+  EXPECT_STREQ(caption, L"Harbex control");  // the page title
+  RECT wr{};
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.left, 40);
+  EXPECT_EQ(wr.top, 30);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDC_HTML_CLOSE)));
+  Screenshot("html_window");
+
+  HWND view = GetDlgItem(h, IDC_HTML_PAGE);
+  const THtmlText& page = w->Browser().Page();
+  ASSERT_EQ(page.Links.size(), 4u);
+  // The links carry the link effect in the control.
+  CHARRANGE sel{static_cast<LONG>(page.Links[0].Start), static_cast<LONG>(page.Links[0].Start + 2)};
+  SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  CHARFORMAT2W cf{};
+  cf.cbSize = sizeof(cf);
+  SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  EXPECT_TRUE(cf.dwEffects & CFE_LINK);
+
+  // "action:Restart" runs the group and stays on the page.
+  ClickLinkAt(h, view, static_cast<LONG>(page.Links[0].Start + 3));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(host.HtmlWindow(), w);
+  EXPECT_EQ(w->Browser().Page().Links.size(), 4u);
+  // "action:Missing": the unknown action message, the page as it was.
+  ClickLinkAt(h, view, static_cast<LONG>(page.Links[1].Start));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            u"Exception: Unknown action \"Missing\". You should declare actions using the [Config]: HtmlActions "
+            u"directive before using them.");
+  EXPECT_EQ(w->Browser().Page().Links.size(), 4u);
+  // "close:" closes the window, which frees itself.
+  ClickLinkAt(h, view, static_cast<LONG>(page.Links[2].Start));
+  Pump(100);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(host.HtmlWindow(), nullptr);
+  EXPECT_EQ(MouseHookHandle, nullptr);
+}
+
+TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {
+  host.ShowHtmlWindow(Request());
+  HWND h = host.HtmlWindow()->Handle();
+  HWND view = GetDlgItem(h, IDC_HTML_PAGE);
+  ClickLinkAt(h, view, static_cast<LONG>(host.HtmlWindow()->Browser().Page().Links[3].Start));
+  Pump(100);
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_EQ(host.HtmlWindow()->Browser().Page().Text.rfind(u"This page cannot be shown here:", 0), 0u);
+  Screenshot("html_window_close_now");
+  // The designed size with the action's defaults, at the top left corner.
+  EXPECT_EQ(ClientSize(h).cx, 492);
+  EXPECT_EQ(ClientSize(h).cy, 266);
+  RECT wr{};
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.left, 0);
+  EXPECT_EQ(wr.top, 0);
+  SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDC_HTML_CLOSE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(h, IDC_HTML_CLOSE)));
+  Pump(100);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(host.HtmlWindow(), nullptr);
+
+  // Escape in the page is the cancel button.
+  host.ShowHtmlWindow(Request());
+  h = host.HtmlWindow()->Handle();
+  Pump(100);
+  SendMessageW(GetDlgItem(h, IDC_HTML_PAGE), WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump(100);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(HtmlWindowTest, FlagsBandsAndPositionFromTheScreenEdges) {
+  THtmlWindowRequest r = Request(hwfNoHeader | hwfNoCloseButton | hwfNoResize | hwfAlwaysOnTop);
+  r.Height = 300;
+  r.Left = -400;
+  r.Top = -300;
+  host.ShowHtmlWindow(r);
+  HWND first = host.HtmlWindow()->Handle();
+  Pump(200);
+  EXPECT_EQ(ClientSize(first).cy, 300);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(first, IDC_HTML_CLOSE)));
+  EXPECT_TRUE(GetWindowLongW(first, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongW(first, GWL_STYLE) & WS_THICKFRAME);
+  EXPECT_TRUE(BlockContextMenu);
+  RECT wr{};
+  GetWindowRect(first, &wr);
+  EXPECT_EQ(wr.left, GetSystemMetrics(SM_CXSCREEN) - 400);
+  EXPECT_EQ(wr.top, GetSystemMetrics(SM_CYSCREEN) - 300);
+  Screenshot("html_window_flags");
+
+  // A second action replaces the open window.
+  THtmlWindowRequest r2 = Request(hwfMaximized | hwfEnableContextMenu | hwfNoScrollbars);
+  host.ShowHtmlWindow(r2);
+  Pump(200);
+  EXPECT_FALSE(IsWindow(first));
+  HWND second = host.HtmlWindow()->Handle();
+  EXPECT_TRUE(IsZoomed(second));
+  EXPECT_FALSE(BlockContextMenu);
+  EXPECT_FALSE(GetWindowLongW(GetDlgItem(second, IDC_HTML_PAGE), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_NE(MouseHookHandle, nullptr);
+}
+
+// The hook keeps right clicks away from the browser's document window unless the
+// window's flags allow its context menu. A window of the browser's document class
+// stands in for the engine, which Wine does not have here.
+TEST_F(HtmlWindowTest, TheMouseHookBlocksRightClicksOnTheDocumentWindow) {
+  static std::atomic<int> rightClicks{0};
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_RBUTTONDOWN || m == WM_RBUTTONUP) ++rightClicks;
+    return DefWindowProcW(h, m, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Internet Explorer_Server";
+  RegisterClassW(&wc);
+  for (bool enable : {false, true}) {
+    host.ShowHtmlWindow(Request(enable ? hwfEnableContextMenu : 0));
+    HWND h = host.HtmlWindow()->Handle();
+    HWND doc = CreateWindowExW(WS_EX_TOPMOST, L"Internet Explorer_Server", L"", WS_POPUP | WS_VISIBLE, 100, 100,
+                               200, 150, h, nullptr, wc.hInstance, nullptr);
+    Pump(200);
+    rightClicks = 0;
+    SetCursorPos(200, 170);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, in, sizeof(INPUT));
+    Pump(300);
+    EXPECT_EQ(rightClicks.load(), enable ? 2 : 0) << "enablecontextmenu " << enable;
+    DestroyWindow(doc);
+  }
+}
+
+// ---- The prompt dialog -------------------------------------------------------------------
+
+class PromptDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini = TempFolder() + u"vr_prompt_test_" + AnsiToUtf16(std::to_string(GetCurrentProcessId())) + u".ini";
+  }
+  void WriteIni(const std::string& text) {
+    HANDLE f = CreateFileW(vr::win::WP(ini), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(f);
+  }
+  void TearDown() override { DeleteFileW(vr::win::WP(ini)); }
+
+  std::u16string ini;
+  int reloads = 0;
+  TWinPromptDialog dialog{[this] { return ini; }, [this] { ++reloads; }};
+};
+
+namespace {
+
+const char* const kPromptIni =
+    "[PromptCustom]\r\n"
+    "PromptKey0=Default,10,$00FCFDFE,$00000000,$00FCFDFE,$00000000\r\n"
+    "PromptKey1=NC,10,$00F0F0F0,$00000000,$00FCFDFE,$00000000\r\n"
+    "PromptKey2=Port,12,$00553311,$0000FFFF,$00E0FFFF,$00800000\r\n";
+
+struct Seen {
+  std::wstring edit, label;
+  DWORD selStart = 1, selEnd = 0;
+  LRESULT limit = 0;
+  int labelHeight = 0, editTop = 0;
+};
+
+// Waits for the dialog with `caption`, looks at it, and then lets `drive` end it.
+std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::function<void(HWND)> drive) {
+  return std::thread([=, &seen] {
+    HWND dlg = nullptr;
+    for (int i = 0; i < 300 && !dlg; ++i) {
+      dlg = FindWindowW(L"#32770", caption);
+      if (!dlg) Sleep(20);
+    }
+    if (!dlg) return;
+    Sleep(300);
+    HWND edit = GetDlgItem(dlg, IDC_PROMPT_EDIT);
+    HWND label = GetDlgItem(dlg, IDC_PROMPT_LABEL);
+    wchar_t buf[512] = {};
+    GetWindowTextW(edit, buf, 512);
+    seen.edit = buf;
+    GetWindowTextW(label, buf, 512);
+    seen.label = buf;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&seen.selStart), reinterpret_cast<LPARAM>(&seen.selEnd));
+    seen.limit = SendMessageW(edit, EM_GETLIMITTEXT, 0, 0);
+    RECT lr{}, er{};
+    GetWindowRect(label, &lr);
+    GetWindowRect(edit, &er);
+    seen.labelHeight = lr.bottom - lr.top;
+    seen.editTop = er.top - lr.top;
+    if (shot) Screenshot(shot);
+    drive(dlg);
+  });
+}
+
+void Key(HWND target, UINT vk) {
+  PostMessageW(target, WM_KEYDOWN, vk, 1);
+  PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+}
+
+}  // namespace
+
+TEST_F(PromptDialogTest, OkGivesTheTypedTextInTheLookOfItsName) {
+  WriteIni(kPromptIni);
+  Seen seen;
+  std::thread t = Driver(L"Apache port", seen, "prompt_port", [](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, IDC_PROMPT_EDIT);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"8080"));
+    Key(edit, VK_RETURN);  // the default button
+  });
+  std::u16string value = u"80";
+  const bool ok = dialog.ShowPromptDialog(u"Apache port", u"Port#13(1-65535)&#44; default 80", u"Port", value);
+  t.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(value, u"8080");
+  EXPECT_EQ(reloads, 0);
+  EXPECT_EQ(seen.edit, L"80");
+  EXPECT_EQ(seen.selStart, 2u);  // caret after the last character
+  EXPECT_EQ(seen.selEnd, 2u);
+  EXPECT_EQ(seen.limit, 255);
+  EXPECT_EQ(seen.label, L"Port\r\n(1-65535), default 80");
+  EXPECT_EQ(dialog.Look().PromptFontSize, 12);
+  EXPECT_EQ(dialog.Look().PromptFormColor, 0x00553311);
+  EXPECT_EQ(dialog.Look().PromptEditFontColor, 0x00800000);
+}
+
+TEST_F(PromptDialogTest, EscapeCancelsAndReloadsOnceOkWithAnEmptyBoxGivesEmpty) {
+  WriteIni(kPromptIni);
+  Seen seen;
+  std::thread t = Driver(L"Ask", seen, "prompt_nc", [](HWND dlg) { Key(GetDlgItem(dlg, IDC_PROMPT_EDIT), VK_ESCAPE); });
+  std::u16string value = u"keep";
+  EXPECT_FALSE(dialog.ShowPromptDialog(u"Ask", u"Name", u"NC", value));
+  t.join();
+  EXPECT_EQ(value, u"keep");
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(dialog.Look().PromptFormColor, 0x00F0F0F0);
+
+  // Other case: the general look. OK through its command with the box emptied.
+  std::thread t2 = Driver(L"Ask", seen, nullptr, [](HWND dlg) {
+    SendMessageW(GetDlgItem(dlg, IDC_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(dialog.ShowPromptDialog(u"Ask", u"Name", u"nc", value));
+  t2.join();
+  EXPECT_EQ(value, u"");
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(dialog.Look().PromptFormColor, 0x00FCFDFE);
+
+  // The close box is a cancel too.
+  std::thread t3 = Driver(L"Ask", seen, nullptr, [](HWND dlg) { PostMessageW(dlg, WM_CLOSE, 0, 0); });
+  EXPECT_FALSE(dialog.ShowPromptDialog(u"Ask", u"Name", u"Default", value));
+  t3.join();
+  EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(PromptDialogTest, ABadLookFieldFailsBeforeTheDialogShows) {
+  WriteIni("[PromptCustom]\r\nPromptKey0=Default,big,1,2,3,4\r\n");
+  std::u16string value;
+  EXPECT_THROW(dialog.ShowPromptDialog(u"Ask", u"Name", u"Default", value), EConvertError);
+  EXPECT_EQ(reloads, 0);
+}

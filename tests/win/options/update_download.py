@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The options window's update under Wine against pages served on 127.0.0.1: a download whose
+SHA-256 digest matches the page is started (it writes a marker file), the watched services are
+asked to stop and the program ends; a download whose digest differs, or a page without a digest,
+is never started. Every run is bounded in time."""
+import hashlib, http.server, os, shutil, subprocess, sys, tempfile, threading, time
+
+wine = os.environ["VR_WINE_EXEC"]
+bindir = os.environ["VR_BIN"]
+probe = os.path.join(bindir, "vr_update_probe.exe")
+payload = open(os.path.join(bindir, "vr_update_payload.exe"), "rb").read()
+good = hashlib.sha256(payload).hexdigest().upper()
+state = {"control": good}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/webupdatesq.html":
+            body = ("<HTML><HEAD>\n"
+                    '<META NAME="mxProduct" CONTENT="Vantorel">\n'
+                    '<META NAME="mxVersion" CONTENT="3.3.0.0">\n'
+                    '<META NAME="mxClientSideName" CONTENT="VantorelUpdate.exe">\n'
+                    '<META NAME="mxDownload" CONTENT="/files/VantorelUpdate.exe">\n'
+                    '<META NAME="mxRunParameters" CONTENT="%s">\n'
+                    '<META NAME="mxControl" CONTENT=" %s ">\n'
+                    "</HEAD></HTML>\n" % (state["marker"], state["control"])).encode()
+        elif self.path == "/files/VantorelUpdate.exe":
+            body = payload
+        else:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *a):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+port = server.server_address[1]
+
+
+def winpath(p):
+    return "Z:" + p.replace("/", "\\")
+
+
+def case(name, control, expect_run):
+    folder = tempfile.mkdtemp(prefix="vr_upd_")
+    try:
+        marker = os.path.join(folder, "ran.txt")
+        state["marker"] = winpath(marker)
+        state["control"] = control
+        svc = "vr_upd_missing_%d" % os.getpid()
+        with open(os.path.join(folder, "Vantorel.ini"), "w") as f:
+            f.write("[Services]\r\nName: %s\r\n" % svc)
+        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=60)
+        out = r.stdout.decode("utf-8", "replace").strip()
+        print(name, "->", out)
+        fields = dict(w.split("=", 1) for w in out.split())
+        if fields.get("result") != "1" or fields.get("errors") != "0":
+            sys.exit("%s: the download did not succeed: %s" % (name, out))
+        if not os.path.exists(os.path.join(folder, "VantorelUpdate.exe")):
+            sys.exit("%s: no downloaded file" % name)
+        if fields.get("terminated") != "1" or fields.get("stopped") != svc + ",":
+            sys.exit("%s: services not stopped or program not ended: %s" % (name, out))
+        # The started update runs on its own; give it time to write its marker.
+        deadline = time.monotonic() + (15 if expect_run else 4)
+        while time.monotonic() < deadline and not os.path.exists(marker):
+            time.sleep(0.2)
+        ran = os.path.exists(marker)
+        if ran != expect_run:
+            sys.exit("%s: expected ran=%s, got ran=%s" % (name, expect_run, ran))
+        if fields.get("cannot") != ("0" if expect_run else "1"):
+            sys.exit("%s: OnCannotExecute count wrong: %s" % (name, out))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+case("matching digest", good.lower(), True)
+case("different digest", hashlib.sha256(b"other").hexdigest(), False)
+case("no digest", "", False)
+print("ok")
