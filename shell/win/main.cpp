@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,14 @@
 #include "script/win/action_ports_win.hpp"
 #include "script/win/registry_reader_win.hpp"
 #include "shell/config_reader_adapter.hpp"
+#include "shell/ini_sections.hpp"
+#include "shell/settings_store.hpp"
 #include "shell/program_start.hpp"
 #include "shell/win/main_form_win.hpp"
+#include "shell/win/small_windows_win.hpp"
+#include "shell/win/splash_win.hpp"
 #include "shell/win/start_win.hpp"
+#include "shell/win/tray_icon_win.hpp"
 
 using namespace vr;
 
@@ -57,7 +63,67 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ports.Registry = &registry;
   ports.PromptDialog = &mainForm.PromptDialog();
   shell::TScriptConfigReaderFactory readers(ports);
+
+  // The splash texts of the .ini file, read before anything writes it.
+  const std::u16string iniPath = shell::IniFileNameFor(exePath);
+  std::u16string title, status1, wait1;
+  {
+    MemIniFile ini(iniPath, mainForm.Files());
+    title = ini.ReadString(shell::kScreenWaitMessage, u"TitleApplication", u"");
+    status1 = ini.ReadString(shell::kScreenWaitMessage, u"ServicesStatus1", u"");
+    wait1 = ini.ReadString(shell::kScreenWaitMessage, u"WaitMessage1", u"");
+  }
+
+  // The splash exists before the main form; it is on screen while the configuration loads.
+  shell::SettingsStore store(mainForm.Registry(), mainForm.Protection(), ExeBaseNameOf(exePath));
+  auto splash = std::make_unique<shell::win::TSplashScreen>(instance, mainForm.Registry(), store.KeyPath(u"Custom"),
+                                                            mainForm.State().UpdateDue);
+  splash->SetStartTexts(title, status1, wait1);
+  if (showSplash == 1) splash->Show();
+
   mainForm.Create(readers);
+
+  // The windows that live for the whole run.
+  shell::win::TMessageItems smallWindows(instance);
+  shell::win::TWaitMessage& waitWindow = smallWindows.WaitWindow();
+  mainForm.Environment().WaitWindow = &waitWindow;
+  mainForm.ShowWaitWindow = [&waitWindow](const std::u16string& text, bool) {
+    waitWindow.SetText(text);
+    waitWindow.Show();
+  };
+  mainForm.CloseWaitWindow = [&waitWindow] { waitWindow.Hide(); };
+  mainForm.Drawing().MessageItem = [&mainForm, &smallWindows](TMenuItem&) {
+    auto& current = mainForm.Drawing().CurrentMessageItem;
+    if (!current) return;
+    try {
+      smallWindows.MessageItem(*current, [&mainForm](const std::u16string& text) { mainForm.ShowWarningBox(text); });
+    } catch (const Exception& e) {
+      mainForm.ShowErrorBox(e.Message());
+    }
+  };
+
+  // The splash's close runs in both start modes: the services check, the status row and
+  // the hold of about eight seconds before the message loop.
+  {
+    shell::win::TSplashScreen::CloseContext ctx;
+    ctx.iniPath = iniPath;
+    ctx.watchedCount = mainForm.Form().LastTick().ServiceCount;
+    ctx.watchedRunning = mainForm.Form().LastTick().RunningCount;
+    ctx.currentHintText = mainForm.State().CurrentHintText;
+    ctx.updateState = mainForm.State().UpdateState;
+    ctx.localVersionText = mainForm.State().LocalVersionText;
+    ctx.webVersionText = mainForm.State().WebVersionText;
+    ctx.isServiceRunning = [](const std::u16string& name) { return vr::win::IsServiceRunning(L"", win::W(name)); };
+    ctx.processMessages = [&actions] { actions.Pump.ProcessMessages(); };
+    try {
+      splash->Close(ctx);
+    } catch (const Exception& e) {
+      mainForm.ShowErrorBox(e.Message());
+    }
+    splash->Hide();
+    splash.reset();
+  }
+
   int code = mainForm.Run();
   return code;
 }

@@ -221,7 +221,8 @@ void TMainFormWindow::Reload(bool withWait) {
   ReloadHost host;
   host.processMessages = [this] { actions_.Pump.ProcessMessages(); };
   host.readConfig = [this] { form_->ReadConfig(); };
-  // The wait window comes with the small windows; until then the reload runs without it.
+  host.showWaitWindow = ShowWaitWindow;
+  host.closeWaitWindow = CloseWaitWindow;
   shell::ReloadConfigWithWait(state_.WaitRestartReadConfigText, host);
   wait_.ParametersServicesWait = wait_.ParametersRefreshWait = 0;
 }

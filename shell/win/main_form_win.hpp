@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +109,12 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   bool OpenServicesConsole(const AnsiString& expandedFile) override;
   void ReadConfig() override;
   void ReloadConfigWithWait() override;
+
+  // The tray menus' owner drawing (its message-item handler is set by the program start).
+  TrayMenuDrawing& Drawing() { return drawing_; }
+  // The wait window of the reload with wait (set by the program start).
+  std::function<void(const std::u16string& text, bool large)> ShowWaitWindow;
+  std::function<void()> CloseWaitWindow;
 
   // How many times the options window was asked for (it is not built yet).
   int OptionsRequests() const { return optionsRequests_; }

@@ -86,6 +86,32 @@ bool Start(Process& p, const std::string& exe, const std::string& args) {
   return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
 }
 
+// True once a start of the program has ended: its splash window (shown or not) is gone,
+// which happens when the start's hold of about eight seconds is over and the message
+// loop begins. Input sent before then waits in the queue.
+bool WaitStartEnded(DWORD pid, DWORD ms = 30000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    struct Find {
+      DWORD pid;
+      bool found = false;
+    } f{pid};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* f = reinterpret_cast<Find*>(lp);
+          DWORD p = 0;
+          GetWindowThreadProcessId(h, &p);
+          char cls[32] = {};
+          GetClassNameA(h, cls, sizeof cls);
+          if (p == f->pid && std::string(cls) == "TSplashScreen") f->found = true;
+          return !f->found;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (!f.found) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 HWND WaitWindow(const std::string& caption, DWORD ms = 20000) {
   for (DWORD t = 0; t < ms; t += 50) {
     if (HWND h = FindWindowA(nullptr, caption.c_str())) return h;
@@ -170,6 +196,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   ASSERT_TRUE(Start(first, exe, ""));
   HWND main = WaitWindow(caption);
   ASSERT_NE(main, nullptr) << "no window " << caption;
+  ASSERT_TRUE(WaitStartEnded(first.pi.dwProcessId)) << "the start did not end";
   // The start-up action ran once.
   for (int i = 0; i < 200 && CountLines(ReadFileText(marker)) < 1; ++i) Sleep(50);
   EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
@@ -222,6 +249,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   Process third;
   ASSERT_TRUE(Start(third, exe, ""));
   ASSERT_NE(WaitWindow(caption), nullptr);
+  ASSERT_TRUE(WaitStartEnded(third.pi.dwProcessId)) << "the start did not end";
   Process quit;
   ASSERT_TRUE(Start(quit, exe, "-quit -id=" + id));
   EXPECT_TRUE(quit.Ended(20000));

@@ -34,6 +34,31 @@ int CountLines(const std::string& text) {
   return n;
 }
 
+// True once the program's start has ended: its splash window (shown or not) is gone,
+// which happens when the start's hold of about eight seconds is over.
+bool WaitStartEnded(DWORD pid, DWORD ms = 30000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    struct Find {
+      DWORD pid;
+      bool found = false;
+    } f{pid};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* f = reinterpret_cast<Find*>(lp);
+          DWORD p = 0;
+          GetWindowThreadProcessId(h, &p);
+          char cls[32] = {};
+          GetClassNameA(h, cls, sizeof cls);
+          if (p == f->pid && std::string(cls) == "TSplashScreen") f->found = true;
+          return !f->found;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (!f.found) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 bool WaitLines(const std::string& path, int n, DWORD ms = 15000) {
   for (DWORD t = 0; t < ms; t += 50) {
     if (CountLines(ReadFileText(path)) >= n) return true;
@@ -139,6 +164,10 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   Sleep(500);
   EXPECT_EQ(FindWindowA("#32770", ""), nullptr) << "an error box came up";
   EXPECT_EQ(FindWindowA("#32770", "Vantorel"), nullptr) << "an error box came up";
+
+  // The start holds (without handling input) until its splash goes; the page is
+  // clicked once the message loop runs.
+  EXPECT_TRUE(WaitStartEnded(pi.dwProcessId)) << "the start did not end";
 
   // The page's first line runs the group, the second closes the window.
   HWND html = WaitWindow("THtmlWindow", "E2E page");

@@ -1,0 +1,279 @@
+// The splash window and the small windows on the real window manager: shown, sized,
+// filled and (with VR_SHOT_DIR set) saved as screen pictures to look at.
+#include <gtest/gtest.h>
+#include <richedit.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "shell/win/shell_win.hpp"
+#include "shell/win/small_windows_win.hpp"
+#include "shell/win/splash_win.hpp"
+
+using namespace vr;
+using namespace vr::shell;
+using namespace vr::shell::win;
+
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// The whole screen as a 24-bit BMP in VR_SHOT_DIR (nothing when it is not set).
+void Shot(const char* name) {
+  char dir[MAX_PATH];
+  if (!GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) return;
+  HDC screen = GetDC(nullptr);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFOHEADER bi{sizeof bi, w, h, 1, 24, BI_RGB};
+  const int stride = ((w * 3 + 3) / 4) * 4;
+  std::string pixels(static_cast<size_t>(stride) * h, '\0');
+  GetDIBits(mem, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
+  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi + pixels.size()), 0, 0, sizeof fh + sizeof bi};
+  std::ofstream f(std::string(dir) + "\\" + name + ".bmp", std::ios::binary);
+  f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+  f.write(reinterpret_cast<const char*>(&bi), sizeof bi);
+  f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+SIZE WindowSize(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+std::u16string RichText(HWND rich) {
+  const int n = GetWindowTextLengthW(rich);
+  std::wstring t(static_cast<size_t>(n) + 1, L'\0');
+  GetWindowTextW(rich, t.data(), n + 1);
+  t.resize(static_cast<size_t>(n));
+  return vr::win::U(t);
+}
+
+std::u16string TempPath(const std::u16string& name) {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  return vr::win::U(dir) + name;
+}
+
+struct SplashTest : ::testing::Test {
+  WinRegistry reg;
+  std::u16string root = u"Software\\VrSplashTest" + AnsiToUtf16(std::to_string(GetCurrentProcessId()));
+  std::u16string custom = root + u"\\Custom";
+  std::u16string ini = TempPath(u"vr_splash_" + AnsiToUtf16(std::to_string(GetCurrentProcessId())) + u".ini");
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::WP(root));
+    DeleteFileW(vr::win::WP(ini));
+  }
+};
+
+TEST_F(SplashTest, NormalStartShowsTextsStatusRowAndUpdatePanelThenHolds) {
+  {
+    std::ofstream f(std::filesystem::path(vr::win::W(ini)));
+    f << "[ScreenWaitMessage]\nServicesStatus2=Services checked\nWaitMessage2=Have a nice day\n"
+         "WaitMessage3=Some services are stopped !\nWaitMessage4=%1 of %2 services running\n"
+         "[Services]\nharbexapache\nharbexmysql\nmongodb\n";
+  }
+  int updateDue = 0;
+  const uint32_t lastHold = 1500;
+  TSplashScreen splash(GetModuleHandleW(nullptr), reg, custom, updateDue, 1, lastHold);
+  EXPECT_EQ(updateDue, 1) << "the first start is due (no LastCheck yet)";
+  auto last = reg.Read(custom, u"LastCheck");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->type, RegType::Binary);
+  EXPECT_EQ(reg.Read(custom, u"ReadSpinEditNbDays")->number, 0u);
+
+  splash.SetStartTexts(u"Vantorel", u"Start Services", u"Please be patient !");
+  splash.Show();
+  EXPECT_TRUE(IsWindowVisible(splash.Handle()));
+  LONG ex = GetWindowLongW(splash.Handle(), GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+  Shot("splash_start");
+
+  TSplashScreen::CloseContext ctx;
+  ctx.iniPath = ini;
+  ctx.watchedCount = 4;  // the script watches one more than the .ini file lists
+  ctx.watchedRunning = 2;
+  ctx.currentHintText = u"All services running";
+  ctx.updateState = 1;
+  ctx.localVersionText = u"3.2.8.0";
+  ctx.webVersionText = u"3.3.0.0";
+  ctx.isServiceRunning = [](const std::u16string& n) { return n != u"harbexmysql"; };
+  int processed = 0;
+  ctx.processMessages = [&] {
+    ++processed;
+    Pump();
+  };
+  // The picture is taken from another thread while the GUI thread holds.
+  std::thread shooter([] {
+    Sleep(2000);
+    Shot("splash_closed");
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  splash.Close(ctx);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  shooter.join();
+  EXPECT_GE(ms, static_cast<long long>(lastHold + 101));
+  EXPECT_EQ(updateDue, 0);
+  EXPECT_EQ(processed, 3);  // steps 5, 6 and 8
+  const auto& v = splash.View();
+  ASSERT_EQ(v.labels.size(), 4u);
+  EXPECT_EQ(v.labels[0].text, u"[Apache ON] ");
+  EXPECT_EQ(v.labels[1].text, u"[Mysql OFF] ");
+  EXPECT_EQ(v.labels[2].text, u"[MONgodb ON] ");
+  EXPECT_EQ(v.labels[3].text, u"[ OFF] ");
+  EXPECT_EQ(v.label1, u"Services checked");
+  EXPECT_EQ(v.label2, u"2 of 4 services running");
+  EXPECT_EQ(v.label5, u"Some services are stopped !");
+  EXPECT_TRUE(splash.UpdatePanelVisible());
+  splash.Hide();
+  EXPECT_FALSE(IsWindowVisible(splash.Handle()));
+
+  // A second start the same day with 0 days is due again.
+  int again = 0;
+  TSplashScreen second(GetModuleHandleW(nullptr), reg, custom, again, 0, 0);
+  EXPECT_EQ(again, 1);
+}
+
+TEST_F(SplashTest, QuietStartClosesWithoutShowing) {
+  int updateDue = 0;
+  TSplashScreen splash(GetModuleHandleW(nullptr), reg, custom, updateDue, 0, 0);
+  TSplashScreen::CloseContext ctx;
+  ctx.iniPath = ini;  // missing: no names, counts as all running
+  ctx.currentHintText = u"hint";
+  splash.Close(ctx);
+  EXPECT_FALSE(IsWindowVisible(splash.Handle()));
+  EXPECT_EQ(splash.View().label2, u"hint");
+  EXPECT_FALSE(splash.UpdatePanelVisible());
+  EXPECT_EQ(updateDue, 0);
+}
+
+TEST(WaitWindow, ShowsTheWaitTextOnTopAndHides) {
+  TWaitMessage wait(GetModuleHandleW(nullptr));
+  EXPECT_FALSE(IsWindowVisible(wait.Handle()));
+  script::IWaitWindow& port = wait;
+  port.ShowWaitMessage(u"Restarting the services...");
+  EXPECT_TRUE(IsWindowVisible(wait.Handle()));
+  EXPECT_TRUE(GetWindowLongW(wait.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongW(wait.Handle(), GWL_STYLE) & WS_SYSMENU);
+  RECT c;
+  GetClientRect(wait.Handle(), &c);
+  EXPECT_EQ(c.right, 288);
+  EXPECT_EQ(c.bottom, 96);
+  EXPECT_EQ(wait.Text(), u"Restarting the services...");
+  Pump();
+  Shot("wait_window");
+  wait.Hide();
+  EXPECT_FALSE(IsWindowVisible(wait.Handle()));
+}
+
+TextMenuEntry Entry(std::u16string mode, std::u16string content) {
+  TextMenuEntry e;
+  e.mode = std::move(mode);
+  e.content = std::move(content);
+  e.header = u"Message header";
+  e.fontSize = 11;
+  e.fontColor = 0x00800000;  // navy
+  e.backColor = 0x00E0FFFF;
+  e.picture = 1;
+  return e;
+}
+
+TEST(MessageItems, FlashRtfAndWrongMode) {
+  TMessageItems items(GetModuleHandleW(nullptr));
+  auto& flash = items.FlashWindow();
+  std::u16string warning;
+  auto warn = [&](const std::u16string& t) { warning = t; };
+
+  auto bad = Entry(u"html", u"x");
+  items.MessageItem(bad, warn);
+  EXPECT_EQ(warning, kTextKeySyntaxError);
+  EXPECT_FALSE(IsWindowVisible(flash.Handle()));
+
+  auto e = Entry(u"flash", u"First line#13A much longer second line&#44; with a comma#13www.example.org");
+  items.MessageItem(e, warn);
+  EXPECT_EQ(e.mode, u"FLASH");
+  ASSERT_TRUE(IsWindowVisible(flash.Handle()));
+  const MessageItemPlan plan = PlanMessageItem(e, TahomaMeasure());
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, plan.windowWidth);
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, plan.windowHeight);
+  EXPECT_EQ(WindowSize(flash.RichEdit()).cx, plan.richWidth);
+  EXPECT_EQ(RichText(flash.RichEdit()), u"First line\r\nA much longer second line, with a comma\r\nwww.example.org");
+  EXPECT_EQ(flash.Picture(), 1);
+  EXPECT_FALSE(flash.WordWrap());
+  EXPECT_EQ(items.MessageFontSize(), 11);
+  wchar_t caption[64];
+  GetWindowTextW(flash.Handle(), caption, 64);
+  EXPECT_EQ(vr::win::U(caption), u"Message header");
+  Pump();
+  Shot("message_flash");
+
+  // RTF: word wrap on, and it stays on for the next FLASH message.
+  const std::u16string rtf = TempPath(u"vr_msg_" + AnsiToUtf16(std::to_string(GetCurrentProcessId())) + u".rtf");
+  {
+    std::ofstream f(std::filesystem::path(vr::win::W(rtf)));
+    f << "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs24 {\\b Bold title}\\par A rich text message that is long "
+         "enough to wrap at the edge of the window when word wrap is on, which it is for rich text.\\par}";
+  }
+  auto r = Entry(u"Rtf", u" ''" + rtf + u"'' ");
+  r.widthChange = -100;
+  items.MessageItem(r, warn);
+  EXPECT_TRUE(flash.WordWrap());
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, 659);
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, 740);
+  EXPECT_NE(RichText(flash.RichEdit()).find(u"Bold title"), std::u16string::npos);
+  EXPECT_EQ(items.LastFileName(), rtf);
+  Pump();
+  Shot("message_rtf");
+  auto again = Entry(u"FLASH", u"short");
+  again.picture = 7;
+  items.MessageItem(again, warn);
+  EXPECT_TRUE(flash.WordWrap());
+  EXPECT_EQ(flash.Picture(), 0);
+  DeleteFileW(vr::win::WP(rtf));
+
+  // A missing RTF file raises and leaves a hidden window hidden.
+  TMessageItems fresh(GetModuleHandleW(nullptr));
+  auto missing = Entry(u"RTF", u"C:\\no\\such\\file.rtf");
+  EXPECT_THROW(fresh.MessageItem(missing, warn), EFOpenError);
+  EXPECT_FALSE(IsWindowVisible(fresh.FlashWindow().Handle()));
+}
+
+TEST(MessageItems, PdfWindowShowsTheDocumentName) {
+  TMessageItems items(GetModuleHandleW(nullptr));
+  auto e = Entry(u"pdf", u"''C:\\docs\\manual.pdf''");
+  items.MessageItem(e, nullptr);
+  auto& pdf = items.PdfWindow();
+  ASSERT_TRUE(IsWindowVisible(pdf.Handle()));
+  EXPECT_EQ(pdf.FileName(), u"C:\\docs\\manual.pdf");
+  EXPECT_EQ(pdf.DisplayMode(), 2);
+  EXPECT_EQ(WindowSize(pdf.Handle()).cx, 1007);
+  wchar_t caption[64];
+  GetWindowTextW(pdf.Handle(), caption, 64);
+  EXPECT_EQ(vr::win::U(caption), u"PDF Viewer");
+  Pump();
+  Shot("pdf_window");
+}
+
+}  // namespace
