@@ -170,8 +170,9 @@ THtmlText HtmlToText(std::string_view html) {
   auto closeLink = [&] {
     if (!linkOpen) return;
     linkOpen = false;
+    if (link.Start >= out.Text.size()) return;
     link.Length = out.Text.size() - link.Start;
-    if (link.Length > 0) out.Links.push_back(link);
+    out.Links.push_back(link);
   };
   auto addText = [&](const std::u16string& t) {
     for (char16_t c : t) {
@@ -289,6 +290,10 @@ THtmlText HtmlToText(std::string_view html) {
   flushRaw();
   closeLink();
   while (!out.Text.empty() && out.Text.back() == u'\n') out.Text.pop_back();
+  // The line breaks just taken off may have ended a link (a <pre> link ending in a
+  // break, a block opened inside a link): keep every range inside the text.
+  std::erase_if(out.Links, [&](const THtmlLink& l) { return l.Start >= out.Text.size(); });
+  for (auto& l : out.Links) l.Length = std::min(l.Length, out.Text.size() - l.Start);
   out.Title = std::u16string(TrimCtl(out.Title));
   return out;
 }

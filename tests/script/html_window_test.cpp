@@ -151,11 +151,16 @@ TEST(HtmlToText, KeepsTextAndLinksDropsScriptsStylesAndComments) {
 
 TEST(HtmlToText, BrokenInputEndsCleanly) {
   for (const char* s : {"<a href=\"action:x\">open", "<", "<a href='x", "&#99999999;&#xD800;&bogus;", "<!-- no end",
-                        "<script>never closed", "<a href=x>y</a><a>z</a>"}) {
+                        "<script>never closed", "<a href=x>y</a><a>z</a>", "<pre><a href=x>y\n</a></pre>",
+                        "<a href=x>y<p></a>", "<a href=x><p></a>"}) {
     THtmlText t = HtmlToText(s);
     for (const auto& l : t.Links) EXPECT_LE(l.Start + l.Length, t.Text.size()) << s;
   }
   EXPECT_EQ(HtmlToText("<a href=x>y</a><a>z</a>").Links.size(), 1u);
+  // A link whose last characters are the line breaks the reader drops at the end.
+  THtmlText pre = HtmlToText("<pre><a href=x>y\n</a></pre>");
+  ASSERT_EQ(pre.Links.size(), 1u);
+  EXPECT_EQ(pre.Text.substr(pre.Links[0].Start, pre.Links[0].Length), u"y");
   EXPECT_EQ(HtmlToText("\xEF\xBB\xBF<p>caf\xC3\xA9</p>").Text, u"caf\u00E9");
   EXPECT_EQ(HtmlToText("<p>caf\xE9</p>").Text, u"caf\u00E9");
 }
