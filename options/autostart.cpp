@@ -1,4 +1,5 @@
 #include "options/autostart.hpp"
+#include "shell/sys_utils.hpp"
 
 #include "platform/strings.hpp"
 
@@ -48,28 +49,7 @@ std::u16string XmlEscape(std::u16string_view s) {
 
 }  // namespace
 
-std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
-  if (!arg.empty() && arg.find_first_of(u" \t\n\v\"") == std::u16string_view::npos) return std::u16string(arg);
-  std::u16string out = u"\"";
-  size_t backslashes = 0;
-  for (char16_t c : arg) {
-    if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == u'"') {
-      out.append(backslashes * 2 + 1, u'\\');
-      out += u'"';
-    } else {
-      out.append(backslashes, u'\\');
-      out += c;
-    }
-    backslashes = 0;
-  }
-  out.append(backslashes * 2, u'\\');
-  out += u'"';
-  return out;
-}
+std::u16string QuoteCommandLineArgument(std::u16string_view arg) { return shell::QuoteArgument(arg); }
 
 std::u16string JoinCommandLine(const std::vector<std::u16string>& args) {
   std::u16string out;

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "win/testservice/registered_test_service.hpp"
+#include "win/testservice/program_start_wait.hpp"
 
 using vr::testsupport::ExeFolder;
 using vr::testsupport::RegisteredTestService;
+using vr::testsupport::WaitStartEnded;
 
 namespace {
 
@@ -84,32 +86,6 @@ bool Start(Process& p, const std::string& exe, const std::string& args) {
   std::string cmd = "\"" + exe + "\" " + args;
   STARTUPINFOA si{sizeof(si)};
   return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
-}
-
-// True once a start of the program has ended: its splash window (shown or not) is gone,
-// which happens when the start's hold of about eight seconds is over and the message
-// loop begins. Input sent before then waits in the queue.
-bool WaitStartEnded(DWORD pid, DWORD ms = 30000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    struct Find {
-      DWORD pid;
-      bool found = false;
-    } f{pid};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-          auto* f = reinterpret_cast<Find*>(lp);
-          DWORD p = 0;
-          GetWindowThreadProcessId(h, &p);
-          char cls[32] = {};
-          GetClassNameA(h, cls, sizeof cls);
-          if (p == f->pid && std::string(cls) == "TSplashScreen") f->found = true;
-          return !f->found;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (!f.found) return true;
-    Sleep(50);
-  }
-  return false;
 }
 
 HWND WaitWindow(const std::string& caption, DWORD ms = 20000) {

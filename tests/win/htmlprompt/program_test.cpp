@@ -11,6 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "win/testservice/program_start_wait.hpp"
+
+using vr::testsupport::WaitStartEnded;
+
 namespace {
 
 std::string ExeFolder() {
@@ -32,31 +36,6 @@ int CountLines(const std::string& text) {
   for (char c : text)
     if (c == '\n') ++n;
   return n;
-}
-
-// True once the program's start has ended: its splash window (shown or not) is gone,
-// which happens when the start's hold of about eight seconds is over.
-bool WaitStartEnded(DWORD pid, DWORD ms = 30000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    struct Find {
-      DWORD pid;
-      bool found = false;
-    } f{pid};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-          auto* f = reinterpret_cast<Find*>(lp);
-          DWORD p = 0;
-          GetWindowThreadProcessId(h, &p);
-          char cls[32] = {};
-          GetClassNameA(h, cls, sizeof cls);
-          if (p == f->pid && std::string(cls) == "TSplashScreen") f->found = true;
-          return !f->found;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (!f.found) return true;
-    Sleep(50);
-  }
-  return false;
 }
 
 bool WaitLines(const std::string& path, int n, DWORD ms = 15000) {

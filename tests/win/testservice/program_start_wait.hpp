@@ -1,0 +1,37 @@
+// For tests that start the real Vantorel.exe: waiting until a start has passed its
+// splash hold.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vr::testsupport {
+
+// True once the program's start has ended: its splash window (shown or not) is gone,
+// which happens when the start's hold of about eight seconds is over and the message
+// loop begins. Input sent before then waits in the queue.
+inline bool WaitStartEnded(DWORD pid, DWORD ms = 30000) {
+  for (DWORD t = 0; t < ms; t += 50) {
+    struct Find {
+      DWORD pid;
+      bool found = false;
+    } f{pid};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* f = reinterpret_cast<Find*>(lp);
+          DWORD p = 0;
+          GetWindowThreadProcessId(h, &p);
+          char cls[32] = {};
+          GetClassNameA(h, cls, sizeof cls);
+          if (p == f->pid && std::string(cls) == "TSplashScreen") f->found = true;
+          return !f->found;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (!f.found) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+}  // namespace vr::testsupport
