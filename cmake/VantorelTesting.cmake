@@ -16,7 +16,7 @@
 set(VR_FUZZ_SECONDS 20 CACHE STRING "How long ctest runs each fuzz target")
 
 if(VR_BUILD_TESTS)
-  if(WIN32)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
     if(NOT TARGET gtest)
       set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
       set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -33,7 +33,7 @@ if(VR_BUILD_TESTS)
 endif()
 
 # The Wine harness: one prefix per build tree, one Xvfb display, wineserver kept warm.
-if(WIN32 AND VR_BUILD_TESTS)
+if(WIN32 AND VR_BUILD_TESTS AND CMAKE_CROSSCOMPILING)
   set(VR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(VR_WINE_EXEC ${CMAKE_BINARY_DIR}/wine-exec.sh)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-exec.sh.in ${VR_WINE_EXEC} @ONLY
@@ -78,7 +78,8 @@ endfunction()
 
 function(vr_wine_script_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;DEPENDS_TARGETS" ${ARGN})
-  if(NOT VR_BUILD_TESTS OR NOT WIN32)
+  # Scripts that drive the programs through Wine: only in the cross build.
+  if(NOT VR_BUILD_TESTS OR NOT WIN32 OR NOT CMAKE_CROSSCOMPILING)
     return()
   endif()
   if(NOT T_TIMEOUT)

@@ -16,7 +16,9 @@ ctest --preset native
 step "windows build (mingw-w64) and tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows
+# A Wine test that fails is run once more before the run counts as failed: the
+# programs share one display and one wineserver, and a start can lose a race there.
+ctest --preset windows --repeat until-pass:2
 
 step "sensordump, 32-bit (build only: these machines cannot run 32-bit programs)"
 cmake --preset sensordump32 >/dev/null

@@ -40,7 +40,10 @@ case "$cmd" in
     if [ -f "$keep" ] && ! { [ -f "$xdir/keepalive.pid" ] && kill -0 "$(cat "$xdir/keepalive.pid")" 2>/dev/null; }; then
       setsid wine "$keep" </dev/null >/dev/null 2>&1 &
       echo $! > "$xdir/keepalive.pid"
-      # Bring up the system processes now, with no test's pipes.
+      # Bring up the system processes now, with no test's pipes, and let the keep-alive
+      # and the desktop settle before the first test starts its own programs.
+      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+      sleep 2
       wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     fi
     ;;
