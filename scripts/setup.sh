@@ -13,7 +13,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
-  pebble python3 dpkg-dev perl make curl ca-certificates
+  pebble openssl python3 dpkg-dev perl make curl ca-certificates
 )
 
 missing=()
