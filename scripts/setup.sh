@@ -88,6 +88,17 @@ fetch_source() {
   return 1
 }
 
+# cross_cmake SOURCE BUILD PREFIX [OPTION...]: configures a CMake project for mingw-w64
+# (x86-64), static libraries, Release, to be installed into PREFIX.
+cross_cmake() {
+  local src=$1 build=$2 prefix=$3
+  shift 3
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+    -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
+    -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+}
+
 # cached NAME: the folder of an earlier build of NAME, if one finished.
 cached() {
   local d
@@ -120,19 +131,38 @@ if ! PUGI_DIR=$(cached pugixml-mingw64); then
   PUGI_DIR="$CACHE/pugixml-mingw64-${ver//[^A-Za-z0-9.]/_}"
   rm -rf "$PUGI_DIR"
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
-  logged "$log" cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
-    -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
-    -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DPUGIXML_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$PUGI_DIR"
+  logged "$log" cross_cmake "$work/src" "$work/build" "$PUGI_DIR" -DPUGIXML_BUILD_TESTS=OFF
   logged "$log" cmake --build "$work/build"
   logged "$log" cmake --install "$work/build"
   touch "$PUGI_DIR/.done"
   cleanup
 fi
 
-# Where the builds find the cache.
-cat > "$CACHE/paths.cmake" <<CMK
+# GoogleTest for mingw-w64: Debian packages only its sources (/usr/src/googletest), so it
+# is built once into the cache like the others and found there with find_package.
+if ! GTEST_DIR=$(cached googletest-mingw64); then
+  echo "setup: cross-building GoogleTest for mingw-w64"
+  work=$(mktemp -d)
+  log="$CACHE/logs/googletest.log"; : > "$log"
+  ver=$(dpkg-query -W -f='${Version}' googletest) || die "the package googletest is not installed"
+  ver=${ver%-*}
+  GTEST_DIR="$CACHE/googletest-mingw64-${ver//[^A-Za-z0-9.]/_}"
+  rm -rf "$GTEST_DIR"
+  logged "$log" cross_cmake /usr/src/googletest "$work/build" "$GTEST_DIR" -Dgtest_disable_pthreads=OFF
+  logged "$log" cmake --build "$work/build"
+  logged "$log" cmake --install "$work/build"
+  touch "$GTEST_DIR/.done"
+  cleanup
+fi
+
+# Where the builds find the cache: each folder joins the cross toolchain's search root, so
+# that find_package finds OpenSSL, pugixml and GoogleTest there. (The VR_*_MINGW names are
+# kept for build trees configured before.)
+cat > "$CACHE/paths.cmake.new" <<CMK
 set(VR_OPENSSL_MINGW "$OPENSSL_DIR" CACHE PATH "")
 set(VR_PUGIXML_MINGW "$PUGI_DIR" CACHE PATH "")
+set(VR_GTEST_MINGW "$GTEST_DIR" CACHE PATH "")
+list(APPEND CMAKE_FIND_ROOT_PATH "$OPENSSL_DIR" "$PUGI_DIR" "$GTEST_DIR")
 CMK
+mv "$CACHE/paths.cmake.new" "$CACHE/paths.cmake"  # builds configuring now read the old or the new file, never half of one
 echo "setup: ok (deps in $CACHE)"
