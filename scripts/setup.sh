@@ -88,15 +88,25 @@ fetch_source() {
   return 1
 }
 
-# cross_cmake SOURCE BUILD PREFIX [OPTION...]: configures a CMake project for mingw-w64
-# (x86-64), static libraries, Release, to be installed into PREFIX.
-cross_cmake() {
-  local src=$1 build=$2 prefix=$3
+# cmake_cross_install LOG SOURCE PREFIX [OPTION...]: configures a CMake project for
+# mingw-w64 (x86-64; static libraries, Release), builds it in the work folder and installs
+# it into PREFIX, each step logged.
+cmake_cross_install() {
+  local log=$1 src=$2 prefix=$3
   shift 3
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+  logged "$log" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
     -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
     -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+  logged "$log" cmake --build "$work/build"
+  logged "$log" cmake --install "$work/build"
+}
+
+# fresh_cache_folder NAME VERSION: the cache folder of NAME at VERSION, emptied.
+fresh_cache_folder() {
+  local d="$CACHE/$1-${2//[^A-Za-z0-9.]/_}"
+  rm -rf "$d"
+  echo "$d"
 }
 
 # cached NAME: the folder of an earlier build of NAME, if one finished.
@@ -112,8 +122,7 @@ if ! OPENSSL_DIR=$(cached openssl-mingw64); then
   work=$(mktemp -d)
   log="$CACHE/logs/openssl.log"; : > "$log"
   ver=$(fetch_source openssl "$work") || die "cannot download the source of openssl"
-  OPENSSL_DIR="$CACHE/openssl-mingw64-${ver//[^A-Za-z0-9.]/_}"
-  rm -rf "$OPENSSL_DIR"
+  OPENSSL_DIR=$(fresh_cache_folder openssl-mingw64 "$ver")
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
   logged "$log" bash -c "cd '$work/src' && ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- no-tests shared --prefix='$OPENSSL_DIR' --libdir=lib"
   logged "$log" make -C "$work/src" -j"$(nproc)" build_sw
@@ -128,12 +137,9 @@ if ! PUGI_DIR=$(cached pugixml-mingw64); then
   work=$(mktemp -d)
   log="$CACHE/logs/pugixml.log"; : > "$log"
   ver=$(fetch_source pugixml "$work") || die "cannot download the source of pugixml"
-  PUGI_DIR="$CACHE/pugixml-mingw64-${ver//[^A-Za-z0-9.]/_}"
-  rm -rf "$PUGI_DIR"
+  PUGI_DIR=$(fresh_cache_folder pugixml-mingw64 "$ver")
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
-  logged "$log" cross_cmake "$work/src" "$work/build" "$PUGI_DIR" -DPUGIXML_BUILD_TESTS=OFF
-  logged "$log" cmake --build "$work/build"
-  logged "$log" cmake --install "$work/build"
+  cmake_cross_install "$log" "$work/src" "$PUGI_DIR" -DPUGIXML_BUILD_TESTS=OFF
   touch "$PUGI_DIR/.done"
   cleanup
 fi
@@ -145,12 +151,8 @@ if ! GTEST_DIR=$(cached googletest-mingw64); then
   work=$(mktemp -d)
   log="$CACHE/logs/googletest.log"; : > "$log"
   ver=$(dpkg-query -W -f='${Version}' googletest) || die "the package googletest is not installed"
-  ver=${ver%-*}
-  GTEST_DIR="$CACHE/googletest-mingw64-${ver//[^A-Za-z0-9.]/_}"
-  rm -rf "$GTEST_DIR"
-  logged "$log" cross_cmake /usr/src/googletest "$work/build" "$GTEST_DIR" -Dgtest_disable_pthreads=OFF
-  logged "$log" cmake --build "$work/build"
-  logged "$log" cmake --install "$work/build"
+  GTEST_DIR=$(fresh_cache_folder googletest-mingw64 "${ver%-*}")
+  cmake_cross_install "$log" /usr/src/googletest "$GTEST_DIR" -Dgtest_disable_pthreads=OFF
   touch "$GTEST_DIR/.done"
   cleanup
 fi
