@@ -1,5 +1,7 @@
 #include "acme/json_dates.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "acme/json.hpp"
@@ -7,17 +9,20 @@
 
 namespace vr::json {
 
+// A date-time is written as the date of its whole days and the time of its fraction; a time
+// within half a millisecond of midnight stays 23:59:59 of its own day.
 std::string FormatDate(double value) {
   int y, m, d;
-  DecodeDate(value, y, m, d);
+  DecodeDate(std::trunc(value), y, m, d);
   char b[32];
   std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
   return b;
 }
 
 std::string FormatTime(double value) {
+  constexpr double kLastMillisecond = 86399999.0 / 86400000.0;
   int h, n, s, ms;
-  DecodeTime(value, h, n, s, ms);
+  DecodeTime(std::min(std::fabs(value - std::trunc(value)), kLastMillisecond), h, n, s, ms);
   char b[32];
   std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, n, s);
   return b;
