@@ -19,22 +19,18 @@
 #include "shell/win/balloon_hint_win.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_drawing_win.hpp"
-#include "win/drawing/drawing_shots.hpp"
+#include "win/support/message_box_stubs.hpp"
+#include "win/support/screenshots.hpp"
 
 namespace vr {
 namespace {
 
-using vr::testing::Near;
-using vr::testing::SaveScreen;
-using vr::testing::ScreenPixel;
-using vr::testing::ShotPath;
+using vr::testsupport::Near;
+using vr::testsupport::SaveScreen;
+using vr::testsupport::ScreenPixel;
+using vr::testsupport::ShotPath;
 
-// Boxes the test counts instead of showing.
-struct CountingBoxes : shell::IMessageBoxes {
-  int shown = 0;
-  void ShowErrorBox(const std::u16string&) override { ++shown; }
-  void ShowWarningBox(const std::u16string&) override { ++shown; }
-};
+using CountingBoxes = vr::testsupport::CountingMessageBoxes;
 
 struct Step {
   int waitTicks;

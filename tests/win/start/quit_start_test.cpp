@@ -8,13 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "win/support/test_files.hpp"
+
 namespace {
 
 std::wstring ExeBeside(const wchar_t* name) {
-  wchar_t buf[MAX_PATH];
-  GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf);
-  return p.substr(0, p.find_last_of(L'\\') + 1) + name;
+  return vr::win::W(vr::AnsiToUtf16(vr::testsupport::ExeFolder())) + L"\\" + name;
 }
 
 // A window captioned "Vantorel[<id>]" on its own thread that counts the WM_CLOSE it gets.
