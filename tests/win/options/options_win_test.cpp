@@ -222,7 +222,7 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
     list.DisplayData();
   });
   notifier.PostChange();  // stands in for the system's callback, which Wine never makes
-  Pump(200);
+  vr::testsupport::PumpUntil([&] { return changes >= 1; }, 5000);
   ASSERT_EQ(changes, 1);
   ASSERT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(ItemText(lv, 0, 0), u"Intel(R) Ethernet Connection I219-V");
