@@ -3,7 +3,7 @@
 # A missing or empty seed folder is an error: fuzzing from nothing finds little and
 # would hide a moved fixture folder.
 set -euo pipefail
-target=$1 seeds=$2 seconds=${3:-20}
+target=$(readlink -f "$1") seeds=$2 seconds=${3:-20}
 [ -x "$target" ] || { echo "run-fuzz: no fuzz target at $target" >&2; exit 1; }
 [ -d "$seeds" ] || { echo "run-fuzz: seed folder $seeds is missing" >&2; exit 1; }
 work=$(mktemp -d)
