@@ -197,6 +197,8 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   RightClick(main);
   menu = WaitMenuOf(first.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
+  // The menu opens after the reload's command has been handled: still one start.
+  EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
   Key(menu, VK_UP);
   Key(menu, VK_RETURN);
   EXPECT_TRUE(first.Ended(20000)) << "Exit did not end the program";
