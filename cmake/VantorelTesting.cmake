@@ -2,16 +2,22 @@
 #
 #   vr_native_test(NAME n SOURCES ... [LIBS ...])
 #       A GoogleTest program of the portable core; built and run in the native tree
-#       (ASan/UBSan there).
-#   vr_wine_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [INTERACTIVE])
+#       (ASan/UBSan there). Each case is its own ctest test.
+#   vr_wine_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [INTERACTIVE])
 #       A GoogleTest program built by the windows tree and run under Wine (in the
-#       build's own prefix, with the harness's Xvfb display). INTERACTIVE: the test
-#       sends real input, uses the clipboard or reads screen pixels, so it runs alone
-#       (all tests share one display).
+#       build's own prefix, with the harness's Xvfb display). Each case is its own
+#       ctest test, named n.Suite.Case, listed by running the program under Wine when
+#       ctest reads the test list. The cases of one program run one at a time (they
+#       share the program's fixed names: files, keys, windows); programs run side by
+#       side. INTERACTIVE: the cases send real input, use the clipboard or read screen
+#       pixels, so each runs alone (all tests share one display); they carry the label
+#       "interactive". TIMEOUT is per case. Programs link the Wine test helpers
+#       (tests/win/support).
 #   vr_wine_script_test(NAME n COMMAND ...)
 #       A script run natively that drives Windows programs through ${VR_WINE_EXEC}.
 #   vr_fuzz_target(NAME n SOURCES ... [LIBS ...] CORPUS dir)
-#       A libFuzzer target of the fuzz tree, run briefly by ctest from a copy of CORPUS.
+#       A libFuzzer target of the fuzz tree, run briefly by ctest from a copy of CORPUS
+#       (which must exist and hold seeds).
 
 set(VR_FUZZ_SECONDS 20 CACHE STRING "How long ctest runs each fuzz target")
 
@@ -60,14 +66,36 @@ function(vr_wine_test)
     set(T_TIMEOUT 240)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${VR_GMOCK} ${VR_GTEST_MAIN})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vr_wine_test_support ${VR_GMOCK} ${VR_GTEST_MAIN})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE VR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_env LABELS "wine;${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+
+  set(labels wine ${T_LABELS})
   if(T_INTERACTIVE)
-    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL ON)
+    list(APPEND labels interactive)
+    set(order RUN_SERIAL ON)
+  else()
+    set(order RESOURCE_LOCK ${T_NAME})
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    set(needs FIXTURES_REQUIRED wine_env)
+  endif()
+  # The cases are listed when ctest reads the test list (through wine-exec.sh when
+  # cross-built); the list is kept until the program is rebuilt.
+  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       TEST_LIST ${T_NAME}_CASES)
+  # The cases' properties (a list value such as the labels cannot pass through the
+  # discovery's own PROPERTIES); a program that is built and lists no case fails.
+  string(REPLACE ";" " " extra "${needs};${order}")
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_case_properties.cmake)
+  string(CONCAT props
+    "if(${T_NAME}_CASES)\n"
+    "  set_tests_properties(\${${T_NAME}_CASES} PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ${extra})\n"
+    "elseif(EXISTS \"$<TARGET_FILE:${T_NAME}>\")\n"
+    "  add_test(${T_NAME}_LISTS_NO_CASE ${T_NAME}_LISTS_NO_CASE)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${props_file} CONTENT "${props}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
 
 function(vr_wine_script_test)
@@ -88,6 +116,9 @@ function(vr_fuzz_target)
   cmake_parse_arguments(T "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT VR_FUZZ)
     return()
+  endif()
+  if(NOT IS_DIRECTORY "${T_CORPUS}")
+    message(FATAL_ERROR "vr_fuzz_target(${T_NAME}): the seed folder ${T_CORPUS} does not exist")
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})

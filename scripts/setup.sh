@@ -12,8 +12,8 @@ die() { echo "setup: $*" >&2; exit 1; }
 PACKAGES=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
+  libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
   pebble openssl dpkg-dev make
 )
@@ -41,11 +41,14 @@ SRC_LIST=/etc/apt/sources.list.d/vantorel-src.sources
 have_deb_src() {
   grep -rqsE '^Types:.*deb-src' /etc/apt/sources.list.d/ || grep -qsE '^deb-src ' /etc/apt/sources.list
 }
-need_cross_build() {
-  local marker
-  for marker in "$CACHE"/openssl-mingw64-*/.done; do [ -f "$marker" ] || return 0; break; done
-  for marker in "$CACHE"/pugixml-mingw64-*/.done; do [ -f "$marker" ] || return 0; break; done
+# cached NAME: the folder of an earlier build of NAME, if one finished.
+cached() {
+  local d
+  for d in "$CACHE/$1"-*/; do [ -f "$d.done" ] && { echo "${d%/}"; return 0; }; done
   return 1
+}
+need_cross_build() {
+  ! cached openssl-mingw64 >/dev/null || ! cached pugixml-mingw64 >/dev/null
 }
 if need_cross_build && ! have_deb_src; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -58,9 +61,14 @@ if need_cross_build && ! have_deb_src; then
   apt-get update -qq
 fi
 
-# One work folder per dependency build, removed whatever the outcome.
-work=""
-cleanup() { [ -n "$work" ] && rm -rf "$work"; work=""; }
+# One work folder per dependency build, removed whatever the outcome; an install
+# folder that did not finish is removed too.
+work="" partial=""
+cleanup() {
+  [ -n "$work" ] && rm -rf "$work"
+  [ -n "$partial" ] && [ ! -f "$partial/.done" ] && rm -rf "$partial"
+  work="" partial=""
+}
 trap cleanup EXIT
 
 # Runs a build step with its output kept in a log; on failure prints the log's tail.
@@ -77,8 +85,14 @@ logged() {
 # Some mirrors serve only some of the listed source versions: take the newest one
 # that downloads and print its upstream version.
 fetch_source() {
-  local pkg=$1 dir=$2 v
-  for v in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+  local pkg=$1 dir=$2 v versions
+  versions=$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq || true)
+  if [ -z "$versions" ]; then
+    # A source entry that is there but whose lists were never fetched.
+    apt-get update -qq >&2
+    versions=$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq || true)
+  fi
+  for v in $versions; do
     if (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1); then
       echo "${v%-*}"
       return 0
@@ -109,13 +123,6 @@ fresh_cache_folder() {
   echo "$d"
 }
 
-# cached NAME: the folder of an earlier build of NAME, if one finished.
-cached() {
-  local d
-  for d in "$CACHE/$1"-*/; do [ -f "$d.done" ] && { echo "${d%/}"; return 0; }; done
-  return 1
-}
-
 # OpenSSL for mingw-w64, from the distribution's source package.
 if ! OPENSSL_DIR=$(cached openssl-mingw64); then
   echo "setup: cross-building OpenSSL for mingw-w64 (a few minutes)"
@@ -123,6 +130,7 @@ if ! OPENSSL_DIR=$(cached openssl-mingw64); then
   log="$CACHE/logs/openssl.log"; : > "$log"
   ver=$(fetch_source openssl "$work") || die "cannot download the source of openssl"
   OPENSSL_DIR=$(fresh_cache_folder openssl-mingw64 "$ver")
+  partial=$OPENSSL_DIR
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
   logged "$log" bash -c "cd '$work/src' && ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- no-tests shared --prefix='$OPENSSL_DIR' --libdir=lib"
   logged "$log" make -C "$work/src" -j"$(nproc)" build_sw
@@ -138,6 +146,7 @@ if ! PUGI_DIR=$(cached pugixml-mingw64); then
   log="$CACHE/logs/pugixml.log"; : > "$log"
   ver=$(fetch_source pugixml "$work") || die "cannot download the source of pugixml"
   PUGI_DIR=$(fresh_cache_folder pugixml-mingw64 "$ver")
+  partial=$PUGI_DIR
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
   cmake_cross_install "$log" "$work/src" "$PUGI_DIR" -DPUGIXML_BUILD_TESTS=OFF
   touch "$PUGI_DIR/.done"
@@ -152,6 +161,7 @@ if ! GTEST_DIR=$(cached googletest-mingw64); then
   log="$CACHE/logs/googletest.log"; : > "$log"
   ver=$(dpkg-query -W -f='${Version}' googletest) || die "the package googletest is not installed"
   GTEST_DIR=$(fresh_cache_folder googletest-mingw64 "${ver%-*}")
+  partial=$GTEST_DIR
   cmake_cross_install "$log" /usr/src/googletest "$GTEST_DIR" -Dgtest_disable_pthreads=OFF
   touch "$GTEST_DIR/.done"
   cleanup

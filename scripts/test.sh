@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+started=$(date +%s)
 
 bash scripts/setup.sh
 
@@ -16,9 +17,10 @@ ctest --preset native
 step "windows build (mingw-w64) and tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-# A Wine test that fails is run once more before the run counts as failed: the
-# programs share one display and one wineserver, and a start can lose a race there.
-ctest --preset windows --repeat until-pass:2
+# Each case its own test, no retry; only a failed case that sends real input on the
+# shared display gets a second try, and each that needed one is named below.
+second_tries=build/windows/second-tries.txt
+bash scripts/wine-tests.sh "$second_tries"
 
 step "sensordump, 32-bit (build only: these machines cannot run 32-bit programs)"
 cmake --preset sensordump32 >/dev/null
@@ -30,4 +32,10 @@ cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz --no-tests=ignore
 
 echo
-echo "All builds and tests passed."
+echo "=== summary ==="
+if [ -s "$second_tries" ]; then
+  cat "$second_tries"
+else
+  echo "no Wine case needed a second try"
+fi
+echo "All builds and tests passed in $(( $(date +%s) - started )) s."

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The Wine test harness of a build tree:
-#   wine-env.sh start BUILD   prefix (created once), an Xvfb display, wineserver kept warm
-#   wine-env.sh stop BUILD    ends the Xvfb server (by its process id) and the wineserver
+#   wine-env.sh prefix BUILD   the tree's own prefix, made once (no display needed)
+#   wine-env.sh start BUILD    prefix, an Xvfb display, a persistent wineserver and the
+#                              keep-alive program, up and ready before the first test
+#   wine-env.sh stop BUILD     ends the keep-alive, the wineserver and the Xvfb server
+#                              (each by its own process id or prefix)
 set -euo pipefail
 cmd=$1 build=$(cd "$2" && pwd)
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 xdir="$build/xvfb"
+
+die() { echo "wine-env: $*" >&2; exit 1; }
 
 start_xvfb() {
   mkdir -p "$xdir"
@@ -22,36 +27,65 @@ start_xvfb() {
     done
     kill "$(cat "$xdir/pid")" 2>/dev/null || true
   done
-  echo "wine-env: no Xvfb display could be started" >&2
-  return 1
+  die "no Xvfb display could be started"
+}
+
+# The prefix, made once under a lock: ctest lists the cases of several programs and
+# starts the harness, and each may be the first to need it.
+ensure_prefix() {
+  mkdir -p "$build"
+  exec 9>"$build/.wineprefix.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.vr-ready" ]; then
+    wineboot --init </dev/null >"$build/wineboot.log" 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    [ -f "$WINEPREFIX/system.reg" ] || { cat "$build/wineboot.log" >&2; die "the Wine prefix $WINEPREFIX could not be made"; }
+    touch "$WINEPREFIX/.vr-ready"
+  fi
+  exec 9>&-
+}
+
+keepalive_running() {
+  [ -f "$xdir/keepalive.pid" ] && kill -0 "$(cat "$xdir/keepalive.pid")" 2>/dev/null
 }
 
 case "$cmd" in
+  prefix)
+    ensure_prefix
+    ;;
   start)
     start_xvfb
     export DISPLAY="$(cat "$xdir/display")"
-    if [ ! -f "$WINEPREFIX/.vr-ready" ]; then
-      wineboot --init </dev/null >/dev/null 2>&1 || true
-      wineserver -w </dev/null >/dev/null 2>&1
-      touch "$WINEPREFIX/.vr-ready"
-    fi
-    wineserver -p </dev/null >/dev/null 2>&1 || true
+    ensure_prefix
     keep="$build/bin/vr_wine_keepalive.exe"
-    if [ -f "$keep" ] && ! { [ -f "$xdir/keepalive.pid" ] && kill -0 "$(cat "$xdir/keepalive.pid")" 2>/dev/null; }; then
-      setsid wine "$keep" </dev/null >/dev/null 2>&1 &
+    [ -f "$keep" ] || die "$keep is not built"
+    if ! keepalive_running; then
+      # A wineserver that is already up (one that listed the test cases, or any other
+      # run of a program in this prefix) ends 3 s after its last program and takes the
+      # system processes with it; `wineserver -p` cannot make a running server
+      # persistent. End it, then start the one the tests share, persistent.
+      wineserver -k </dev/null >/dev/null 2>&1 || true
+      wineserver -w </dev/null >/dev/null 2>&1 || true
+      wineserver -p </dev/null >/dev/null 2>&1 || die "the wineserver could not be started"
+      # The keep-alive is the first program: it waits for Wine's start of the prefix
+      # (wineboot, services, the desktop) and says when it is up and its window exists.
+      ready="$xdir/keepalive.ready"
+      rm -f "$ready"
+      setsid wine "$keep" "Z:${ready//\//\\}" </dev/null >"$xdir/keepalive.log" 2>&1 &
       echo $! > "$xdir/keepalive.pid"
-      # Bring up the system processes now, with no test's pipes, and let the keep-alive
-      # and the desktop settle before the first test starts its own programs.
-      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-      sleep 2
-      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+      for _ in $(seq 600); do
+        [ -f "$ready" ] && break
+        keepalive_running || { cat "$xdir/keepalive.log" >&2; die "the keep-alive program ended at its start"; }
+        sleep 0.1
+      done
+      [ -f "$ready" ] || die "the keep-alive program did not come up within 60 s"
     fi
     ;;
   stop)
-    [ -f "$xdir/keepalive.pid" ] && { kill "$(cat "$xdir/keepalive.pid")" 2>/dev/null || true; rm -f "$xdir/keepalive.pid"; }
+    if [ -f "$xdir/keepalive.pid" ]; then kill "$(cat "$xdir/keepalive.pid")" 2>/dev/null || true; rm -f "$xdir/keepalive.pid" "$xdir/keepalive.ready"; fi
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     if [ -f "$xdir/pid" ]; then kill "$(cat "$xdir/pid")" 2>/dev/null || true; rm -f "$xdir/pid" "$xdir/display"; fi
     ;;
-  *) echo "usage: wine-env.sh start|stop BUILD" >&2; exit 2 ;;
+  *) echo "usage: wine-env.sh prefix|start|stop BUILD" >&2; exit 2 ;;
 esac

@@ -84,7 +84,8 @@ TEST(AcmeCrypto, Rfc7638ThumbprintExample) {
   EXPECT_EQ(vr::json::ToJSON(MakeJSONWebKey(key)).substr(0, 30), R"({"e":"AQAB","kty":"RSA","n":"0)");
   EXPECT_EQ(Thumbprint(key), "NzbLsXh8uDCcd-6MNwXF4W_7noWXFZAfHkxZsRGC9Xs");
   EXPECT_EQ(KeyAuthorization("tok", Thumbprint(key)), "tok.NzbLsXh8uDCcd-6MNwXF4W_7noWXFZAfHkxZsRGC9Xs");
-  EXPECT_EQ(DnsDigest("tok", "tp"), EncodeBase64URL(Sha256("tok.tp")));
+  // The TXT value of dns-01: SHA-256 of "tok.tp", base64url without padding.
+  EXPECT_EQ(DnsDigest("tok", "tp"), "WPik-pzTrF1UFg96_0ADYKOw5laDWW0iQ-5-aHmznpE");
 }
 
 TEST(AcmeCrypto, Rfc7515A2SignatureReproduced) {

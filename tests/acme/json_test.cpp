@@ -5,9 +5,10 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
-#if __has_include(<nlohmann/json.hpp>)
+// VR_SECOND_JSON is set by the build wherever the second library is part of the
+// test (the native tree, where it is required); a missing header is then an error.
+#ifdef VR_SECOND_JSON
 #include <nlohmann/json.hpp>
-#define VR_HAVE_SECOND_JSON 1
 #endif
 
 #include "platform/strings.hpp"
@@ -194,7 +195,7 @@ TEST(JsonWrite, ValuesAndRoundTrip) {
   ASSERT_EQ(back.inners.size(), 2u);
   EXPECT_EQ(back.inners[0].s, "x");
 
-#ifdef VR_HAVE_SECOND_JSON
+#ifdef VR_SECOND_JSON
   // A second library reads the writer's text to the same values (raw text aside, control byte aside).
   v.s8 = "tab\there\nq\"b\\s/ \xc3\xa9";
   const auto j = nlohmann::json::parse(ToJSON(v));

@@ -38,6 +38,12 @@ PEBBLE_VA_NOSLEEP=1 pebble -config pebble.json -dnsserver 127.0.0.1:$dns >pebble
 pids+=($!)
 wait_port $port && wait_port $mgmt && wait_port $chal || { echo "Pebble did not start"; cat pebble.log; exit 1; }
 
+# Exactly one "error:" line in the tool's output.
+one_error() {
+  local n
+  n=$(grep -c '^error:' <<<"$1" || true)
+  [ "$n" = 1 ] || { echo "expected one error line, got $n"; exit 1; }
+}
 winpath() { echo "Z:${1//\//\\}"; }
 order() {
   timeout 120 "$VR_WINE_EXEC" "$VR_BIN/acmeorder.exe" --directory "https://localhost:$port/dir" \
@@ -46,7 +52,8 @@ order() {
 # Before the root is trusted the TLS check refuses Pebble: one error, no hang.
 out=$(order --domain vantorel.test --challenge http-01 --http-port $http) && { echo "untrusted root accepted"; exit 1; }
 echo "untrusted: $out"
-[ "$(grep -c '^error:' <<<"$out")" = 1 ] && grep -q 'not trusted' <<<"$out"
+one_error "$out"
+grep -q 'not trusted' <<<"$out" || { echo "the error does not say the root is not trusted"; exit 1; }
 
 "$VR_WINE_EXEC" "$VR_BIN/acme_trust_root.exe" "$work/tls-root.pem"
 
@@ -69,5 +76,5 @@ out=$(timeout 120 "$VR_WINE_EXEC" "$VR_BIN/acmeorder.exe" --directory "https://l
   --account-key "$(winpath "$work/account.key")" --domain-key "$(winpath "$work/domain.key")" --out "$(winpath "$work")" \
   --domain vantorel.test --challenge http-01 --http-port $http | tr -d '\r') && { echo "unreachable directory succeeded"; exit 1; }
 echo "unreachable: $out"
-[ "$(grep -c '^error:' <<<"$out")" = 1 ]
+one_error "$out"
 echo "ordering flow under Wine: OK"

@@ -19,22 +19,19 @@
 #include "shell/win/balloon_hint_win.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_drawing_win.hpp"
-#include "win/drawing/drawing_shots.hpp"
+#include "win/support/message_box_stubs.hpp"
+#include "win/support/screenshots.hpp"
+#include "win/support/waiting.hpp"
 
 namespace vr {
 namespace {
 
-using vr::testing::Near;
-using vr::testing::SaveScreen;
-using vr::testing::ScreenPixel;
-using vr::testing::ShotPath;
+using vr::testsupport::Near;
+using vr::testsupport::SaveScreen;
+using vr::testsupport::ScreenPixel;
+using vr::testsupport::ShotPath;
 
-// Boxes the test counts instead of showing.
-struct CountingBoxes : shell::IMessageBoxes {
-  int shown = 0;
-  void ShowErrorBox(const std::u16string&) override { ++shown; }
-  void ShowWarningBox(const std::u16string&) override { ++shown; }
-};
+using CountingBoxes = vr::testsupport::CountingMessageBoxes;
 
 struct Step {
   int waitTicks;
@@ -432,17 +429,13 @@ TEST(BalloonHint, ShapeFrameAndText) {
   EXPECT_GE(one.bottom - one.top, 30 + 10);
 
   hint.ShowAt(POINT{200, 200}, L"Apache is running, MariaDB is stopped");
-  auto pump = [](int ms) {
-    DWORD until = GetTickCount() + DWORD(ms);
-    MSG m;
-    while (GetTickCount() < until) {
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-      Sleep(10);
-    }
-  };
-  pump(300);
+  // Shown, then painted: its pixels are read below.
+  ASSERT_TRUE(vr::testsupport::PumpUntil([&] { return hint.Handle() && IsWindowVisible(hint.Handle()); }, 5000));
   HWND w = hint.Handle();
   ASSERT_NE(w, nullptr);
+  UpdateWindow(w);
+  vr::testsupport::Pump();
+  GdiFlush();
   EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
   EXPECT_EQ(hint.RegionBuilds(), 1);
   RECT wr;
@@ -476,7 +469,7 @@ TEST(BalloonHint, ShapeFrameAndText) {
   UpdateWindow(w);
   EXPECT_EQ(hint.RegionBuilds(), 1);
   hint.ShowAt(POINT{220, 220}, L"Second");
-  pump(100);
+  vr::testsupport::PumpUntil([&] { return hint.RegionBuilds() >= 2; }, 5000);
   EXPECT_EQ(hint.RegionBuilds(), 2);
   hint.Hide();
 }

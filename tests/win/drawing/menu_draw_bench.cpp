@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "win/support/message_box_stubs.hpp"
 #include "barmenu/win/layered_windows_win.hpp"
 #include "barmenu/win/menu_win.hpp"
 #include "shell/ini_sections.hpp"
@@ -18,10 +19,7 @@
 using namespace vr;
 
 namespace {
-struct NoBoxes : shell::IMessageBoxes {
-  void ShowErrorBox(const std::u16string&) override {}
-  void ShowWarningBox(const std::u16string&) override {}
-};
+using NoBoxes = vr::testsupport::CountingMessageBoxes;
 }  // namespace
 
 int main() {

@@ -1,5 +1,5 @@
 // The prompt dialog and the HTML window, shown on the display, driven by keyboard
-// messages and commands, and photographed (VR_SHOTS names a folder for the PNGs).
+// messages and commands, and photographed (VR_SHOT_DIR names a folder for the shots).
 //
 // The page view: Wine has no web browser engine here, so the HTML window shows its
 // pages in our own rich edit view (the page's text and links; EN_LINK clicks go
@@ -18,44 +18,17 @@
 #include "platform/win/wstr.hpp"
 #include "script/win/html_window_win.hpp"
 #include "script/win/prompt_dialog_win.hpp"
+#include "win/support/screenshots.hpp"
+#include "win/support/waiting.hpp"
 
 using namespace vr;
 using namespace vr::script;
 using namespace vr::script::win;
+using vr::testsupport::Pump;
+using vr::testsupport::PumpUntil;
+using vr::testsupport::Screenshot;
 
 namespace {
-
-// Handles the pending messages for about `ms` milliseconds.
-void Pump(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  do {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    Sleep(10);
-  } while (GetTickCount64() < end);
-}
-
-// A screenshot of the whole display through ImageMagick's import (a Unix program,
-// started by Wine). Nothing is checked on it: it is there to be looked at.
-void Screenshot(const char* name) {
-  const char* dir = getenv("VR_SHOTS");
-  if (!dir || !*dir) return;
-  std::wstring cmd = L"/usr/bin/import -window root " + vr::win::W(AnsiToUtf16(std::string(dir) + "/" + name + ".png"));
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 10000);
-    Sleep(1500);  // the handle of a Unix process may be signalled before it has ended
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  } else {
-    printf("screenshot %s not taken (%lu)\n", name, GetLastError());
-  }
-}
 
 std::u16string Fixture(const char* rel) {
   std::u16string p = u"Z:" + AnsiToUtf16(std::string(VR_FIXTURES) + "/" + rel);
@@ -129,8 +102,7 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   THtmlWindow* w = host.HtmlWindow();
   ASSERT_NE(w, nullptr);
   HWND h = w->Handle();
-  Pump(300);
-  ASSERT_TRUE(IsWindowVisible(h));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
   // The page area gets the height asked for; the two bands come on top.
   EXPECT_EQ(ClientSize(h).cy, 300 + 31 + 36);
   EXPECT_EQ(ClientSize(h).cx, 492);
@@ -169,8 +141,7 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   EXPECT_EQ(w->Browser().Page().Links.size(), 4u);
   // "close:" closes the window, which frees itself.
   ClickLinkAt(h, view, static_cast<LONG>(page.Links[2].Start));
-  Pump(100);
-  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
   EXPECT_EQ(host.HtmlWindow(), nullptr);
   EXPECT_EQ(MouseHookHandle, nullptr);
 }
@@ -193,8 +164,7 @@ TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {
   EXPECT_EQ(wr.top, 0);
   SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDC_HTML_CLOSE, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(h, IDC_HTML_CLOSE)));
-  Pump(100);
-  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
   EXPECT_EQ(host.HtmlWindow(), nullptr);
 
   // Escape in the page is the cancel button.
@@ -202,8 +172,7 @@ TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {
   h = host.HtmlWindow()->Handle();
   Pump(100);
   SendMessageW(GetDlgItem(h, IDC_HTML_PAGE), WM_KEYDOWN, VK_ESCAPE, 1);
-  Pump(100);
-  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
 }
 
 TEST_F(HtmlWindowTest, FlagsBandsAndPositionFromTheScreenEdges) {
@@ -228,8 +197,7 @@ TEST_F(HtmlWindowTest, FlagsBandsAndPositionFromTheScreenEdges) {
   // A second action replaces the open window.
   THtmlWindowRequest r2 = Request(hwfMaximized | hwfEnableContextMenu | hwfNoScrollbars);
   host.ShowHtmlWindow(r2);
-  Pump(200);
-  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(first); }));
   HWND second = host.HtmlWindow()->Handle();
   EXPECT_TRUE(IsZoomed(second));
   EXPECT_FALSE(BlockContextMenu);
@@ -241,10 +209,11 @@ TEST_F(HtmlWindowTest, FlagsBandsAndPositionFromTheScreenEdges) {
 // window's flags allow its context menu. A window of the browser's document class
 // stands in for the engine, which Wine does not have here.
 TEST_F(HtmlWindowTest, TheMouseHookBlocksRightClicksOnTheDocumentWindow) {
-  static std::atomic<int> rightClicks{0};
+  static std::atomic<int> rightClicks{0}, middleClicks{0};
   WNDCLASSW wc{};
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
     if (m == WM_RBUTTONDOWN || m == WM_RBUTTONUP) ++rightClicks;
+    if (m == WM_MBUTTONUP) ++middleClicks;
     return DefWindowProcW(h, m, wp, lp);
   };
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -257,13 +226,18 @@ TEST_F(HtmlWindowTest, TheMouseHookBlocksRightClicksOnTheDocumentWindow) {
                                200, 150, h, nullptr, wc.hInstance, nullptr);
     Pump(200);
     rightClicks = 0;
+    middleClicks = 0;
     SetCursorPos(200, 170);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
+    // A middle click after the right one, which the hook lets through: once it has
+    // arrived, the right click has been delivered or kept away.
+    INPUT in[4] = {};
+    for (auto& i : in) i.type = INPUT_MOUSE;
     in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
     in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, in, sizeof(INPUT));
-    Pump(300);
+    in[2].mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+    in[3].mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+    SendInput(4, in, sizeof(INPUT));
+    ASSERT_TRUE(PumpUntil([] { return middleClicks.load() == 1; }, 10000)) << "the input did not arrive";
     EXPECT_EQ(rightClicks.load(), enable ? 2 : 0) << "enablecontextmenu " << enable;
     DestroyWindow(doc);
   }
@@ -313,7 +287,8 @@ std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::fu
       if (!dlg) Sleep(20);
     }
     if (!dlg) return;
-    Sleep(300);
+    // The dialog is shown once its set-up is done.
+    for (int i = 0; i < 500 && !IsWindowVisible(dlg); ++i) Sleep(20);
     HWND edit = GetDlgItem(dlg, IDC_PROMPT_EDIT);
     HWND label = GetDlgItem(dlg, IDC_PROMPT_LABEL);
     wchar_t buf[512] = {};

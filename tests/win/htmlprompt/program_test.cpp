@@ -11,64 +11,14 @@
 #include <sstream>
 #include <string>
 
+#include "win/support/screenshots.hpp"
+#include "win/support/test_files.hpp"
+#include "win/support/waiting.hpp"
 #include "win/testservice/program_start_wait.hpp"
 
-using vr::testsupport::WaitStartEnded;
+using namespace vr::testsupport;
 
 namespace {
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path);
-  return p.substr(0, p.find_last_of('\\'));
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int CountLines(const std::string& text) {
-  int n = 0;
-  for (char c : text)
-    if (c == '\n') ++n;
-  return n;
-}
-
-bool WaitLines(const std::string& path, int n, DWORD ms = 15000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    if (CountLines(ReadFileText(path)) >= n) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
-HWND WaitWindow(const char* cls, const std::string& caption, HWND not_ = nullptr, DWORD ms = 20000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    HWND h = FindWindowA(cls, caption.empty() ? nullptr : caption.c_str());
-    if (h && h != not_ && IsWindowVisible(h)) return h;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
-void Screenshot(const char* name) {
-  const char* dir = getenv("VR_SHOTS");
-  if (!dir || !*dir) return;
-  std::string cmd = std::string("/usr/bin/import -window root ") + dir + "/" + name + ".png";
-  STARTUPINFOA si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 10000);
-    Sleep(1500);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-}
 
 void ClickAt(HWND view, int x, int y) {
   POINT p{x, y};
@@ -139,28 +89,31 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   EXPECT_EQ(ReadFileText(out).substr(0, 3), "Bob");
   EXPECT_EQ(CountLines(ReadFileText(starts)), 2);
 
-  // The cancelled prompt was a silent abort: no error box.
-  Sleep(500);
-  EXPECT_EQ(FindWindowA("#32770", ""), nullptr) << "an error box came up";
-  EXPECT_EQ(FindWindowA("#32770", "Vantorel"), nullptr) << "an error box came up";
-
   // The start holds (without handling input) until its splash goes; the page is
   // clicked once the message loop runs.
   EXPECT_TRUE(WaitStartEnded(pi.dwProcessId)) << "the start did not end";
+
+  // The cancelled prompt was a silent abort: no error box. An error box would have
+  // come up during the start, which has ended, and its message loop has answered.
+  DWORD_PTR answer = 0;
+  HWND mainWindow = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
+  ASSERT_NE(mainWindow, nullptr);
+  EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
+  EXPECT_EQ(FindWindowA("#32770", ""), nullptr) << "an error box came up";
+  EXPECT_EQ(FindWindowA("#32770", "Vantorel"), nullptr) << "an error box came up";
 
   // The page's first line runs the group, the second closes the window.
   HWND html = WaitWindow("THtmlWindow", "E2E page");
   ASSERT_NE(html, nullptr);
   HWND view = GetDlgItem(html, 1101);
-  Sleep(300);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(view) != FALSE; })) << "the page view is not shown";
   ClickAt(view, 12, 6);
   EXPECT_TRUE(WaitLines(marks, 1, 8000)) << "the link's group did not run";
   Screenshot("e2e_page");
   RECT r{};
   GetClientRect(view, &r);
   ClickAt(view, 12, 6 + 16);  // second line
-  for (int i = 0; i < 100 && IsWindow(html); ++i) Sleep(50);
-  EXPECT_FALSE(IsWindow(html)) << "close: did not close the window";
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(html); }, 5000)) << "close: did not close the window";
 
   // The program ends through its main window.
   HWND main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());

@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "options/win/options_win.hpp"
-#include "win/drawing/drawing_shots.hpp"
+#include "win/support/screenshots.hpp"
+#include "win/support/waiting.hpp"
 
 using namespace vr::options;
 using namespace vr::options::win;
@@ -144,14 +145,7 @@ std::u16string ItemText(HWND list, int item, int sub) {
   return std::u16string(buf, buf + wcslen(buf));
 }
 
-void Pump(int ms) {
-  ULONGLONG end = GetTickCount64() + ms;
-  MSG msg;
-  while (GetTickCount64() < end) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(10);
-  }
-}
+using vr::testsupport::Pump;
 }  // namespace
 
 TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
@@ -173,7 +167,7 @@ TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
   Pump(300);
   RECT wr;
   GetWindowRect(h, &wr);
-  vr::testing::SaveScreen(wr, vr::testing::ShotPath("intf_dialog.bmp"));
+  vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("intf_dialog.bmp"));
   dlg.Show(1);  // a second adapter while open: still the first
   EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
   SendMessageW(h, WM_COMMAND, WinIntfDialog::kOkButtonId, 0);
@@ -228,7 +222,7 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
     list.DisplayData();
   });
   notifier.PostChange();  // stands in for the system's callback, which Wine never makes
-  Pump(200);
+  vr::testsupport::PumpUntil([&] { return changes >= 1; }, 5000);
   ASSERT_EQ(changes, 1);
   ASSERT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(ItemText(lv, 0, 0), u"Intel(R) Ethernet Connection I219-V");
@@ -253,7 +247,7 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
   Pump(300);
   RECT wr;
   GetWindowRect(host, &wr);
-  vr::testing::SaveScreen(wr, vr::testing::ShotPath("adapter_list.bmp"));
+  vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("adapter_list.bmp"));
 
   NMHDR dbl{lv, 0, static_cast<UINT>(NM_DBLCLK)};
   SendMessageW(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&dbl));
@@ -292,7 +286,7 @@ TEST(WinOptionsUpdate, ChangeLogWindowOkAndCancel) {
                                           Pump(300);
                                           RECT wr;
                                           GetWindowRect(h, &wr);
-                                          vr::testing::SaveScreen(wr, vr::testing::ShotPath("change_log.bmp"));
+                                          vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("change_log.bmp"));
                                         }
                                         PostMessageW(h, WM_COMMAND, button, 0);
                                       });

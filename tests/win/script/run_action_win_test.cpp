@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "win/support/test_files.hpp"
 #include "platform/win/win_error.hpp"
 #include "script/actions.hpp"
 #include "script/win/action_ports_win.hpp"
@@ -17,14 +18,9 @@
 using namespace vr;
 using namespace vr::script;
 
-namespace {
+using vr::testsupport::ExeFolder;
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path);
-  return p.substr(0, p.find_last_of('\\'));
-}
+namespace {
 
 std::u16string ReadClipboard() {
   std::u16string text;

@@ -17,6 +17,8 @@
 #include "shell/win/shell_win.hpp"
 #include "shell/win/small_windows_win.hpp"
 #include "shell/win/splash_win.hpp"
+#include "win/support/screenshots.hpp"
+#include "win/support/waiting.hpp"
 
 using namespace vr;
 using namespace vr::shell;
@@ -24,38 +26,10 @@ using namespace vr::shell::win;
 
 namespace {
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using vr::testsupport::Pump;
 
-// The whole screen as a 24-bit BMP in VR_SHOT_DIR (nothing when it is not set).
-void Shot(const char* name) {
-  char dir[MAX_PATH];
-  if (!GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) return;
-  HDC screen = GetDC(nullptr);
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  BITMAPINFOHEADER bi{sizeof bi, w, h, 1, 24, BI_RGB};
-  const int stride = ((w * 3 + 3) / 4) * 4;
-  std::string pixels(static_cast<size_t>(stride) * h, '\0');
-  GetDIBits(mem, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi + pixels.size()), 0, 0, sizeof fh + sizeof bi};
-  std::ofstream f(std::string(dir) + "\\" + name + ".bmp", std::ios::binary);
-  f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-  f.write(reinterpret_cast<const char*>(&bi), sizeof bi);
-  f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-}
+// The whole screen in VR_SHOT_DIR (nothing when it is not set).
+void Shot(const char* name) { vr::testsupport::Screenshot(name); }
 
 SIZE WindowSize(HWND h) {
   RECT r;

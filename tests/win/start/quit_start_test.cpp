@@ -8,13 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "win/support/test_files.hpp"
+#include "win/support/waiting.hpp"
+
 namespace {
 
 std::wstring ExeBeside(const wchar_t* name) {
-  wchar_t buf[MAX_PATH];
-  GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf);
-  return p.substr(0, p.find_last_of(L'\\') + 1) + name;
+  return vr::win::W(vr::AnsiToUtf16(vr::testsupport::ExeFolder())) + L"\\" + name;
 }
 
 // A window captioned "Vantorel[<id>]" on its own thread that counts the WM_CLOSE it gets.
@@ -29,6 +31,8 @@ class FakeInstance {
     thread_.join();
   }
   int closes() const { return closes_; }
+  // The window is there (0), or the error of its creation.
+  DWORD createError() const { return createError_; }
 
  private:
   static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -51,6 +55,7 @@ class FakeInstance {
     RegisterClassW(&wc);
     hwnd_ = CreateWindowExA(0, "VrFakeInstance", caption_.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
                             nullptr, nullptr);
+    if (!hwnd_) createError_ = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ready_ = true;
     MSG msg;
@@ -60,6 +65,7 @@ class FakeInstance {
   std::thread thread_;
   HWND hwnd_ = nullptr;
   std::atomic<bool> ready_{false};
+  DWORD createError_ = 0;
   std::atomic<int> closes_{0};
 };
 
@@ -83,6 +89,7 @@ void Start(Started& s, const std::wstring& args) {
 
 TEST(QuitStart, ClosesTheInstanceNamedById) {
   FakeInstance inst("qa1");
+  ASSERT_EQ(inst.createError(), 0u);
   Started s;
   Start(s, L"-quit -id=qa1");
   ASSERT_EQ(WaitForSingleObject(s.pi.hProcess, 20000), WAIT_OBJECT_0);
@@ -94,6 +101,7 @@ TEST(QuitStart, ClosesTheInstanceNamedById) {
 
 TEST(QuitStart, SwitchIgnoresCase) {
   FakeInstance inst("qa2");
+  ASSERT_EQ(inst.createError(), 0u);
   Started s;
   Start(s, L"-ID=qa2 -QUIT");
   ASSERT_EQ(WaitForSingleObject(s.pi.hProcess, 20000), WAIT_OBJECT_0);
@@ -110,6 +118,7 @@ TEST(QuitStart, WithoutIdClosesNothingAndEnds) {
 
 TEST(QuitStart, SlashIsNoSwitchCharacter) {
   FakeInstance inst("qa3");
+  ASSERT_EQ(inst.createError(), 0u);
   // A script of its own, so that the instance runs (without one it would stop at the
   // "Could not load configuration file" box, which would keep it alive just as well).
   wchar_t tmp[MAX_PATH];
@@ -127,11 +136,13 @@ TEST(QuitStart, SlashIsNoSwitchCharacter) {
   }
   Started s;
   Start(s, L"/quit -id=qa3 \"-scriptfile=" + script + L"\"");
-  // Not a quit start: the program starts as an instance of its own and keeps running.
-  EXPECT_EQ(WaitForSingleObject(s.pi.hProcess, 3000), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(inst.closes(), 0);
+  // Not a quit start: the program starts as an instance of its own, its main window
+  // comes up (a quit start ends without one, after its closing) and it keeps running.
   std::string own = "Vantorel[qa3_own_" + std::to_string(GetCurrentProcessId()) + "]";
-  EXPECT_NE(FindWindowA(nullptr, own.c_str()), nullptr);
+  EXPECT_TRUE(vr::testsupport::WaitUntil([&] { return FindWindowA(nullptr, own.c_str()) != nullptr; }, 30000))
+      << "no window " << own;
+  EXPECT_EQ(WaitForSingleObject(s.pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(inst.closes(), 0);
   DeleteFileW(script.c_str());
 }
 

@@ -14,6 +14,7 @@
 #include "tasks/task_scheduler.hpp"
 #include "tasks/win/task_properties_dialog.hpp"
 #include "tasks/win/win_scheduler.hpp"
+#include "win/support/platform_kind.hpp"
 
 using namespace vr;
 using namespace vr::tasks;
@@ -225,9 +226,24 @@ TEST(WineTaskScheduler1, ProgramAccountAndData) {
   EXPECT_NE(cur.find(L"\\Tasks\\"), std::wstring::npos);
   a->Deactivate(false);
 
-  // The password is in no file of the Task Scheduler's folder. (Wine's mstask
-  // keeps no account at all; the account rules are tested against the
-  // in-process scheduler.)
+  s.DeleteTask(name);
+}
+
+// The password given with the account is in no file of the Task Scheduler's folder.
+// Wine's mstask keeps no account at all, so there the scan could not fail: it runs on
+// Windows only (the account rules are tested against the in-process scheduler).
+TEST(TaskScheduler1Account, PasswordInNoFileOfTheTasksFolder) {
+  if (vr::testsupport::UnderWine())
+    GTEST_SKIP() << "Wine's Task Scheduler 1.0 keeps no account, so its folder cannot hold the password";
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.UseTaskScheduler1Only = true;
+  s.Open();
+  std::u16string name = Unique(u"VrJobPw");
+  const std::u16string password = u"Vr-Wine-Pw-5120";
+  TTaskItem* item = s.CreateNewItem(name);
+  item->SetApplicationName(u"C:\\windows\\system32\\cmd.exe");
+  item->SetAccountInformation(u"VANTOREL\\svc", password, u"");
+  item->Save();
   std::string pw8 = Utf16ToUtf8(password);
   std::string pw16(reinterpret_cast<const char*>(password.data()), password.size() * 2);
   wchar_t windir[MAX_PATH];
@@ -248,7 +264,9 @@ TEST(WineTaskScheduler1, ProgramAccountAndData) {
   s.DeleteTask(name);
 }
 
+// What Wine's event log stub gives; Windows keeps a real history.
 TEST(WineHistory, StubEventLogGivesAnEmptyHistory) {
+  if (!vr::testsupport::UnderWine()) GTEST_SKIP() << "checks Wine's event log stub; Windows has a real event log";
   SchedulerPorts ports = tasks::win::MakeWin32SchedulerPorts();
   TTaskScheduler s(ports);
   s.Open();
@@ -272,7 +290,8 @@ TEST(WineHistory, StubEventLogGivesAnEmptyHistory) {
   s.DeleteFolder(folder, false);
 }
 
-TEST(WinePropertySheet, NoTaskPagesHere) {
+// Errors before any sheet is shown: the same everywhere.
+TEST(TaskPropertiesDialog, ErrorsBeforeAnySheet) {
   tasks::win::TTaskPropertiesDialog dlg;
   EXPECT_EQ(dlg.Pages(), (tasks::win::TPageTypes{tasks::win::TPageType::ptSchedule, tasks::win::TPageType::ptSettings}));
   EXPECT_EQ(Message([&] { dlg.SetPages({}); }), "[ETaskDialogError] At least one page must be specified.");
@@ -281,12 +300,24 @@ TEST(WinePropertySheet, NoTaskPagesHere) {
   TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
   s.UseTaskScheduler1Only = true;
   s.Open();
-  std::u16string name = Unique(u"VrJobSheet");
-  s.CreateNewItem(name)->Save();
   dlg.TaskScheduler = &s;
   dlg.TaskName = u"NoSuchTask";
   EXPECT_EQ(Message([&] { dlg.Execute(); }), "[ETaskDialogError] Could not activate the task \"NoSuchTask\".");
-  // Wine's work items offer no property pages (IProvideTaskPage): nothing is shown.
+}
+
+// Wine's work items offer no property pages (IProvideTaskPage), so the sheet shows
+// nothing and returns at once. On Windows the sheet is shown and waits for the user:
+// the case is skipped there.
+TEST(WinePropertySheet, NoTaskPagesUnderWine) {
+  if (!vr::testsupport::UnderWine())
+    GTEST_SKIP() << "Windows shows the task's property sheet and waits for the user; this checks Wine's missing pages";
+  tasks::win::TTaskPropertiesDialog dlg;
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.UseTaskScheduler1Only = true;
+  s.Open();
+  std::u16string name = Unique(u"VrJobSheet");
+  s.CreateNewItem(name)->Save();
+  dlg.TaskScheduler = &s;
   dlg.TaskName = name;
   EXPECT_FALSE(dlg.Execute());
   ASSERT_NE(dlg.Task(), nullptr);

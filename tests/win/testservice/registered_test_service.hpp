@@ -6,14 +6,9 @@
 
 #include <string>
 
-namespace vr::testsupport {
+#include "win/support/test_files.hpp"
 
-inline std::string ExeFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path);
-  return p.substr(0, p.find_last_of('\\'));
-}
+namespace vr::testsupport {
 
 // Registers vr_test_service.exe under a unique name; stops and deletes it at the end.
 class RegisteredTestService {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "win/support/waiting.hpp"
 #include "shell/win/tray_icon_win.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
@@ -34,10 +35,7 @@ struct Window {
   ~Window() { DestroyWindow(h); }
 };
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-}
+using vr::testsupport::Pump;
 
 }  // namespace
 

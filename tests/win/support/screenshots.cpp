@@ -1,22 +1,23 @@
-// Screen captures of the Wine tests: the screen's pixels into a 24-bit .bmp file.
-#pragma once
-
-#include <windows.h>
+#include "win/support/screenshots.hpp"
 
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <cstdlib>
 
-namespace vr::testing {
+namespace vr::testsupport {
 
-// The directory the shots go to: VR_DRAWING_SHOTS or the current directory.
-inline std::string ShotPath(const char* name) {
-  const char* dir = std::getenv("VR_DRAWING_SHOTS");
-  return (dir ? std::string(dir) + "\\" : std::string()) + name;
+namespace {
+std::string ShotDir() {
+  const char* dir = std::getenv("VR_SHOT_DIR");
+  return dir && *dir ? std::string(dir) : std::string();
+}
+}  // namespace
+
+std::string ShotPath(const std::string& name) {
+  const std::string dir = ShotDir();
+  return dir.empty() ? name : dir + "\\" + name;
 }
 
-// Saves the screen rectangle r as a .bmp file; false on failure.
-inline bool SaveScreen(const RECT& r, const std::string& path) {
+bool SaveScreen(const RECT& r, const std::string& path) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);
@@ -52,18 +53,22 @@ inline bool SaveScreen(const RECT& r, const std::string& path) {
   return ok;
 }
 
-inline COLORREF ScreenPixel(int x, int y) {
+void Screenshot(const std::string& name) {
+  if (ShotDir().empty()) return;
+  SaveScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, ShotPath(name + ".bmp"));
+}
+
+COLORREF ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);
   COLORREF c = GetPixel(screen, x, y);
   ReleaseDC(nullptr, screen);
   return c;
 }
 
-// Whether two colours are within tol in every channel.
-inline bool Near(COLORREF a, COLORREF b, int tol) {
+bool Near(COLORREF a, COLORREF b, int tol) {
   auto d = [](int x, int y) { return x > y ? x - y : y - x; };
   return d(GetRValue(a), GetRValue(b)) <= tol && d(GetGValue(a), GetGValue(b)) <= tol &&
          d(GetBValue(a), GetBValue(b)) <= tol;
 }
 
-}  // namespace vr::testing
+}  // namespace vr::testsupport

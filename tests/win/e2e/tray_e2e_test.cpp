@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "win/testservice/registered_test_service.hpp"
+#include "win/support/test_files.hpp"
+#include "win/support/waiting.hpp"
 #include "win/testservice/program_start_wait.hpp"
+#include "win/testservice/registered_test_service.hpp"
 
-using vr::testsupport::ExeFolder;
-using vr::testsupport::RegisteredTestService;
-using vr::testsupport::WaitStartEnded;
+using namespace vr::testsupport;
 
 namespace {
 
@@ -34,11 +34,7 @@ DWORD State(const std::string& name) {
 }
 
 bool WaitState(const std::string& name, DWORD state, DWORD ms = 15000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    if (State(name) == state) return true;
-    Sleep(50);
-  }
-  return false;
+  return WaitUntil([&] { return State(name) == state; }, ms);
 }
 
 bool StartAndWait(const std::string& name) {
@@ -50,24 +46,10 @@ bool StartAndWait(const std::string& name) {
   return ok && WaitState(name, SERVICE_RUNNING);
 }
 
-std::string ReadFileText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 ULONGLONG WriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return 0;
   return (ULONGLONG(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
-}
-
-int CountLines(const std::string& text) {
-  int n = 0;
-  for (char c : text)
-    if (c == '\n') ++n;
-  return n;
 }
 
 struct Process {
@@ -88,26 +70,24 @@ bool Start(Process& p, const std::string& exe, const std::string& args) {
   return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
 }
 
-HWND WaitWindow(const std::string& caption, DWORD ms = 20000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    if (HWND h = FindWindowA(nullptr, caption.c_str())) return h;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
 // The open popup menu window of a process.
 HWND WaitMenuOf(DWORD pid, DWORD ms = 10000) {
-  for (DWORD t = 0; t < ms; t += 50) {
-    HWND h = nullptr;
-    while ((h = FindWindowExW(nullptr, h, L"#32768", nullptr)) != nullptr) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(h, &owner);
-      if (owner == pid && IsWindowVisible(h)) return h;
-    }
-    Sleep(50);
-  }
-  return nullptr;
+  HWND menu = nullptr;
+  WaitUntil(
+      [&] {
+        HWND h = nullptr;
+        while ((h = FindWindowExW(nullptr, h, L"#32768", nullptr)) != nullptr) {
+          DWORD owner = 0;
+          GetWindowThreadProcessId(h, &owner);
+          if (owner == pid && IsWindowVisible(h)) {
+            menu = h;
+            return true;
+          }
+        }
+        return false;
+      },
+      ms);
+  return menu;
 }
 
 // Right click on the tray icon, as the shell reports it to the icon's window.
@@ -170,11 +150,11 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   const std::string caption = "Vantorel[" + id + "]";
   Process first;
   ASSERT_TRUE(Start(first, exe, ""));
-  HWND main = WaitWindow(caption);
+  HWND main = WaitWindow(nullptr, caption, Shown::Any);
   ASSERT_NE(main, nullptr) << "no window " << caption;
   ASSERT_TRUE(WaitStartEnded(first.pi.dwProcessId)) << "the start did not end";
   // The start-up action ran once.
-  for (int i = 0; i < 200 && CountLines(ReadFileText(marker)) < 1; ++i) Sleep(50);
+  WaitLines(marker, 1, 10000);
   EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
 
   // A second start with the same identifier ends by itself, without its start-up action.
@@ -182,7 +162,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
     Process second;
     ASSERT_TRUE(Start(second, exe, ""));
     ASSERT_TRUE(second.Ended(20000)) << "the second instance kept running";
-    Sleep(300);
+    // Its start-up action would have ended before it did (it waits for it).
     EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
     EXPECT_EQ(FindWindowA(nullptr, caption.c_str()), main);
   }
@@ -206,15 +186,19 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   Key(menu, VK_DOWN);
   Key(menu, VK_DOWN);
   Key(menu, VK_RETURN);
-  Sleep(1000);
+  EXPECT_TRUE(WaitUntil([&] { return WriteTime(dir + "\\Vantorel.ini") > before; })) << "no reload took place";
+  // The reload is over once the program answers again.
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
   EXPECT_FALSE(first.Ended(0)) << "the reload ended the program";
-  EXPECT_GT(WriteTime(dir + "\\Vantorel.ini"), before) << "no reload took place";
   EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
 
   // Exit (the last item) stops the .ini file's services and ends the program.
   RightClick(main);
   menu = WaitMenuOf(first.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
+  // The menu opens after the reload's command has been handled: still one start.
+  EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
   Key(menu, VK_UP);
   Key(menu, VK_RETURN);
   EXPECT_TRUE(first.Ended(20000)) << "Exit did not end the program";
@@ -224,7 +208,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   ASSERT_TRUE(StartAndWait(svc[0].Name));
   Process third;
   ASSERT_TRUE(Start(third, exe, ""));
-  ASSERT_NE(WaitWindow(caption), nullptr);
+  ASSERT_NE(WaitWindow(nullptr, caption, Shown::Any), nullptr);
   ASSERT_TRUE(WaitStartEnded(third.pi.dwProcessId)) << "the start did not end";
   Process quit;
   ASSERT_TRUE(Start(quit, exe, "-quit -id=" + id));
