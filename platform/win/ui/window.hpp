@@ -85,4 +85,8 @@ class Window : public WindowBase {
   int modalResult_ = 0;
 };
 
+// Switches off window ghosting for the process where user32 offers it
+// (DisableProcessWindowsGhosting, looked up at run time).
+void DisableGhosting();
+
 }  // namespace vr::ui
