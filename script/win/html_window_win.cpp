@@ -75,6 +75,7 @@ void THtmlWindow::Build(THtmlWindowFlags flags) {
     pageWindow_ = view->Handle();
     textView_ = view.get();
     browser_ = std::move(view);
+    SetControlFont(pageWindow_, ui::PointFont(L"Tahoma", 8));  // the page's text follows the display scale
   }
   browser_->OnBeforeNavigate = [this](const AnsiString& url) { return BeforeNavigate(url); };
   browser_->OnTitleChange = [this](const std::u16string& title) {

@@ -1,7 +1,10 @@
 #include "shell/win/message_flash_win.hpp"
 
 #include "platform/ini.hpp"
+#include <algorithm>
+
 #include "platform/win/ui/colors.hpp"
+#include "platform/win/ui/placement.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::shell::win {
@@ -44,9 +47,21 @@ void TFormMessageFlash::SetWordWrap(bool on) {
 }
 
 void TFormMessageFlash::Layout() {
-  SetWindowPos(Handle(), nullptr, 0, 0, Scale(sizes_.windowWidth), Scale(sizes_.windowHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  PlaceControl(rich_.Handle(), 0, kPanelHeight, sizes_.richWidth, sizes_.richHeight);
+  // The planned sizes at the display scale, kept inside the work area (the rich edit
+  // gives up what the window cannot have; its scroll bars show the rest).
+  const ScreenBox area = ui::WorkAreaFor(Handle());
+  const int w = Scale(sizes_.windowWidth), h = Scale(sizes_.windowHeight);
+  const int cutW = std::max(0, w - area.Width()), cutH = std::max(0, h - area.Height());
+  SetWindowPos(Handle(), nullptr, 0, 0, w - cutW, h - cutH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  MoveWindow(rich_.Handle(), 0, Scale(kPanelHeight), Scale(sizes_.richWidth) - cutW, Scale(sizes_.richHeight) - cutH,
+             TRUE);
+  // A window that is not on the screen yet, or that has grown out of the work area, comes
+  // up centred and whole.
+  RECT r{};
+  GetWindowRect(Handle(), &r);
+  if (!IsWindowVisible(Handle()) || r.left < area.left || r.top < area.top || r.right > area.right ||
+      r.bottom > area.bottom)
+    ui::Centre(Handle());
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 

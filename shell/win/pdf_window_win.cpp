@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "platform/win/ui/colors.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/placement.hpp"
@@ -22,9 +24,10 @@ TFormPdf::TFormPdf(HINSTANCE, const std::u16string& lastFileName) : fileName_(la
   spec.title = u"PDF Viewer";
   spec.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   Create(spec);
-  // The designed window: 1007 x 607 pixels at 96 DPI, centred.
-  const UINT dpi = Dpi();
-  SetWindowPos(Handle(), nullptr, 0, 0, ui::Scale(1007, dpi), ui::Scale(607, dpi), SWP_NOMOVE | SWP_NOZORDER);
+  // The designed window: 1007 x 607 pixels at 96 DPI, centred, inside the work area.
+  const ScreenBox area = ui::WorkAreaFor(nullptr);
+  SetWindowPos(Handle(), nullptr, 0, 0, std::min(Scale(1007), area.Width()), std::min(Scale(607), area.Height()),
+               SWP_NOMOVE | SWP_NOZORDER);
   ui::Centre(Handle());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/ui/colors.hpp"
+#include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/placement.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/ini_sections.hpp"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kMargin = 20;
 constexpr int kRowWidth = 434;
 constexpr int kClientWidth = kRowWidth + 2 * kMargin;
+constexpr int kTextLeft = kMargin + 100 + 16;  // the texts beside the picture
 // Vertical places of the parts (client coordinates).
 constexpr int kStatusRowTop = 132;
 constexpr int kResultTop = 160;
@@ -87,7 +89,16 @@ TSplashScreen::~TSplashScreen() { view_.labels.clear(); }
 void TSplashScreen::Layout() {
   // Sized to the content with 20 pixels above and below, centred on the screen.
   const int bottom = (panel2_ || growForPanel_ ? kUpdateTop + kUpdateHeight : kAnimationTop + 18) + kMargin;
-  PlaceCentred(kClientWidth, bottom);
+  // As wide as the longest text beside the picture needs (design pixels), at least the
+  // designed width.
+  auto width = [](const ui::FontSpec& font, const std::u16string& text) {
+    return static_cast<int>(ui::MeasureText(ui::Font(font, ui::kDesignDpi), W(text)).cx);
+  };
+  int texts = width(kTitleFont, title_);
+  for (const std::u16string* t : {&label1_, &label3_, &label5_, &view_.label1, &view_.label3, &view_.label5})
+    texts = std::max(texts, width(kBigFont, *t));
+  clientWidth_ = std::max(kClientWidth, kTextLeft + texts + kMargin);
+  PlaceCentred(clientWidth_, bottom);
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -97,6 +108,7 @@ void TSplashScreen::SetStartTexts(const std::u16string& title, const std::u16str
   label1_ = status1;
   label3_ = wait1;
   label5_.clear();
+  Layout();
   Repaint();
 }
 
@@ -134,12 +146,10 @@ void TSplashScreen::Close(const CloseContext& ctx) {
   in.localVersionText = ctx.localVersionText;
   in.webVersionText = ctx.webVersionText;
   view_ = ComputeSplashClose(in);
-  // The window takes the update panel's room now: it gets to the screen with the
-  // message processing of step 5, before the panel is drawn in it.
-  if (view_.showUpdatePanel) {
-    growForPanel_ = true;
-    Layout();
-  }
+  // The window takes the update panel's room (and the width of the texts to come) now:
+  // it gets to the screen with the message processing of step 5, before they are drawn.
+  growForPanel_ = view_.showUpdatePanel;
+  Layout();
 
   // 3. The first hold, then the animation goes.
   for (int i = 0; i < kSplashFirstWaitSteps; ++i) HoldWithoutMessages(firstWaitStepMs_);
@@ -185,7 +195,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
   GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
   Text(dc, FontAt(kPictureFont), RGB(255, 255, 255), u"V", pic, DT_CENTER | DT_VCENTER);
 
-  const int left = kMargin + 100 + 16, right = kClientWidth - kMargin;
+  const int left = kTextLeft, right = clientWidth_ - kMargin;
   Text(dc, FontAt(kTitleFont), RGB(0, 128, 0), title_, at(left, kMargin, right, kMargin + 30), DT_LEFT);
   Text(dc, FontAt(kBigFont), RGB(128, 0, 128), label1_, at(left, kMargin + 36, right, kMargin + 66), DT_LEFT);
   const RECT waitPlace = at(left, kMargin + 72, right, kMargin + 102);
@@ -196,7 +206,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
     HFONT status = FontAt(kStatusFont);
     int rowWidth = 0;
     for (const auto& l : view_.labels) rowWidth += Extent(dc, status, l.text).cx;
-    int x = Scale(kMargin) + (Scale(kRowWidth) - rowWidth) / 2;
+    int x = (Scale(clientWidth_) - rowWidth) / 2;
     for (const auto& l : view_.labels) {
       const int w = Extent(dc, status, l.text).cx;
       Text(dc, status, l.running ? RGB(0, 128, 0) : RGB(255, 0, 0), l.text,
@@ -204,7 +214,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
       x += w;
     }
   }
-  Text(dc, FontAt(kResultFont), RGB(0, 0, 255), label2_, at(kMargin, kResultTop, kMargin + kRowWidth, kResultTop + 22),
+  Text(dc, FontAt(kResultFont), RGB(0, 0, 255), label2_, at(kMargin, kResultTop, clientWidth_ - kMargin, kResultTop + 22),
        DT_CENTER);
 
   if (animation_) {
@@ -212,7 +222,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
     HGDIOBJ ob = SelectObject(dc, ui::SolidBrush(RGB(0, 128, 0)));
     HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
     for (int i = 0; i < 5; ++i) {
-      const int cx = kClientWidth / 2 - 40 + i * 20;
+      const int cx = clientWidth_ / 2 - 40 + i * 20;
       const RECT dot = at(cx - 5, kAnimationTop + 4, cx + 5, kAnimationTop + 14);
       Ellipse(dc, dot.left, dot.top, dot.right, dot.bottom);
     }
@@ -221,9 +231,10 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
   }
 
   if (panel2_) {
-    RECT p = at(kMargin, kUpdateTop, kMargin + kRowWidth, kUpdateTop + kUpdateHeight);
+    const int panelLeft = (clientWidth_ - kRowWidth) / 2;
+    RECT p = at(panelLeft, kUpdateTop, panelLeft + kRowWidth, kUpdateTop + kUpdateHeight);
     DrawEdge(dc, &p, EDGE_ETCHED, BF_RECT);
-    const int l = kMargin + 10, mid = kMargin + 150, r = kMargin + kRowWidth - 10, t = kUpdateTop;
+    const int l = panelLeft + 10, mid = panelLeft + 150, r = panelLeft + kRowWidth - 10, t = kUpdateTop;
     Text(dc, FontAt(kResultFont), RGB(0, 0, 0), u"Vantorel for Harbexserver", at(l, t + 6, r, t + 24), DT_LEFT);
     Text(dc, FontAt(kPanelFont), RGB(0, 0, 0), u"Your version:", at(l, t + 28, mid, t + 44), DT_LEFT);
     Text(dc, FontAt(kPanelFont), RGB(255, 0, 0), view_.yourVersion, at(mid, t + 28, r, t + 44), DT_LEFT);

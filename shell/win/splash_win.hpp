@@ -63,6 +63,7 @@ class TSplashScreen : public ui::Window {
   bool panel1_ = false;
   bool panel2_ = false;
   bool growForPanel_ = false;
+  int clientWidth_ = 0;  // design pixels
 };
 
 }  // namespace vr::shell::win

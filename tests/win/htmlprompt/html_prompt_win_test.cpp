@@ -432,7 +432,10 @@ std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::fu
     GetWindowRect(edit, &er);
     seen.labelHeight = lr.bottom - lr.top;
     seen.editTop = er.top - lr.top;
-    if (shot) Screenshot(shot);
+    if (shot) {
+      Screenshot(shot);
+      vr::testing::ShotWindow(dlg, shot);
+    }
     drive(dlg);
   });
 }

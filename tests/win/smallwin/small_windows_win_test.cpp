@@ -17,7 +17,9 @@
 #include "shell/win/shell_win.hpp"
 #include "shell/win/message_items_win.hpp"
 #include "shell/win/splash_win.hpp"
+#include "shell/win/balloon_hint_win.hpp"
 #include "platform/win/ui/dpi.hpp"
+#include "platform/win/ui/placement.hpp"
 #include "platform/win/ui/links.hpp"
 #include "win/ui/window_shots.hpp"
 
@@ -40,6 +42,9 @@ void Shot(HWND window, const char* name) { vr::testing::ShotWindow(window, name)
 
 // Design pixels at the display's DPI.
 int Px(int designPixels) { return ui::Scale(designPixels, ui::SystemDpi()); }
+// A window's outer size at the display's DPI, as far as the work area holds it.
+int FitWidth(int designPixels) { return std::min(Px(designPixels), ui::WorkAreaFor(nullptr).Width()); }
+int FitHeight(int designPixels) { return std::min(Px(designPixels), ui::WorkAreaFor(nullptr).Height()); }
 
 SIZE WindowSize(HWND h) {
   RECT r;
@@ -200,8 +205,8 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   EXPECT_EQ(e.mode, u"FLASH");
   ASSERT_TRUE(IsWindowVisible(flash.Handle()));
   const MessageItemPlan plan = PlanMessageItem(e, TahomaMeasure());
-  EXPECT_EQ(WindowSize(flash.Handle()).cx, Px(plan.windowWidth));
-  EXPECT_EQ(WindowSize(flash.Handle()).cy, Px(plan.windowHeight));
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, FitWidth(plan.windowWidth));
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, FitHeight(plan.windowHeight));
   EXPECT_EQ(WindowSize(flash.RichEdit()).cx, Px(plan.richWidth));
   // The text's lines fit beside each other at any scale: the window grows with the text.
   RECT client{};
@@ -228,8 +233,8 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   r.widthChange = -100;
   items.MessageItem(r, warn);
   EXPECT_TRUE(flash.WordWrap());
-  EXPECT_EQ(WindowSize(flash.Handle()).cx, Px(659));
-  EXPECT_EQ(WindowSize(flash.Handle()).cy, Px(740));
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, FitWidth(659));
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, FitHeight(740));
   EXPECT_NE(RichText(flash.RichEdit()).find(u"Bold title"), std::u16string::npos);
   EXPECT_EQ(items.LastFileName(), rtf);
   Pump();
@@ -256,7 +261,7 @@ TEST(MessageItems, PdfWindowShowsTheDocumentName) {
   ASSERT_TRUE(IsWindowVisible(pdf.Handle()));
   EXPECT_EQ(pdf.FileName(), u"C:\\docs\\manual.pdf");
   EXPECT_EQ(pdf.DisplayMode(), 2);
-  EXPECT_EQ(WindowSize(pdf.Handle()).cx, Px(1007));
+  EXPECT_EQ(WindowSize(pdf.Handle()).cx, FitWidth(1007));
   wchar_t caption[64];
   GetWindowTextW(pdf.Handle(), caption, 64);
   EXPECT_EQ(vr::win::U(caption), u"PDF Viewer");
@@ -300,6 +305,25 @@ TEST(MessageItems, FlashLinksOpenOnlyWebAndMailAddresses) {
   EXPECT_EQ(opened[0], L"https://example.org/");
   EXPECT_EQ(opened[1], L"mailto:admin@example.org");
   EXPECT_EQ(opened[2], L"http://www.example.org");
+}
+
+// The balloon hint at the display scale: its shape and text box grow with the text.
+TEST(BalloonHint, SizedAtTheDisplayScale) {
+  TMonHint hint;
+  const std::wstring text = L"Double-click the interface to view all information.";
+  const RECT r = hint.CalcHintRect(1000, text);
+  hint.ShowAt(POINT{300, 300}, text);
+  HWND w = hint.Handle();
+  ASSERT_NE(w, nullptr);
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  EXPECT_EQ(wr.right - wr.left, r.right - r.left);
+  EXPECT_EQ(wr.left + Px(23), 300) << "the tail's tip at the point";
+  // The text wraps at about 200 design pixels whatever the scale.
+  EXPECT_LE(wr.right - wr.left, Px(200 + 16));
+  EXPECT_GE(wr.bottom - wr.top, Px(30 + 10));
+  Shot(w, "balloon_hint");
+  hint.Hide();
 }
 
 }  // namespace
