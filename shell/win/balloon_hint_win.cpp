@@ -20,9 +20,22 @@ RECT DesignRect(const RECT& r, UINT dpi) {
   return RECT{d(r.left), d(r.top), d(r.right), d(r.bottom)};
 }
 
+// The platform's hint font: the system's status font.
+ui::FontSpec HintFontSpec() {
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof ncm;
+  ui::FontSpec spec = ui::MessageFontSpec();
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && ncm.lfStatusFont.lfFaceName[0]) {
+    spec.face = ncm.lfStatusFont.lfFaceName;
+    const int height = ncm.lfStatusFont.lfHeight < 0 ? -ncm.lfStatusFont.lfHeight : ncm.lfStatusFont.lfHeight;
+    if (height > 0) spec.size = MulDiv(height, 72, static_cast<int>(ui::SystemDpi()));
+  }
+  return spec;
+}
+
 }  // namespace
 
-HFONT TMonHint::HintFont() const { return ui::MessageFont(Handle() ? Dpi() : ui::SystemDpi()); }
+HFONT TMonHint::HintFont() const { return ui::Font(HintFontSpec(), Handle() ? Dpi() : ui::SystemDpi()); }
 
 void TMonHint::EnsureWindow() {
   if (Handle()) return;
@@ -40,7 +53,7 @@ RECT TMonHint::CalcHintRect(int /*maxWidth*/, const std::wstring& hint) {
   // Measured in design pixels (the font at 96 DPI), then scaled to the display's DPI.
   const UINT dpi = Handle() ? Dpi() : ui::SystemDpi();
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ui::MessageFont(ui::kDesignDpi));
+  HGDIOBJ old = SelectObject(dc, ui::Font(HintFontSpec(), ui::kDesignDpi));
   RECT r{0, 0, vr::shell::kBalloonMaxTextWidth, 0};
   DrawTextW(dc, hint.c_str(), int(hint.size()), &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
