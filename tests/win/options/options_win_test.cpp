@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "options/win/options_win.hpp"
+#include "platform/win/ui/dpi.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
 
@@ -158,16 +159,13 @@ TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
   EXPECT_TRUE(IsWindowVisible(h));
   RECT rc;
   GetClientRect(h, &rc);
-  EXPECT_EQ(rc.right, 520);
-  EXPECT_EQ(rc.bottom, 461);
+  EXPECT_EQ(rc.right, vr::ui::Scale(520, vr::ui::SystemDpi()));
+  EXPECT_EQ(rc.bottom, vr::ui::Scale(461, vr::ui::SystemDpi()));
   HWND list = GetDlgItem(h, WinIntfDialog::kListId);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 21);
   EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
   EXPECT_EQ(ItemText(list, 4, 1), u"1000 Mbps");
-  Pump(300);
-  RECT wr;
-  GetWindowRect(h, &wr);
-  vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("intf_dialog.bmp"));
+  vr::testsupport::ShotWindow(h, "intf_dialog");
   dlg.Show(1);  // a second adapter while open: still the first
   EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
   SendMessageW(h, WM_COMMAND, WinIntfDialog::kOkButtonId, 0);
@@ -244,10 +242,7 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
   it.iItem = 1;
   SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   EXPECT_NE(it.iImage, 0);
-  Pump(300);
-  RECT wr;
-  GetWindowRect(host, &wr);
-  vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("adapter_list.bmp"));
+  vr::testsupport::ShotWindow(host, "adapter_list");
 
   NMHDR dbl{lv, 0, static_cast<UINT>(NM_DBLCLK)};
   SendMessageW(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&dbl));
@@ -283,19 +278,51 @@ TEST(WinOptionsUpdate, ChangeLogWindowOkAndCancel) {
                                         MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&ok), 2);
                                         MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&cancel), 2);
                                         if (button == kChangeLogOkId) {
-                                          Pump(300);
-                                          RECT wr;
-                                          GetWindowRect(h, &wr);
-                                          vr::testsupport::SaveScreen(wr, vr::testsupport::ShotPath("change_log.bmp"));
+                                          vr::testsupport::ShotWindow(h, "change_log");
                                         }
                                         PostMessageW(h, WM_COMMAND, button, 0);
                                       });
     EXPECT_EQ(result, button == kChangeLogOkId);
     EXPECT_EQ(caption, u"Change log for Vantorel");
-    EXPECT_EQ(client.right, 733);
-    EXPECT_EQ(client.bottom, 414);
-    EXPECT_EQ(ok.left, (733 - 75 - 75 - 6) / 2);
+    const int dpi = static_cast<int>(vr::ui::SystemDpi());
+    auto px = [dpi](int design) { return vr::ui::Scale(design, static_cast<UINT>(dpi)); };
+    EXPECT_EQ(client.right, px(733));
+    EXPECT_EQ(client.bottom, px(414));
+    EXPECT_EQ(ok.left, (px(733) - px(75) - px(75) - 6) / 2);
     EXPECT_EQ(cancel.left, ok.right + 3);
-    EXPECT_GE(ok.top, 414 - 41);
+    EXPECT_GE(ok.top, px(414) - px(41));
   }
+}
+
+namespace {
+// The colour the window's background is painted with, printed into a memory bitmap.
+COLORREF PrintedBackground(HWND h) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 40);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 40, 40};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SendMessageW(h, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+  const COLORREF c = GetPixel(mem, 2, 2);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+}  // namespace
+
+// A first dialog that has gone must not take the background of the next one with it.
+TEST(WinOptionsNetwork, ALaterInterfaceDialogStillPaintsItsMoneyGreen) {
+  {
+    WinIntfDialog first([] { return std::make_unique<TwoAdapters>(); }, std::make_unique<QuietClipboard>());
+    first.Show(0);
+    ASSERT_NE(first.Handle(), nullptr);
+    EXPECT_EQ(PrintedBackground(static_cast<HWND>(first.Handle())), RGB(0xC0, 0xDC, 0xC0));
+  }
+  WinIntfDialog second([] { return std::make_unique<TwoAdapters>(); }, std::make_unique<QuietClipboard>());
+  second.Show(0);
+  ASSERT_NE(second.Handle(), nullptr);
+  EXPECT_EQ(PrintedBackground(static_cast<HWND>(second.Handle())), RGB(0xC0, 0xDC, 0xC0));
 }

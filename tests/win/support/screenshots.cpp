@@ -58,6 +58,26 @@ void Screenshot(const std::string& name) {
   SaveScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, ShotPath(name + ".bmp"));
 }
 
+void ShotWindow(HWND hwnd, const char* name) {
+  if (ShotDir().empty() || !hwnd) return;
+  for (int i = 0; i < 20; ++i) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(10);
+  }
+  GdiFlush();
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  SaveScreen(r, ShotPath(std::string(name) + "-" + std::to_string(dpi) + ".bmp"));
+}
+
 COLORREF ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);
   COLORREF c = GetPixel(screen, x, y);

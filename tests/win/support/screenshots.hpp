@@ -19,6 +19,10 @@ bool SaveScreen(const RECT& r, const std::string& path);
 // VR_SHOT_DIR is not set.
 void Screenshot(const std::string& name);
 
+// A window as VR_SHOT_DIR\name-DPI.bmp (name-96.bmp, name-144.bmp) once its pending
+// painting is done (bounded); nothing when VR_SHOT_DIR is not set.
+void ShotWindow(HWND hwnd, const char* name);
+
 COLORREF ScreenPixel(int x, int y);
 
 // Whether two colours are within tol in every channel.
