@@ -19,7 +19,7 @@ std::u16string GetTimeString(const std::u16string& entry);
 // The first entry standing for the same minutes as the duration, or -1.
 int GetTimeIndex(const std::vector<std::u16string>& entries, const std::u16string& duration, bool includesZero);
 
-class PropsDlgView : public DialogMessages {
+class PropsDlgView : public virtual DialogMessages {
  public:
   virtual int SelectAction() = 0;  // the action choice's modal result (1, 6, 14, -1, Cancel)
   virtual bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) = 0;

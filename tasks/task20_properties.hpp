@@ -12,7 +12,7 @@
 
 namespace vr::tasks {
 
-class Task20View : public DialogMessages {
+class Task20View : public virtual DialogMessages {
  public:
   virtual bool EditTrigger(TTrigger& trigger) = 0;
   virtual bool EditAction(std::unique_ptr<TActionRecord>& record, bool isNew) = 0;

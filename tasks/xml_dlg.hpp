@@ -11,7 +11,7 @@
 
 namespace vr::tasks {
 
-class XmlDlgView : public DialogMessages {
+class XmlDlgView : public virtual DialogMessages {
  public:
   virtual void SetClipboardText(const std::u16string& text) = 0;
   virtual std::u16string OpenFileName() = 0;  // empty: cancelled
