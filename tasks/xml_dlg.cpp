@@ -51,9 +51,14 @@ std::u16string DecodeXmlFile(const std::string& b) {
 
 std::string EncodeXmlFile(const std::u16string& text) {
   std::string out = "\xFF\xFE";
-  for (char16_t c : text) {
+  auto put = [&](char16_t c) {
     out += static_cast<char>(c & 0xFF);
     out += static_cast<char>(c >> 8);
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Lines end with CR LF, as in the files the Task Scheduler exports.
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) put(u'\r');
+    put(text[i]);
   }
   return out;
 }

@@ -30,7 +30,7 @@ struct XmlDlgForm {
 
 // The text of an XML file: a byte-order mark decides, else UTF-8 when the bytes are UTF-8, else the code page.
 std::u16string DecodeXmlFile(const std::string& bytes);
-std::string EncodeXmlFile(const std::u16string& text);  // UTF-16LE with a byte-order mark
+std::string EncodeXmlFile(const std::u16string& text);  // UTF-16LE with a byte-order mark, CR LF line ends
 // The XML parser's complaint about the text with its line and column; empty when the text is well-formed.
 std::u16string XmlParseProblem(const std::u16string& xml);
 
