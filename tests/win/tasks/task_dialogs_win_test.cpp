@@ -118,18 +118,52 @@ auto Driven(Show show, const std::function<void()>& drive) {
 }
 
 // Types a file name into a file dialog and confirms it.
+std::wstring ThreadWindows() {
+  std::wstring all;
+  EnumThreadWindows(
+      g_uiThread,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t text[256] = {}, cls[64] = {};
+        GetWindowTextW(h, text, 255);
+        GetClassNameW(h, cls, 63);
+        *reinterpret_cast<std::wstring*>(lp) += std::wstring(L"[") + cls + L"|" + text + L"|" +
+                                                (IsWindowVisible(h) ? L"v" : L"h") + L"] ";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
 bool ChooseFile(const std::wstring& title, const std::wstring& path) {
   HWND fd = WaitDialog(title);
-  if (!fd) return false;
-  HWND edit = GetDlgItem(fd, 0x480);  // edt1
-  if (!edit) {
-    HWND combo = GetDlgItem(fd, 0x47C);  // cmb13
-    edit = combo ? FindWindowExW(combo, nullptr, L"Edit", nullptr) : nullptr;
+  if (!fd) {
+    ADD_FAILURE() << "no file dialog among: " << Utf16ToUtf8(std::u16string(ThreadWindows().begin(), ThreadWindows().end()));
+    return false;
   }
-  if (!edit) return false;
+  // The file name field: the dialog's visible, writable edit field.
+  HWND edit = nullptr;
+  EnumChildWindows(
+      fd,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(h, cls, 31);
+        if (_wcsicmp(cls, L"Edit") == 0 && IsWindowVisible(h) && !(GetWindowLongW(h, GWL_STYLE) & ES_READONLY)) {
+          *reinterpret_cast<HWND*>(lp) = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&edit));
+  if (!edit) {
+    ADD_FAILURE() << "no file name field";
+    return false;
+  }
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  PostMessageW(fd, WM_COMMAND, IDOK, 0);
-  return WaitFor([&] { return !IsWindow(fd) || !IsWindowVisible(fd); });
+  PostMessageW(fd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fd, IDOK)));
+  if (WaitFor([&] { return !IsWindow(fd) || !IsWindowVisible(fd); })) return true;
+  std::wstring all = ThreadWindows();
+  ADD_FAILURE() << "the file dialog stayed open: " << Utf16ToUtf8(std::u16string(all.begin(), all.end()));
+  return false;
 }
 
 // Confirms the message box the dialog shows, and gives back its text.
@@ -182,12 +216,8 @@ TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
                    [&] {
                      HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
                      ASSERT_TRUE(d);
-                     // The "Actions" tab, clicked.
-                     HWND tabs = GetDlgItem(d, IDC_T20_TABS);
-                     RECT r;
-                     SendMessageW(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
-                     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
-                     RealClick(d, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                     // The "Actions" tab.
+                     SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 2, 0);
                      HWND actions = GetDlgItem(d, IDC_T20_ACTIONS);
                      EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(actions) != FALSE; }));
                      Press(d, IDC_T20_ACTION_NEW);
