@@ -18,7 +18,7 @@ class EditTaskActionWindow : public TaskDialog {
   const EditTaskActionPresenter& Presenter() const { return p_; }
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     const EditTaskActionForm& f = p_.form;
     SetWindowTextW(Handle(), std::wstring(f.caption.begin(), f.caption.end()).c_str());
     FillCombo(IDC_EA_KIND, ChoiceList{{u"Start a program", u"Send an e-mail (deprecated)", u"Display a message (deprecated)"},
@@ -40,7 +40,7 @@ class EditTaskActionWindow : public TaskDialog {
     Enable(IDOK, p_.OkEnabled());
     return true;
   }
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (id == IDC_EA_EXE_BROWSE && code == BN_CLICKED) {
       wchar_t file[MAX_PATH] = {};
       std::u16string current = Text(IDC_EA_EXE_NAME);
@@ -81,7 +81,7 @@ class EditTaskActionWindow : public TaskDialog {
 
 bool EditAction(std::unique_ptr<TActionRecord>& record, bool isNew) {
   EditTaskActionWindow w(record.get(), isNew);
-  if (w.DoModal() != IDOK) return false;
+  if (w.Run() != IDOK) return false;
   w.Presenter().Ok(record);
   return true;
 }

@@ -1,7 +1,7 @@
 // Control ids of the action editor (edit_task_action.rc).
 #pragma once
 
-#define IDD_EDIT_TASK_ACTION 1712
+#define IDD_EDIT_TASK_ACTION 4012
 #define IDC_EA_KIND 102
 #define IDC_EA_EXE_NAME 201
 #define IDC_EA_EXE_BROWSE 202

@@ -24,7 +24,7 @@ class EditTriggerWindow : public TaskDialog {
   explicit EditTriggerWindow(TTrigger& trigger) : TaskDialog(IDD_EDIT_TRIGGER), p_(trigger, *this, NowLocal()) {}
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     const EditTriggerForm& f = p_.form;
     ChoiceList kind{{f.kindCaption}, 0};
     FillCombo(IDC_ET_KIND, kind);
@@ -86,7 +86,7 @@ class EditTriggerWindow : public TaskDialog {
     return true;
   }
 
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (code != BN_CLICKED) return false;
     int kind = id == IDC_ET_MONTHS_EDIT        ? mkMonths
                : id == IDC_ET_MONTH_DAYS_EDIT  ? mkDays
@@ -185,7 +185,7 @@ class EditTriggerWindow : public TaskDialog {
 
 bool EditTrigger(TTrigger& trigger) {
   EditTriggerWindow w(trigger);
-  return w.DoModal() == IDOK;
+  return w.Run() == IDOK;
 }
 
 }  // namespace vr::tasks::win

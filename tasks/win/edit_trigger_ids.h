@@ -1,7 +1,7 @@
 // Control ids of the trigger editor (edit_trigger.rc).
 #pragma once
 
-#define IDD_EDIT_TRIGGER 1710
+#define IDD_EDIT_TRIGGER 4010
 #define IDC_ET_KIND 100
 #define IDC_ET_SETTINGS 101
 // Schedule page.

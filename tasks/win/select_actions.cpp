@@ -14,7 +14,7 @@ class SelectActionsWindow : public TaskDialog {
   SelectActionsWindow() : TaskDialog(IDD_SELECT_ACTIONS) {}
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     int choice = SelectActionsPresenter::Instance().choice;
     for (int i = 0; i < 3; ++i) SetChecked(IDC_SA_APPLICATION + i, i == choice);
     return true;
@@ -36,7 +36,7 @@ class SelectActionsWindow : public TaskDialog {
 
 int ShowSelectActions() {
   SelectActionsWindow w;
-  return static_cast<int>(w.DoModal());
+  return static_cast<int>(w.Run());
 }
 
 }  // namespace vr::tasks::win

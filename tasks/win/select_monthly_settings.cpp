@@ -15,7 +15,7 @@ class SelectMonthlySettingsWindow : public TaskDialog {
   uint32_t Mask() const { return p_.Mask(); }
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     HWND list = Item(IDC_SM_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES);
     const auto& items = MaskItems(p_.kind);
@@ -32,7 +32,7 @@ class SelectMonthlySettingsWindow : public TaskDialog {
     ready_ = true;
     return true;
   }
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (id == IDC_SM_SELECT_ALL && code == BN_CLICKED) {
       p_.SelectAllClicked(Checked(IDC_SM_SELECT_ALL));
       Refresh();
@@ -64,7 +64,7 @@ class SelectMonthlySettingsWindow : public TaskDialog {
 
 bool SelectMask(int kind, uint32_t& mask) {
   SelectMonthlySettingsWindow w(kind, mask);
-  if (w.DoModal() != IDOK) return false;
+  if (w.Run() != IDOK) return false;
   mask = w.Mask();
   return true;
 }

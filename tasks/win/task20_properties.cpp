@@ -70,7 +70,7 @@ class Task20Window : public TaskDialog, public Task20View {
   std::vector<std::u16string> NetworkProfiles() override { return ReadNetworkProfiles(); }
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     const Task20Form& f = p_.form;
     SetWindowTextW(Handle(), Wide(f.caption).c_str());
     HWND tabs = Item(IDC_T20_TABS);
@@ -134,7 +134,7 @@ class Task20Window : public TaskDialog, public Task20View {
     return true;
   }
 
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (code == CBN_SELCHANGE) {
       Collect();
       Refresh();
@@ -270,7 +270,7 @@ class Task20Window : public TaskDialog, public Task20View {
 
 bool EditTask20(TTaskItem& task) {
   Task20Window w(task);
-  return w.DoModal() == IDOK;
+  return w.Run() == IDOK;
 }
 
 }  // namespace vr::tasks::win

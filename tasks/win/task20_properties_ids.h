@@ -3,7 +3,7 @@
 // 400 Actions, 500 Conditions, 600 Settings.
 #pragma once
 
-#define IDD_TASK20_PROPERTIES 1716
+#define IDD_TASK20_PROPERTIES 4016
 #define IDC_T20_TABS 100
 #define IDC_T20_NAME 202
 #define IDC_T20_LOCATION 204

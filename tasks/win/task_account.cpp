@@ -18,7 +18,7 @@ class TaskAccountWindow : public TaskDialog {
   const TaskAccountPresenter& Presenter() const { return p_; }
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     SetText(IDC_TA_USER_LABEL, p_.userLabel);
     SetText(IDC_TA_USER, p_.userName);
     if (p_.isGroup) {
@@ -33,7 +33,7 @@ class TaskAccountWindow : public TaskDialog {
     Refresh();
     return true;
   }
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (id == IDC_TA_PASSWORD && code == EN_CHANGE && !loading_) {
       std::u16string text = Text(IDC_TA_PASSWORD);
       p_.PasswordEdited(text);
@@ -70,7 +70,7 @@ class TaskAccountWindow : public TaskDialog {
 
 bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) {
   TaskAccountWindow w(user, password, isGroup);
-  if (w.DoModal() != IDOK) return false;
+  if (w.Run() != IDOK) return false;
   std::fill(password.begin(), password.end(), u'\0');
   w.Presenter().Ok(user, password);
   return true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/win/ui/colors.hpp"
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
 #include "tasks/win/xml_dlg_ids.h"
@@ -14,8 +15,6 @@
 namespace vr::tasks::win {
 
 namespace {
-
-constexpr COLORREF kMoneyGreen = RGB(192, 220, 192);
 
 std::u16string WithCrLf(const std::u16string& text) {
   std::u16string r;
@@ -31,11 +30,6 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
  public:
   XmlDlgWindow(TTaskScheduler& scheduler, TTaskItem* task)
       : TaskDialog(IDD_XML_DLG), p_(scheduler, task, *this, GetTickCount()) {}
-  ~XmlDlgWindow() override {
-    if (bold_) DeleteObject(bold_);
-    if (fixed_) DeleteObject(fixed_);
-    if (brush_) DeleteObject(brush_);
-  }
   bool ReadFailed() const { return p_.ReadFailed(); }
 
   void SetClipboardText(const std::u16string& text) override {
@@ -65,7 +59,7 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
   void FocusXml() override { SetFocus(Item(IDC_XD_XML)); }
 
  protected:
-  bool OnInit() override {
+  bool OnOpen() override {
     const XmlDlgForm& f = p_.form;
     SetWindowTextW(Handle(), std::wstring(f.caption.begin(), f.caption.end()).c_str());
     Show(IDC_XD_IMPORT, f.importMode);
@@ -73,28 +67,18 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
     Show(IDC_XD_SAVE, !f.importMode);
     SetText(IDC_XD_NAME, f.taskName);
     SetText(IDC_XD_XML, WithCrLf(f.xml));
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
-    LOGFONTW lf{};
-    GetObjectW(font, sizeof lf, &lf);
-    LONG height = lf.lfHeight;
-    lf.lfWeight = FW_BOLD;
-    bold_ = CreateFontIndirectW(&lf);
-    LOGFONTW mono{};
-    mono.lfHeight = height;
-    wcscpy(mono.lfFaceName, L"Courier New");
-    fixed_ = CreateFontIndirectW(&mono);
-    SendDlgItemMessageW(Handle(), IDC_XD_NAME_LABEL, WM_SETFONT, reinterpret_cast<WPARAM>(bold_), FALSE);
-    SendDlgItemMessageW(Handle(), IDC_XD_XML_LABEL, WM_SETFONT, reinterpret_cast<WPARAM>(bold_), FALSE);
-    SendDlgItemMessageW(Handle(), IDC_XD_XML, WM_SETFONT, reinterpret_cast<WPARAM>(fixed_), FALSE);
+    SetControlFont(Item(IDC_XD_NAME_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
+    SetControlFont(Item(IDC_XD_XML_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
+    SetControlFont(Item(IDC_XD_XML), vr::ui::PointFont(L"Courier New", 9));
     SendDlgItemMessageW(Handle(), IDC_XD_XML, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-    brush_ = CreateSolidBrush(kMoneyGreen);
+    SetBackground(vr::ui::clMoneyGreen);
     RECT r;
     GetWindowRect(Handle(), &r);
     minSize_ = {r.right - r.left, r.bottom - r.top};
     Layout();
     return true;
   }
-  bool OnCommand(int id, int code, HWND) override {
+  bool OnControl(int id, int code, HWND) override {
     if (code != BN_CLICKED) return false;
     Collect();
     switch (id) {
@@ -111,32 +95,19 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
     }
   }
   void OnOK() override {}  // Enter in the editor is a line break, not OK
-  INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override {
-    switch (msg) {
-      case WM_CTLCOLORDLG:
-        handled = true;
-        return reinterpret_cast<INT_PTR>(brush_);
-      case WM_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(wp);
-        int id = GetDlgCtrlID(reinterpret_cast<HWND>(lp));
-        if (id == IDC_XD_NAME || id == IDC_XD_XML) return 0;  // read-only edits keep their colours
-        SetBkColor(dc, kMoneyGreen);
-        SetTextColor(dc, id == IDC_XD_NAME_LABEL ? RGB(128, 0, 0) : id == IDC_XD_XML_LABEL ? RGB(128, 0, 128) : GetSysColor(COLOR_WINDOWTEXT));
-        handled = true;
-        return reinterpret_cast<INT_PTR>(brush_);
-      }
-      case WM_GETMINMAXINFO: {
-        auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
-        if (minSize_.x) mm->ptMinTrackSize = minSize_;
-        handled = true;
-        return 0;
-      }
-      case WM_SIZE:
-        Layout();
-        handled = true;
-        return 0;
-      default: return 0;
-    }
+  HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override {
+    HBRUSH brush = Dialog::OnCtlColor(msg, dc, control);
+    int id = GetDlgCtrlID(control);
+    if (msg == WM_CTLCOLORSTATIC && (id == IDC_XD_NAME_LABEL || id == IDC_XD_XML_LABEL))
+      SetTextColor(dc, vr::ui::ResolveColor(id == IDC_XD_NAME_LABEL ? int32_t{0x000080} /* maroon */ : vr::ui::clPurple));
+    return brush;
+  }
+  void OnSize(int, int) override { Layout(); }
+  INT_PTR HandleMessage(UINT msg, WPARAM, LPARAM lp, bool& handled) override {
+    if (msg != WM_GETMINMAXINFO || !minSize_.x) return 0;
+    reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = minSize_;
+    handled = true;
+    return 0;
   }
 
  private:
@@ -197,8 +168,6 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
   }
 
   XmlDlgPresenter p_;
-  HFONT bold_ = nullptr, fixed_ = nullptr;
-  HBRUSH brush_ = nullptr;
   POINT minSize_{0, 0};
 };
 
@@ -207,7 +176,7 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
 bool ShowTaskXml(TTaskScheduler& scheduler, TTaskItem* task) {
   XmlDlgWindow w(scheduler, task);
   if (w.ReadFailed()) return false;
-  return w.DoModal() == IDOK;
+  return w.Run() == IDOK;
 }
 
 }  // namespace vr::tasks::win

@@ -1,7 +1,7 @@
 // Control ids of the task XML window (xml_dlg.rc).
 #pragma once
 
-#define IDD_XML_DLG 1715
+#define IDD_XML_DLG 4015
 #define IDC_XD_NAME_LABEL 100
 #define IDC_XD_NAME 101
 #define IDC_XD_XML_LABEL 102

@@ -14,6 +14,12 @@
 #include <thread>
 
 #include "task_dialogs_fixture.hpp"
+#include "tasks/action_records.hpp"
+#include "tasks/win/edit_task_action.hpp"
+#include "tasks/win/select_actions.hpp"
+#include "tasks/win/select_monthly_settings_ids.h"
+#include "tasks/win/task_account.hpp"
+#include "win/ui/window_shots.hpp"
 #include "tasks/win/edit_task_action_ids.h"
 #include "tasks/win/edit_trigger.hpp"
 #include "tasks/win/edit_trigger_ids.h"
@@ -189,6 +195,7 @@ TEST_F(TaskDialogsWin, TheTriggerEditorChangesExactlyTheDaysOfAWeeklyTrigger) {
                    [&] {
                      HWND d = WaitDialog(L"Edit Trigger");
                      ASSERT_TRUE(d);
+                     vr::testing::ShotWindow(d, "edit_trigger_weekly");
                      HWND wednesday = GetDlgItem(d, IDC_ET_SUNDAY + 3), friday = GetDlgItem(d, IDC_ET_SUNDAY + 5);
                      ASSERT_TRUE(IsWindowVisible(wednesday));
                      RealClick(wednesday);
@@ -216,6 +223,7 @@ TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
                    [&] {
                      HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
                      ASSERT_TRUE(d);
+                     vr::testing::ShotWindow(d, "task20_general");
                      // The "Actions" tab.
                      SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 2, 0);
                      HWND actions = GetDlgItem(d, IDC_T20_ACTIONS);
@@ -224,11 +232,17 @@ TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
                      HWND a = WaitDialog(L"New Action");
                      ASSERT_TRUE(a);
                      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(a, IDOK)));
+                     vr::testing::ShotWindow(a, "edit_action_new");
                      SendDlgItemMessageW(a, IDC_EA_EXE_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\Tools\\added.exe"));
                      EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(a, IDOK)) != FALSE; }));
                      Press(a, IDOK);
                      EXPECT_TRUE(WaitFor([&] { return SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0) == 5; }));
                      listed = static_cast<int>(SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0));
+                     vr::testing::ShotWindow(d, "task20_actions");
+                     for (int page : {3, 4}) {
+                       SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, page, 0);
+                       vr::testing::ShotWindow(d, page == 3 ? "task20_conditions" : "task20_settings");
+                     }
                      Press(d, IDCANCEL);
                    });
   EXPECT_FALSE(ok);
@@ -251,6 +265,7 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                          wchar_t name[128] = {};
                          GetDlgItemTextW(d, IDC_XD_NAME, name, 127);
                          EXPECT_STREQ(name, L"Backup - Copy");
+                         vr::testing::ShotWindow(d, "xml_view");
                          Press(d, IDC_XD_SAVE);
                          EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", fileName));
                          message = ConfirmMessage();
@@ -280,6 +295,7 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                            HWND d = WaitDialog(L"Import Task from XML");
                            ASSERT_TRUE(d);
                            EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_XD_SAVE)));
+                           vr::testing::ShotWindow(d, "xml_import");
                            Press(d, IDC_XD_LOAD);
                            EXPECT_TRUE(ChooseFile(L"S\u00e9lectionnez un fichier XML \u00e0 copier", fileName));
                            ConfirmMessage();
@@ -291,6 +307,60 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
   EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup")).Root(),
                           TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
             "");
+}
+
+// Every other dialog opens from its template and Cancel leaves things as they were.
+TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::u16string before = task.GetTaskDefinition()->Xml();
+  auto shootAndCancel = [](const wchar_t* caption, const char* shot) {
+    return [=] {
+      HWND d = WaitDialog(caption);
+      ASSERT_TRUE(d) << shot;
+      vr::testing::ShotWindow(d, shot);
+      Press(d, IDCANCEL);
+    };
+  };
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[2]); }, [&] {
+    HWND d = WaitDialog(L"Edit Trigger");
+    ASSERT_TRUE(d);
+    vr::testing::ShotWindow(d, "edit_trigger_monthly_dow");
+    wchar_t text[64] = {};
+    GetDlgItemTextW(d, IDC_ET_DOW_WEEKS, text, 63);
+    EXPECT_STREQ(text, L"Last");
+    Press(d, IDC_ET_DOW_DAYS_EDIT);
+    HWND s = WaitDialog(L"Select");
+    ASSERT_TRUE(s);
+    vr::testing::ShotWindow(s, "select_monthly_weekdays");
+    Press(s, IDCANCEL);
+    WaitFor([&] { return !IsWindow(s); });
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[3]); }, shootAndCancel(L"Edit Trigger", "edit_trigger_logon")));
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[4]); }, shootAndCancel(L"Edit Trigger", "edit_trigger_session")));
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), before);
+
+  std::u16string user = u"HARBEX\\svc", password = u"stored";
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(user, password, false); }, [&] {
+    HWND d = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(d);
+    // "Show password" does not show a password handed in.
+    SendDlgItemMessageW(d, 104, BM_CLICK, 0, 0);
+    EXPECT_NE(SendDlgItemMessageW(d, 103, EM_GETPASSWORDCHAR, 0, 0), 0);
+    vr::testing::ShotWindow(d, "task_account");
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_EQ(password, u"stored");
+  EXPECT_EQ(Driven([&] { return win::ShowSelectActions(); }, shootAndCancel(L"Select Action", "select_actions")), IDCANCEL);
+
+  std::unique_ptr<TActionRecord> mail = ReadActionRecord(task.GetTaskDefinition()->Actions()[2], 3);
+  EXPECT_FALSE(Driven([&] { return win::EditAction(mail, false); }, [&] {
+    HWND d = WaitDialog(L"Edit Action");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+    vr::testing::ShotWindow(d, "edit_action_email");
+    Press(d, IDCANCEL);
+  }));
 }
 
 }  // namespace
