@@ -52,6 +52,8 @@ void TaskDialog::FillCombo(int id, const ChoiceList& list) const {
 
 int TaskDialog::ComboIndex(int id) const { return vr::ui::ComboBox(Item(id)).Selected(); }
 
+void TaskDialog::SetComboIndex(int id, int index) const { vr::ui::ComboBox(Item(id)).Select(index); }
+
 int TaskDialog::UpDownPos(int id) const { return vr::ui::UpDown(Item(id)).Pos(); }
 
 void TaskDialog::SetUpDown(int id, int low, int high, int pos) const {

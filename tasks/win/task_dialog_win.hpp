@@ -41,6 +41,7 @@ class TaskDialog : public vr::ui::Dialog, public virtual DialogMessages {
   void ShowRange(int first, int last, bool on) const;
   void FillCombo(int id, const ChoiceList& list) const;
   int ComboIndex(int id) const;
+  void SetComboIndex(int id, int index) const;
   int UpDownPos(int id) const;
   void SetUpDown(int id, int low, int high, int pos) const;
   // Date-time pickers in the platform's date-time; a date before 1900 shows as 2000-01-01.

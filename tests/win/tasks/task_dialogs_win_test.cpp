@@ -16,6 +16,8 @@
 #include "task_dialogs_fixture.hpp"
 #include "tasks/action_records.hpp"
 #include "tasks/win/edit_task_action.hpp"
+#include "tasks/win/props_dlg.hpp"
+#include "tasks/win/props_dlg_ids.h"
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/select_monthly_settings_ids.h"
 #include "tasks/win/task_account.hpp"
@@ -361,6 +363,71 @@ TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
     vr::testing::ShotWindow(d, "edit_action_email");
     Press(d, IDCANCEL);
   }));
+}
+
+// The task properties window: an action added through the action choice and then
+// Cancel leaves the task as it was; every tab of both interfaces, looked at.
+TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  std::string stored = tasks.StoredBytes(u"Rotate");
+  int rows = 0;
+  auto shootTabs = [](HWND d, const char* prefix) {
+    const char* names[] = {"task", "schedule", "settings", "custom"};
+    for (int page = 0; page < 4; ++page) {
+      SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, page, 0);
+      vr::testing::ShotWindow(d, (std::string(prefix) + names[page]).c_str());
+    }
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 0, 0);
+  };
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties");
+                     ASSERT_TRUE(d);
+                     shootTabs(d, "props20_");
+                     HWND grid = GetDlgItem(d, IDC_PD_ACTIONS);
+                     EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), 4);
+                     Press(d, IDC_PD_ADD_ACTION);
+                     HWND s = WaitDialog(L"Select Action");
+                     ASSERT_TRUE(s);
+                     SendDlgItemMessageW(s, 101, BM_CLICK, 0, 0);  // "Send E-Mail"
+                     Press(s, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) == 5; }));
+                     rows = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
+                     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PD_MAIL_FROM)));
+                     vr::testing::ShotWindow(d, "props20_added_mail");
+                     Press(d, IDCANCEL);
+                   });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(tasks.StoredBytes(u"Rotate"), stored);
+
+  // The 1.0 panels, on a work item of the in-process Task Scheduler 1.0.
+  InProcessTasks legacy;
+  legacy.scheduler.reset();
+  legacy.ports.vistaOrLater = false;
+  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
+  legacy.scheduler->SetActive(true);
+  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
+  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  item->SetIdleTime({10, 5});
+  item->Save();
+  EXPECT_TRUE(Driven([&] { return win::EditTaskProperties(*item); },
+                     [&] {
+                       HWND d = WaitDialog(L"Legacy Properties");
+                       ASSERT_TRUE(d);
+                       EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PD_APPLICATION)));
+                       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_PD_ACTIONS)));
+                       shootTabs(d, "props10_");
+                       SendDlgItemMessageW(d, IDC_PD_PARAMETERS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"/a"));
+                       EXPECT_EQ(GetDlgItemInt(d, IDC_PD_DEADLINE, nullptr, FALSE), 5u);
+                       EXPECT_EQ(SendDlgItemMessageW(d, IDC_PD_DEADLINE_UD, UDM_GETPOS32, 0, 0), 5);
+                       Press(d, IDOK);
+                     }));
+  item->Activate();
+  EXPECT_EQ(item->Parameters(), u"/a");
+  EXPECT_EQ(item->IdleTime().wDeadlineMinutes, 5);
 }
 
 }  // namespace
