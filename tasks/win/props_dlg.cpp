@@ -12,6 +12,8 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
+
+#include <uxtheme.h>
 #include "tasks/win/task_properties_dialog.hpp"
 
 namespace vr::tasks::win {
@@ -56,6 +58,8 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
   bool OnOpen() override {
     const PropsDlgForm& f = p_.form;
     SetTitle(f.caption);
+    // The pages lie on the tab control: their controls take its background.
+    EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
     HWND tabs = Item(IDC_PD_TABS);
     const wchar_t* names[] = {L"Task", L"Schedule", L"Settings", L"Custom"};
     for (int i = 0; i < 4; ++i) {

@@ -8,6 +8,8 @@
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
 
+#include <uxtheme.h>
+
 namespace vr::tasks::win {
 
 namespace {
@@ -73,6 +75,8 @@ class Task20Window : public TaskDialog, public Task20View {
   bool OnOpen() override {
     const Task20Form& f = p_.form;
     SetWindowTextW(Handle(), Wide(f.caption).c_str());
+    // The pages lie on the tab control: their controls take its background.
+    EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
     HWND tabs = Item(IDC_T20_TABS);
     const wchar_t* names[] = {L"General", L"Triggers", L"Actions", L"Conditions", L"Settings"};
     for (int i = 0; i < 5; ++i) {
