@@ -1,8 +1,6 @@
 // The action editor window over its logic (tasks/edit_task_action.hpp).
 #include "tasks/win/edit_task_action.hpp"
 
-#include <windows.h>
-#include <commdlg.h>
 
 #include "tasks/edit_task_action.hpp"
 #include "tasks/win/edit_task_action_ids.h"
@@ -20,7 +18,7 @@ class EditTaskActionWindow : public TaskDialog {
  protected:
   bool OnOpen() override {
     const EditTaskActionForm& f = p_.form;
-    SetWindowTextW(Handle(), std::wstring(f.caption.begin(), f.caption.end()).c_str());
+    SetTitle(f.caption);
     FillCombo(IDC_EA_KIND, ChoiceList{{u"Start a program", u"Send an e-mail (deprecated)", u"Display a message (deprecated)"},
                                       f.kindIndex});
     ShowRange(200, 209, f.kindIndex == 0);
@@ -42,18 +40,8 @@ class EditTaskActionWindow : public TaskDialog {
   }
   bool OnControl(int id, int code, HWND) override {
     if (id == IDC_EA_EXE_BROWSE && code == BN_CLICKED) {
-      wchar_t file[MAX_PATH] = {};
-      std::u16string current = Text(IDC_EA_EXE_NAME);
-      current.copy(reinterpret_cast<char16_t*>(file), MAX_PATH - 1);
-      OPENFILENAMEW o{};
-      o.lStructSize = sizeof o;
-      o.hwndOwner = Handle();
-      o.lpstrFilter = L"All Files (*.*)\0*.*\0";
-      o.lpstrFile = file;
-      o.nMaxFile = MAX_PATH;
-      o.lpstrTitle = L"Open";
-      o.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-      if (GetOpenFileNameW(&o)) SetText(IDC_EA_EXE_NAME, std::u16string(file, file + wcslen(file)));
+      std::u16string file = BrowseForFile(Text(IDC_EA_EXE_NAME), L"All Files (*.*)\0*.*\0", L"Open");
+      if (!file.empty()) SetText(IDC_EA_EXE_NAME, file);
       return true;
     }
     if (code == EN_CHANGE && (id == IDC_EA_EXE_NAME || id == IDC_EA_EXE_ARGS || id == IDC_EA_EXE_START_IN)) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/win/ui/controls.hpp"
 #include "tasks/edit_trigger.hpp"
 #include "tasks/select_monthly_settings.hpp"
 #include "tasks/win/edit_trigger_ids.h"
@@ -55,14 +56,9 @@ class EditTriggerWindow : public TaskDialog {
       SetChecked(f.localComputer ? IDC_ET_LOCAL : IDC_ET_REMOTE, true);
     }
     if (f.page == 4) {
-      HWND tabs = Item(IDC_ET_EVENT_TABS);
-      const wchar_t* names[] = {L"Subscription", L"Value Queries"};
-      for (int i = 0; i < 2; ++i) {
-        TCITEMW t{};
-        t.mask = TCIF_TEXT;
-        t.pszText = const_cast<wchar_t*>(names[i]);
-        TabCtrl_InsertItem(tabs, i, &t);
-      }
+      vr::ui::Tab tabs(Item(IDC_ET_EVENT_TABS));
+      tabs.Add(u"Subscription");
+      tabs.Add(u"Value Queries");
       SetText(IDC_ET_SUBSCRIPTION, f.subscription);
       SetText(IDC_ET_QUERIES, f.valueQueries);
       Show(IDC_ET_QUERIES, false);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/win/ui/controls.hpp"
 #include "tasks/props_dlg.hpp"
 #include "tasks/win/props_dlg_ids.h"
 #include "tasks/win/select_actions.hpp"
@@ -60,14 +61,8 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     SetTitle(f.caption);
     // The pages lie on the tab control: their controls take its background.
     EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
-    HWND tabs = Item(IDC_PD_TABS);
-    const wchar_t* names[] = {L"Task", L"Schedule", L"Settings", L"Custom"};
-    for (int i = 0; i < 4; ++i) {
-      TCITEMW t{};
-      t.mask = TCIF_TEXT;
-      t.pszText = const_cast<wchar_t*>(names[i]);
-      TabCtrl_InsertItem(tabs, i, &t);
-    }
+    vr::ui::Tab tabs(Item(IDC_PD_TABS));
+    for (const char16_t* name : {u"Task", u"Schedule", u"Settings", u"Custom"}) tabs.Add(name);
     // Task.
     SetText(IDC_PD_TASK_NAME, f.taskName);
     SetText(IDC_PD_APPLICATION, f.applicationName);
@@ -75,10 +70,10 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     SetText(IDC_PD_WORK_DIR, f.workDir);
     SetText(IDC_PD_CREATOR, f.creator);
     if (!f.vista) ShowAppIcon();
-    HWND grid = Item(IDC_PD_ACTIONS);
-    ListView_SetExtendedListViewStyle(grid, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    AddColumn(grid, 0, L"Action", Scale(100));
-    AddColumn(grid, 1, L"Details", Scale(180));
+    vr::ui::ListView grid(Item(IDC_PD_ACTIONS));
+    grid.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    grid.InsertColumn(0, u"Action", Scale(100));
+    grid.InsertColumn(1, u"Details", Scale(180));
     FillActions();
     SetChecked(IDC_PD_HIGHEST, f.highest);
     Enable(IDC_PD_HIGHEST, f.highestEnabled);
@@ -156,7 +151,7 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
       case IDC_PD_BROWSE:
       case IDC_PD_EXEC_BROWSE: {
         int target = id == IDC_PD_BROWSE ? IDC_PD_APPLICATION : IDC_PD_EXEC_NAME;
-        std::u16string file = Browse(Text(target));
+        std::u16string file = BrowseForFile(Text(target), L"Applications (*.exe)\0*.exe\0All Files (*.*)\0*.*\0");
         if (!file.empty()) SetText(target, file);
         if (id == IDC_PD_BROWSE) ShowAppIcon();
         return true;
@@ -218,51 +213,32 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
       if (c != u'\r') r += c;
     return r;
   }
-  static void AddColumn(HWND list, int index, const wchar_t* title, int width) {
-    LVCOLUMNW c{};
-    c.mask = LVCF_TEXT | LVCF_WIDTH;
-    c.pszText = const_cast<wchar_t*>(title);
-    c.cx = width;
-    ListView_InsertColumn(list, index, &c);
-  }
   template <typename F>
   void InitCheckList(int id, int count, F caption) {
-    HWND list = Item(id);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES);
-    if (GetWindowLongW(list, GWL_STYLE) & LVS_REPORT) {
+    vr::ui::ListView list(Item(id));
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    if (GetWindowLongW(list.Handle(), GWL_STYLE) & LVS_REPORT) {
       RECT r;
-      GetClientRect(list, &r);
-      AddColumn(list, 0, L"", r.right - GetSystemMetrics(SM_CXVSCROLL));
+      GetClientRect(list.Handle(), &r);
+      list.InsertColumn(0, u"", r.right - GetSystemMetrics(SM_CXVSCROLL));
     }
-    for (int i = 0; i < count; ++i) {
-      std::wstring text = Wide(caption(i));
-      LVITEMW it{};
-      it.mask = LVIF_TEXT;
-      it.iItem = i;
-      it.pszText = text.data();
-      ListView_InsertItem(list, &it);
-    }
+    for (int i = 0; i < count; ++i) list.InsertItem(i, caption(i));
   }
-  void SetCheck(int id, int item, bool on) const { ListView_SetCheckState(Item(id), item, on); }
-  bool GetCheck(int id, int item) const { return ListView_GetCheckState(Item(id), item) != 0; }
+  void SetCheck(int id, int item, bool on) const { vr::ui::ListView(Item(id)).SetChecked(item, on); }
+  bool GetCheck(int id, int item) const { return vr::ui::ListView(Item(id)).Checked(item); }
 
   void FillActions() {
-    HWND grid = Item(IDC_PD_ACTIONS);
+    vr::ui::ListView grid(Item(IDC_PD_ACTIONS));
     bool ready = ready_;
     ready_ = false;  // the grid's own notifications while it is filled are no user's choice
-    ListView_DeleteAllItems(grid);
+    grid.Clear();
     int row = 0;
     for (const auto& r : p_.form.actionRows) {
-      std::wstring kind = Wide(r.kind), details = Wide(r.details);
-      LVITEMW it{};
-      it.mask = LVIF_TEXT;
-      it.iItem = row;
-      it.pszText = kind.data();
-      ListView_InsertItem(grid, &it);
-      ListView_SetItemText(grid, row, 1, details.data());
+      grid.InsertItem(row, r.kind);
+      grid.SetItemText(row, 1, r.details);
       ++row;
     }
-    if (p_.form.actionRow >= 0) ListView_SetItemState(grid, p_.form.actionRow, LVIS_SELECTED, LVIS_SELECTED);
+    if (p_.form.actionRow >= 0) grid.Select(p_.form.actionRow);
     ready_ = ready;
   }
   void LoadActionPanel() {
@@ -436,20 +412,6 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
       icon_ = info.hIcon;
     }
   }
-  std::u16string Browse(const std::u16string& current) {
-    wchar_t file[MAX_PATH] = {};
-    current.copy(reinterpret_cast<char16_t*>(file), MAX_PATH - 1);
-    OPENFILENAMEW o{};
-    o.lStructSize = sizeof o;
-    o.hwndOwner = Handle();
-    o.lpstrFilter = L"Applications (*.exe)\0*.exe\0All Files (*.*)\0*.*\0";
-    o.lpstrFile = file;
-    o.nMaxFile = MAX_PATH;
-    o.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
-    if (!GetOpenFileNameW(&o)) return {};
-    return std::u16string(file, file + wcslen(file));
-  }
-
   TTaskItem& task_;
   PropsDlgPresenter p_;
   HICON icon_ = nullptr;

@@ -1,6 +1,7 @@
 // The Task Scheduler 2.0 properties window over its logic (tasks/task20_properties.hpp).
 #include "tasks/win/task20_properties.hpp"
 
+#include "platform/win/ui/controls.hpp"
 #include "tasks/task20_properties.hpp"
 #include "tasks/win/edit_task_action.hpp"
 #include "tasks/win/edit_trigger.hpp"
@@ -14,29 +15,13 @@ namespace vr::tasks::win {
 
 namespace {
 
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-
-void AddColumn(HWND list, int index, const wchar_t* title, int width) {
-  LVCOLUMNW c{};
-  c.mask = LVCF_TEXT | LVCF_WIDTH;
-  c.pszText = const_cast<wchar_t*>(title);
-  c.cx = width;
-  ListView_InsertColumn(list, index, &c);
-}
-
-void AddRow(HWND list, int row, std::initializer_list<std::u16string> cells) {
+void AddRow(const vr::ui::ListView& list, int row, std::initializer_list<std::u16string> cells) {
   int col = 0;
   for (const auto& text : cells) {
-    std::wstring w = Wide(text);
-    if (col == 0) {
-      LVITEMW it{};
-      it.mask = LVIF_TEXT;
-      it.iItem = row;
-      it.pszText = w.data();
-      ListView_InsertItem(list, &it);
-    } else {
-      ListView_SetItemText(list, row, col, w.data());
-    }
+    if (col == 0)
+      list.InsertItem(row, text);
+    else
+      list.SetItemText(row, col, text);
     ++col;
   }
 }
@@ -74,17 +59,11 @@ class Task20Window : public TaskDialog, public Task20View {
  protected:
   bool OnOpen() override {
     const Task20Form& f = p_.form;
-    SetWindowTextW(Handle(), Wide(f.caption).c_str());
+    SetTitle(f.caption);
     // The pages lie on the tab control: their controls take its background.
     EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
-    HWND tabs = Item(IDC_T20_TABS);
-    const wchar_t* names[] = {L"General", L"Triggers", L"Actions", L"Conditions", L"Settings"};
-    for (int i = 0; i < 5; ++i) {
-      TCITEMW t{};
-      t.mask = TCIF_TEXT;
-      t.pszText = const_cast<wchar_t*>(names[i]);
-      TabCtrl_InsertItem(tabs, i, &t);
-    }
+    vr::ui::Tab tabs(Item(IDC_T20_TABS));
+    for (const char16_t* name : {u"General", u"Triggers", u"Actions", u"Conditions", u"Settings"}) tabs.Add(name);
     SetText(IDC_T20_NAME, f.name);
     SetText(IDC_T20_LOCATION, f.location);
     SetText(IDC_T20_AUTHOR, f.author);
@@ -97,17 +76,14 @@ class Task20Window : public TaskDialog, public Task20View {
     FillCombo(IDC_T20_CONFIGURE_FOR, ChoiceList{{u"Windows 10", u"Windows\u00ae 7, Windows Server 2008 R2",
                                                  u"Windows Vista, Windows Server 2008"},
                                                 f.configureFor});
-    HWND triggers = Item(IDC_T20_TRIGGERS);
-    ListView_SetExtendedListViewStyle(triggers, LVS_EX_FULLROWSELECT);
-    RECT r{0, 0, 150, 0};
-    MapDialogRect(Handle(), &r);
-    AddColumn(triggers, 0, L"Trigger", r.right / 2);
-    AddColumn(triggers, 1, L"Details", r.right);
-    AddColumn(triggers, 2, L"Status", r.right / 2);
-    HWND actions = Item(IDC_T20_ACTIONS);
-    ListView_SetExtendedListViewStyle(actions, LVS_EX_FULLROWSELECT);
-    AddColumn(actions, 0, L"Action", r.right / 2);
-    AddColumn(actions, 1, L"Details", r.right * 3 / 2);
+    vr::ui::ListView triggers(Item(IDC_T20_TRIGGERS)), actions(Item(IDC_T20_ACTIONS));
+    triggers.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    triggers.InsertColumn(0, u"Trigger", Scale(150));
+    triggers.InsertColumn(1, u"Details", Scale(300));
+    triggers.InsertColumn(2, u"Status", Scale(100));
+    actions.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    actions.InsertColumn(0, u"Action", Scale(150));
+    actions.InsertColumn(1, u"Details", Scale(400));
     FillLists();
     SetChecked(IDC_T20_IDLE_ONLY, f.startOnIdleOnly);
     FillCombo(IDC_T20_IDLE_START, f.idleMinutesStart);
@@ -156,7 +132,7 @@ class Task20Window : public TaskDialog, public Task20View {
         if (p_.NewAction()) {
           FillLists();
           int last = static_cast<int>(p_.actions.size()) - 1;
-          ListView_SetItemState(Item(IDC_T20_ACTIONS), last, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+          vr::ui::ListView(Item(IDC_T20_ACTIONS)).Select(last);
         }
         Refresh();
         return true;
@@ -197,19 +173,18 @@ class Task20Window : public TaskDialog, public Task20View {
   }
 
  private:
-  int Selected(int list) const { return ListView_GetNextItem(Item(list), -1, LVNI_SELECTED); }
+  int Selected(int list) const { return vr::ui::ListView(Item(list)).Selected(); }
   void ShowPage(int page) {
     for (int p = 0; p < 5; ++p) ShowRange(200 + p * 100, 299 + p * 100, p == page);
     Show(IDC_T20_NOT_STORE_PASSWORD, false);
     Show(IDC_T20_ADMIN_REQUIRED, page == 3 && !p_.form.networkChangeable);
   }
   void FillLists() {
-    HWND triggers = Item(IDC_T20_TRIGGERS);
-    ListView_DeleteAllItems(triggers);
+    vr::ui::ListView triggers(Item(IDC_T20_TRIGGERS)), actions(Item(IDC_T20_ACTIONS));
+    triggers.Clear();
     int row = 0;
     for (const auto& t : p_.triggers) AddRow(triggers, row++, {t.kind, t.details, t.status});
-    HWND actions = Item(IDC_T20_ACTIONS);
-    ListView_DeleteAllItems(actions);
+    actions.Clear();
     row = 0;
     for (const auto& a : p_.actions)
       AddRow(actions, row++, {Task20PropertiesPresenter::ActionRowKind(*a), Task20PropertiesPresenter::ActionRowDetails(*a)});

@@ -1,5 +1,9 @@
 #include "tasks/win/task_dialog_win.hpp"
 
+#include <commdlg.h>
+
+#include <cwchar>
+
 #include "platform/win/ui/controls.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/ui/placement.hpp"
@@ -71,6 +75,22 @@ TDateTime TaskDialog::PickerValue(int id) const {
 void TaskDialog::SetPickerValue(int id, TDateTime value) const {
   if (value < 1) value += EncodeDate(2000, 1, 1);
   vr::ui::DateTimePicker(Item(id)).SetDateTime(value);
+}
+
+std::u16string TaskDialog::BrowseForFile(const std::u16string& current, const wchar_t* filter,
+                                         const wchar_t* title) const {
+  wchar_t file[MAX_PATH] = {};
+  current.copy(reinterpret_cast<char16_t*>(file), MAX_PATH - 1);
+  OPENFILENAMEW o{};
+  o.lStructSize = sizeof o;
+  o.hwndOwner = Handle();
+  o.lpstrFilter = filter;
+  o.lpstrFile = file;
+  o.nMaxFile = MAX_PATH;
+  o.lpstrTitle = title;
+  o.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&o)) return {};
+  return std::u16string(file, file + std::wcslen(file));
 }
 
 }  // namespace vr::tasks::win

@@ -46,6 +46,8 @@ class TaskDialog : public vr::ui::Dialog, public virtual DialogMessages {
   void SetUpDown(int id, int low, int high, int pos) const;
   // Date-time pickers in the platform's date-time; a date before 1900 shows as 2000-01-01.
   TDateTime PickerValue(int id) const;
+  // The system's open dialog for an existing file; empty when cancelled.
+  std::u16string BrowseForFile(const std::u16string& current, const wchar_t* filter, const wchar_t* title = nullptr) const;
   void SetPickerValue(int id, TDateTime value) const;
 
  private:
