@@ -33,11 +33,6 @@ int GetTimeIndex(const std::vector<std::u16string>& entries, const std::u16strin
 }
 
 namespace {
-using Path = std::initializer_list<const char*>;
-const Path kTimePaths[6] = {{"Settings", "ExecutionTimeLimit"},          {"Settings", "RestartOnFailure", "Interval"},
-                            {"Settings", "RestartOnFailure", "Count"},   {"Settings", "DeleteExpiredTaskAfter"},
-                            {"Settings", "IdleSettings", "WaitTimeout"}, {"Settings", "IdleSettings", "Duration"}};
-
 std::u16string FormatRunTime(TDateTime t) {
   if (t <= 1) return u"Never";
   const TaskLocale& loc = CurrentLocale();
