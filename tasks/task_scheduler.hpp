@@ -110,6 +110,7 @@ class TTrigger {
   ~TTrigger();
 
   bool IsVista() const { return static_cast<bool>(FInterfaceVista); }
+  TTriggers& Collection() const { return *FTaskTriggers; }
   pugi::xml_node GetVistaTrigger() const { return FInterfaceVista; }
   int VistaType() const;  // the 2.0 trigger type number of the element
 

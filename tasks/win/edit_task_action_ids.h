@@ -1,0 +1,18 @@
+// Control ids of the action editor (edit_task_action.rc).
+#pragma once
+
+#define IDD_EDIT_TASK_ACTION 4012
+#define IDC_EA_KIND 102
+#define IDC_EA_EXE_NAME 201
+#define IDC_EA_EXE_BROWSE 202
+#define IDC_EA_EXE_ARGS 204
+#define IDC_EA_EXE_START_IN 206
+#define IDC_EA_EMAIL_FROM 303
+#define IDC_EA_EMAIL_TO 305
+#define IDC_EA_EMAIL_SUBJECT 307
+#define IDC_EA_EMAIL_TEXT 309
+#define IDC_EA_EMAIL_ATTACHMENT 311
+#define IDC_EA_EMAIL_BROWSE 312
+#define IDC_EA_EMAIL_SERVER 314
+#define IDC_EA_MESSAGE_TITLE 403
+#define IDC_EA_MESSAGE_TEXT 405

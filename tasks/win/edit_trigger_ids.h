@@ -1,0 +1,61 @@
+// Control ids of the trigger editor (edit_trigger.rc).
+#pragma once
+
+#define IDD_EDIT_TRIGGER 4010
+#define IDC_ET_KIND 100
+#define IDC_ET_SETTINGS 101
+// Schedule page.
+#define IDC_ET_ONETIME 200
+#define IDC_ET_DAILY 201
+#define IDC_ET_WEEKLY 202
+#define IDC_ET_MONTHLY 203
+#define IDC_ET_START_LABEL 204
+#define IDC_ET_START_DATE 205
+#define IDC_ET_START_TIME 206
+#define IDC_ET_DAYS_LABEL 210
+#define IDC_ET_DAYS 211
+#define IDC_ET_DAYS_UD 212
+#define IDC_ET_DAYS_UNIT 213
+#define IDC_ET_WEEKS_LABEL 220
+#define IDC_ET_WEEKS 221
+#define IDC_ET_WEEKS_UD 222
+#define IDC_ET_WEEKS_UNIT 223
+#define IDC_ET_SUNDAY 224  // to IDC_ET_SUNDAY + 6, Saturday
+#define IDC_ET_MONTHS_LABEL 240
+#define IDC_ET_MONTHS 241
+#define IDC_ET_MONTHS_EDIT 242
+#define IDC_ET_BY_DAYS 243
+#define IDC_ET_BY_WEEKS 244
+#define IDC_ET_MONTH_DAYS 245
+#define IDC_ET_MONTH_DAYS_EDIT 246
+#define IDC_ET_DOW_WEEKS 247
+#define IDC_ET_DOW_WEEKS_EDIT 248
+#define IDC_ET_DOW_DAYS 249
+#define IDC_ET_DOW_DAYS_EDIT 250
+// Logon and session pages.
+#define IDC_ET_ANY_USER 300
+#define IDC_ET_SPECIFIC_USER 301
+#define IDC_ET_USER 302
+#define IDC_ET_CONNECTION 303
+#define IDC_ET_REMOTE 304
+#define IDC_ET_LOCAL 305
+#define IDC_ET_STARTUP_TEXT 320
+#define IDC_ET_IDLE_TEXT 330
+#define IDC_ET_EVENT_TABS 340
+#define IDC_ET_SUBSCRIPTION 341
+#define IDC_ET_QUERIES 342
+// Advanced settings.
+#define IDC_ET_ADVANCED 400
+#define IDC_ET_DELAY 401
+#define IDC_ET_DELAY_LIST 402
+#define IDC_ET_REPEAT 403
+#define IDC_ET_REPEAT_LIST 404
+#define IDC_ET_DURATION_LABEL 405
+#define IDC_ET_DURATION_LIST 406
+#define IDC_ET_STOP_AT_END 407
+#define IDC_ET_STOP_LONGER 408
+#define IDC_ET_STOP_LONGER_LIST 409
+#define IDC_ET_EXPIRE 410
+#define IDC_ET_EXPIRE_TIME 411
+#define IDC_ET_SYNCH 412
+#define IDC_ET_ENABLED 413

@@ -1,0 +1,78 @@
+// Control ids of the task properties window (props_dlg.rc). Each tab's controls lie
+// in a range of their own: 200 Task, 300 Schedule, 400 Settings, 500 Custom; within
+// a tab the 1.0 and 2.0 panels and the trigger panels have sub-ranges.
+#pragma once
+
+#define IDD_PROPS_DLG 4017
+#define IDC_PD_TABS 100
+// Task: 1.0 (200-229).
+#define IDC_PD_ICON 201
+#define IDC_PD_TASK_NAME 202
+#define IDC_PD_APPLICATION 204
+#define IDC_PD_BROWSE 205
+#define IDC_PD_PARAMETERS 207
+#define IDC_PD_WORK_DIR 209
+#define IDC_PD_CREATOR 211
+// Task: 2.0 (230-299).
+#define IDC_PD_ACTIONS 231
+#define IDC_PD_ADD_ACTION 232
+#define IDC_PD_DELETE_ACTION 233
+#define IDC_PD_HIGHEST 234
+#define IDC_PD_EXEC_NAME 241
+#define IDC_PD_EXEC_BROWSE 242
+#define IDC_PD_EXEC_PARAMS 244
+#define IDC_PD_EXEC_START_IN 246
+#define IDC_PD_MAIL_FROM 251
+#define IDC_PD_MAIL_TO 253
+#define IDC_PD_MAIL_SUBJECT 255
+#define IDC_PD_MAIL_MESSAGE 257
+#define IDC_PD_MAIL_SERVER 259
+#define IDC_PD_MSG_TITLE 271
+#define IDC_PD_MSG_TEXT 273
+// Schedule (300-399).
+#define IDC_PD_LAST_RUN 301
+#define IDC_PD_NEXT_RUN 302
+#define IDC_PD_SCHEDULE 304
+#define IDC_PD_EDIT_SCHEDULE 305
+#define IDC_PD_ONCE_TIME 311
+#define IDC_PD_ONCE_DATE 312
+#define IDC_PD_DAILY_TIME 321
+#define IDC_PD_DAILY_DATE 322
+#define IDC_PD_EVERY_DAY 323
+#define IDC_PD_EVERY 324
+#define IDC_PD_DAILY_INTERVAL 325
+#define IDC_PD_DAILY_INTERVAL_UD 326
+#define IDC_PD_WEEKLY_TIME 331
+#define IDC_PD_WEEK_INTERVAL 333
+#define IDC_PD_WEEK_INTERVAL_UD 334
+#define IDC_PD_SUNDAY 336  // to IDC_PD_SUNDAY + 6, Saturday
+#define IDC_PD_MONTHLY_TIME 351
+#define IDC_PD_MONTHLY_DATE 352
+#define IDC_PD_MONTHLY_DOW 353
+#define IDC_PD_MONTH_DAYS 354
+#define IDC_PD_WHICH_WEEK 355
+#define IDC_PD_DOW_DAYS 356
+#define IDC_PD_JANUARY 357  // to IDC_PD_JANUARY + 11, December
+#define IDC_PD_DELAY 392
+#define IDC_PD_DELAY_UD 393
+// Settings: 1.0 (400-429), 2.0 (430-499).
+#define IDC_PD_FLAGS 402
+#define IDC_PD_IDLE_MINUTES 405
+#define IDC_PD_IDLE_MINUTES_UD 406
+#define IDC_PD_DEADLINE 408
+#define IDC_PD_DEADLINE_UD 409
+#define IDC_PD_PRIORITY 411
+#define IDC_PD_VISTA_FLAGS 432
+#define IDC_PD_IDLE 435
+#define IDC_PD_IDLE_WAIT 437
+#define IDC_PD_TASK_FAILS 438
+#define IDC_PD_RESTART_TIME 439
+#define IDC_PD_RESTART_COUNT 441
+#define IDC_PD_RESTART_COUNT_UD 442
+#define IDC_PD_STOP_RUNNING 443
+#define IDC_PD_STOP_RUNNING_LIST 444
+#define IDC_PD_DELETE_AFTER 445
+#define IDC_PD_DELETE_AFTER_LIST 446
+// Custom (500-599).
+#define IDC_PD_COMMENTS 502
+#define IDC_PD_DATA 504

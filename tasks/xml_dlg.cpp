@@ -1,0 +1,216 @@
+#include "tasks/xml_dlg.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/strings.hpp"
+
+namespace vr::tasks {
+
+namespace {
+constexpr char kImportFailed[] = "Unable to import the task from XML.";
+
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    if (n > 3 || i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::filesystem::path PathOf(const std::u16string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::wstring(name.begin(), name.end()));
+#else
+  return std::filesystem::path(Utf16ToUtf8(name));
+#endif
+}
+}  // namespace
+
+std::u16string DecodeXmlFile(const std::string& b) {
+  auto u16 = [&](size_t from, bool big) {
+    std::u16string r;
+    for (size_t i = from; i + 1 < b.size(); i += 2) {
+      auto lo = static_cast<unsigned char>(b[big ? i + 1 : i]), hi = static_cast<unsigned char>(b[big ? i : i + 1]);
+      r += static_cast<char16_t>(lo | (hi << 8));
+    }
+    return r;
+  };
+  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') return u16(2, false);
+  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') return u16(2, true);
+  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUtf16(std::string_view(b).substr(3));
+  if (ValidUtf8(b)) return Utf8ToUtf16(b);
+  return AnsiToUtf16(b);
+}
+
+std::string EncodeXmlFile(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  auto put = [&](char16_t c) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Lines end with CR LF, as in the files the Task Scheduler exports.
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) put(u'\r');
+    put(text[i]);
+  }
+  return out;
+}
+
+std::u16string XmlParseProblem(const std::u16string& xml) {
+  std::string utf8 = Utf16ToUtf8(xml);
+  pugi::xml_document doc;
+  pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (r) return {};
+  size_t offset = std::min(static_cast<size_t>(std::max<ptrdiff_t>(r.offset, 0)), utf8.size());
+  size_t line = 1 + static_cast<size_t>(std::count(utf8.begin(), utf8.begin() + static_cast<ptrdiff_t>(offset), '\n'));
+  size_t lineStart = utf8.rfind('\n', offset == 0 ? 0 : offset - 1);
+  size_t column = offset - (lineStart == std::string::npos || offset == 0 ? 0 : lineStart + 1) + 1;
+  return Utf8ToUtf16(std::string(r.description()) + " (line " + std::to_string(line) + ", column " +
+                     std::to_string(column) + ")");
+}
+
+XmlDlgPresenter::XmlDlgPresenter(TTaskScheduler& scheduler, TTaskItem* task, XmlDlgView& view, uint32_t tickCount)
+    : scheduler_(scheduler), view_(view) {
+  if (task) {
+    form.caption = u"View / Export Task XML";
+    form.taskName = task->Name() + u" - Copy";
+    try {
+      form.xml = task->Xml();
+    } catch (const vr::Exception& e) {
+      view.ShowError(u"Unable to read the task's XML definition.\n" + e.Message());
+      readFailed_ = true;
+    }
+    return;
+  }
+  form.importMode = true;
+  form.caption = u"Import Task from XML";
+  form.taskName = u"Imported task " + IntToStr(tickCount);
+}
+
+void XmlDlgPresenter::CopyToClipboard() {
+  view_.SetClipboardText(form.xml);
+  view_.ShowInfo(u"ClipBoard saved successfully!");
+}
+
+void XmlDlgPresenter::LoadFile() {
+  std::u16string name = view_.OpenFileName();
+  if (name.empty()) return;
+  std::ifstream in(PathOf(name), std::ios::binary);
+  if (!in) {
+    view_.ShowError(u"Cannot open the file \"" + name + u"\".");
+    return;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  form.xml = DecodeXmlFile(ss.str());
+  view_.ShowInfo(u"The contents of the XML file have been loaded.");
+}
+
+void XmlDlgPresenter::SaveFile() {
+  std::u16string name = view_.SaveFileName();
+  if (name.empty()) return;
+  std::string bytes = EncodeXmlFile(form.xml);
+  std::filesystem::path target = PathOf(name), temp = target;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      view_.ShowError(u"Cannot write the file \"" + name + u"\".");
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    view_.ShowError(u"Cannot write the file \"" + name + u"\".");
+    return;
+  }
+  view_.ShowInfo(u"File saved successfully!");
+}
+
+void XmlDlgPresenter::ImportFailed(const std::u16string& text) {
+  view_.ShowError(Utf8ToUtf16(kImportFailed) + u"\n" + text);
+}
+
+bool XmlDlgPresenter::Import() {
+  if (TrimCtl(std::u16string_view(form.taskName)).empty()) {
+    view_.ShowError(u"Please enter a task name.");
+    view_.FocusTaskName();
+    return false;
+  }
+  if (TrimCtl(std::u16string_view(form.xml)).empty()) {
+    view_.ShowError(u"Please enter the task XML.");
+    view_.FocusXml();
+    return false;
+  }
+  // Checked before anything is created: malformed XML changes nothing.
+  std::u16string problem = XmlParseProblem(form.xml);
+  if (problem.empty()) {
+    try {
+      TaskDefinition::FromXml(form.xml);
+    } catch (const vr::Exception& e) {
+      problem = e.Message();
+    }
+  }
+  if (!problem.empty()) {
+    ImportFailed(problem);
+    return false;
+  }
+  bool created = false;
+  std::u16string user, password;
+  auto wipe = [&] { std::fill(password.begin(), password.end(), u'\0'); };
+  try {
+    // A task of that name the list does not know yet is never replaced.
+    if (scheduler_.ActivateTask(form.taskName)) throw ETaskError(Fmt(msg::kTaskExists, {form.taskName}));
+    TTaskItem* item = scheduler_.CreateNewItem(form.taskName);
+    created = true;
+    item->SetXml(form.xml);
+    if (RunLevelOf(*item) == 1 && !IsUserAdmin()) {
+      if (!view_.AskYesNo(u"This task is configured to \"Run with highest privileges\".\nImport the task anyway, "
+                          u"with standard privileges instead?")) {
+        scheduler_.Refresh();
+        return false;
+      }
+      SetRunLevel(*item, 0);
+    }
+    TTaskLogonType logon = item->TaskLogonType();
+    // Only a password logon asks for an account; S4U and the others keep the principal as written.
+    if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
+      user = item->AccountName().empty() ? view_.CurrentUserName() : item->AccountName();
+      if (!view_.EditAccount(user, password, false)) {
+        wipe();
+        scheduler_.Refresh();
+        return false;
+      }
+      item->SetAccountInformation(user, password, u"");  // registers the task
+      wipe();
+    } else {
+      item->Save();
+    }
+    return true;
+  } catch (const vr::Exception& e) {
+    wipe();
+    ImportFailed(e.Message());
+    if (created) {
+      try {
+        scheduler_.Refresh();
+      } catch (const vr::Exception&) {
+      }
+    }
+    return false;
+  }
+}
+
+}  // namespace vr::tasks

@@ -1,0 +1,192 @@
+// The task properties dialog's logic against the in-process scheduler, both
+// interfaces, compared as task XML (the stored files).
+#include "dialog_test_support.hpp"
+#include "tasks/props_dlg.hpp"
+
+using namespace vr;
+using namespace vr::tasks;
+using namespace vr::tasks::test;
+
+namespace {
+
+class FakePropsView : public PropsDlgView, public RecordingMessages {
+ public:
+  int selectResult = 1;
+  AccountScript account;
+  int sheets = 0;
+  int SelectAction() override { return selectResult; }
+  bool EditAccount(std::u16string& u, std::u16string& p, bool g) override { return account.Run(u, p, g); }
+  bool EditSchedules1() override { return ++sheets, false; }
+};
+
+class PropsDlgTest : public DialogTest {
+ protected:
+  FakePropsView view;
+};
+
+TEST(PropsDlgDurations, EntriesAndDurations) {
+  const std::pair<const char16_t*, const char16_t*> strings[] = {
+      {u"2 hours", u"PT2H"}, {u"180 days", u"P180D"}, {u"15 minutes", u"PT15M"}, {u"Immediately", u"PT0S"},
+      {u"Do not wait", u"PT0S"}, {u"0", u"0"}, {u"", u""}, {u"0 minutes", u"PT0M"}};
+  for (auto [entry, iso] : strings) EXPECT_EQ(GetTimeString(entry), iso) << Utf16ToUtf8(entry);
+
+  PropsDlgForm f;
+  const std::tuple<const ChoiceList*, const char16_t*, bool, int> indexes[] = {
+      {&f.stopRunning, u"PT1H", false, 0}, {&f.stopRunning, u"PT2H", false, 1}, {&f.stopRunning, u"PT12H", false, 4},
+      {&f.stopRunning, u"P1D", false, 5},  {&f.stopRunning, u"PT72H", false, 6}, {&f.stopRunning, u"PT30M", false, -1},
+      {&f.deleteAfter, u"PT0S", false, 0}, {&f.idle, u"PT1M", false, 0},         {&f.idle, u"", false, -1},
+      {&f.idleWait, u"PT0S", true, 0}};
+  for (auto [list, iso, zero, index] : indexes)
+    EXPECT_EQ(GetTimeIndex(list->items, iso, zero), index) << Utf16ToUtf8(iso);
+  EXPECT_TRUE(PropsDlgPresenter::DelayAllowed(10000));
+  EXPECT_FALSE(PropsDlgPresenter::DelayAllowed(10001));
+}
+
+TEST_F(PropsDlgTest, OkWithoutChangesWritesNothingAndAsksForNoAccount) {
+  const char* fixtures[] = {"dialog_system_task.xml", "dialog_s4u_task.xml", "dialog_group_task.xml",
+                            "dialog_rich_task.xml"};
+  for (const char* f : fixtures) {
+    std::u16string name = Utf8ToUtf16(f);
+    name.resize(name.size() - 4);
+    TTaskItem& task = Load(f, name);
+    std::string bytes = StoredBytes(name);
+    int registrations = store->registrations;
+    {
+      PropsDlgPresenter p(task, view);
+      // Looking at every schedule and action changes nothing either.
+      for (int i = 0; i < static_cast<int>(p.form.schedules.size()); ++i) p.SelectSchedule(i);
+      for (int i = 0; i < static_cast<int>(p.form.actionRows.size()); ++i) p.SelectActionRow(i);
+      p.Ok();
+    }
+    EXPECT_EQ(store->registrations, registrations) << f;
+    EXPECT_EQ(StoredBytes(name), bytes) << f;
+  }
+  EXPECT_EQ(view.account.calls, 0);
+}
+
+TEST_F(PropsDlgTest, CancelUndoesActionsAddedAndDeletedInTheGrid) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  std::string bytes = StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  {
+    PropsDlgPresenter p(task, view);
+    view.selectResult = 6;
+    ASSERT_TRUE(p.AddAction());
+    EXPECT_EQ(p.form.actionRows.back().kind, u"Send an e-mail");
+    EXPECT_EQ(p.form.actionRows.back().details, u"");
+    EXPECT_TRUE(p.ActionPanelVisible(6));
+    p.SelectActionRow(0);
+    ASSERT_TRUE(p.DeleteAction());
+    EXPECT_EQ(p.form.action.execName, u"");  // the COM handler's row: no panel
+    p.form.comments = u"changed";
+    p.Cancel();
+  }
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+}
+
+TEST_F(PropsDlgTest, ScheduleEditsSurviveSwitchingAndKeepTheirStartDates) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  {
+    PropsDlgPresenter p(task, view);
+    ASSERT_EQ(p.form.schedules.size(), 7u);
+    EXPECT_EQ(p.form.trigger.panel, 2);
+    p.form.trigger.weekDays |= 8;  // Wednesday
+    p.SelectSchedule(2);            // the monthly day-of-week trigger
+    EXPECT_EQ(p.form.trigger.panel, 3);
+    EXPECT_FALSE(p.form.trigger.monthlyByDate);
+    p.form.trigger.weeks |= 1;
+    p.SelectSchedule(3);  // logon: the delay panel
+    EXPECT_EQ(p.form.trigger.panel, 4);
+    EXPECT_EQ(p.form.trigger.delayMinutes, 30);
+    p.SelectSchedule(0);
+    EXPECT_EQ(p.form.trigger.weekDays, 2 | 8 | 32);  // the edit was kept
+    p.Ok();
+  }
+  std::string expected = Edited(Fixture("dialog_rich_task.xml"),
+                                {{"<Monday />", "<Monday /><Wednesday />"},
+                                 {"<Week>Last</Week>", "<Week>1</Week><Week>Last</Week>"}});
+  EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "");  // start boundaries untouched
+}
+
+TEST_F(PropsDlgTest, SettingsAndActionsWrittenOnOk) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  {
+    PropsDlgPresenter p(task, view);
+    EXPECT_EQ(p.form.restartTime.Text(), u"5 minutes");
+    EXPECT_EQ(p.form.restartCount, 3);
+    EXPECT_EQ(p.form.stopRunning.index, -1);  // PT0S: no limit
+    EXPECT_FALSE(p.StopEnabled());
+    EXPECT_EQ(p.form.action.execName, u"C:\\Tools\\rotate.exe");
+    p.form.action.execParams = u"--all --zip";
+    p.CheckTaskFails(false);
+    EXPECT_FALSE(p.RestartEnabled());
+    p.CheckDeleteAfter(true);
+    EXPECT_EQ(p.form.deleteAfter.Text(), u"180 days");
+    p.Ok();
+  }
+  std::string expected = Edited(
+      Fixture("dialog_rich_task.xml"),
+      {{"--all<", "--all --zip<"},
+       {"<RestartOnFailure>\n      <Interval>PT5M</Interval>\n      <Count>3</Count>\n    </RestartOnFailure>", ""},
+       {"<IdleSettings>", "<DeleteExpiredTaskAfter>P180D</DeleteExpiredTaskAfter><IdleSettings>"}});
+  EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "");
+}
+
+TEST_F(PropsDlgTest, LeavingLogonOnlyAsksForTheAccount) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  {
+    PropsDlgPresenter p(task, view);
+    EXPECT_TRUE(p.form.vistaFlags[12]);
+    p.form.vistaFlags[12] = false;
+    view.account.user = u"HARBEX\\svc", view.account.password = u"pw";
+    p.Ok();
+  }
+  EXPECT_EQ(view.account.calls, 1);
+  EXPECT_EQ(view.account.seenUser, u"HARBEX\\admin");
+  EXPECT_EQ(view.account.seenPassword, u"");
+  EXPECT_FALSE(view.account.seenGroup);
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Rotate").Principal(false)), TTaskLogonType::tltPassword);
+  EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
+}
+
+TEST_F(PropsDlgTest, WorkItemOfTaskScheduler1) {
+  sched.reset();
+  ports.vistaOrLater = false;
+  sched = std::make_unique<TTaskScheduler>(ports);
+  sched->SetActive(true);
+  TTaskItem* item = sched->CreateNewItem(u"Legacy");
+  item->SetApplicationName(u"C:\\old.exe");
+  item->SetIdleTime({10, 5});
+  item->Save();
+  item->Deactivate(false);
+  item->Activate();
+  {
+    PropsDlgPresenter p(*item, view);
+    EXPECT_FALSE(p.form.vista);
+    EXPECT_EQ(p.form.applicationName, u"C:\\old.exe");
+    EXPECT_EQ(p.form.idleMinutes, 10);
+    EXPECT_EQ(p.form.deadlineMinutes, 5);
+    EXPECT_EQ(p.form.schedules, std::vector<std::u16string>{u"<Task not scheduled>"});
+    EXPECT_EQ(p.form.trigger.panel, -1);
+    EXPECT_TRUE(p.form.flags[9]);  // "Dont Start If On Batteries", set for every new work item
+    p.EditSchedules();
+    EXPECT_EQ(view.sheets, 1);
+    p.form.parameters = u"/x";
+    p.form.idleMinutes = 12;
+    p.Ok();
+  }
+  item->Activate();
+  EXPECT_EQ(item->Parameters(), u"/x");
+  EXPECT_EQ(item->IdleTime().wIdleMinutes, 12);
+  EXPECT_EQ(item->IdleTime().wDeadlineMinutes, 5);
+  {
+    PropsDlgPresenter p(*item, view);
+    p.form.parameters = u"/y";
+    p.Cancel();
+  }
+  item->Activate();
+  EXPECT_EQ(item->Parameters(), u"/x");
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The Task Scheduler 2.0 properties dialog's logic against the in-process
+// scheduler, compared as task XML (the stored files).
+#include "dialog_test_support.hpp"
+#include "tasks/edit_trigger.hpp"
+#include "tasks/task20_properties.hpp"
+
+using namespace vr;
+using namespace vr::tasks;
+using namespace vr::tasks::test;
+
+namespace {
+
+class FakeTask20View : public Task20View, public RecordingMessages {
+ public:
+  std::function<bool(TTrigger&)> editTrigger = [](TTrigger&) { return false; };
+  std::function<bool(std::unique_ptr<TActionRecord>&, bool)> editAction = [](auto&, bool) { return false; };
+  AccountScript account;
+  std::vector<std::u16string> networks{u"Office", u"Home"};
+  bool EditTrigger(TTrigger& t) override { return editTrigger(t); }
+  bool EditAction(std::unique_ptr<TActionRecord>& r, bool isNew) override { return editAction(r, isNew); }
+  bool EditAccount(std::u16string& u, std::u16string& p, bool g) override { return account.Run(u, p, g); }
+  std::vector<std::u16string> NetworkProfiles() override { return networks; }
+};
+
+class Task20Test : public DialogTest {
+ protected:
+  FakeTask20View view;
+};
+
+TEST_F(Task20Test, OkWithoutChangesWritesNothingForEveryKindOfAccount) {
+  const char* fixtures[] = {"dialog_system_task.xml", "dialog_s4u_task.xml", "dialog_group_task.xml",
+                            "dialog_rich_task.xml"};
+  for (const char* f : fixtures) {
+    std::u16string name = Utf8ToUtf16(f);
+    name.resize(name.size() - 4);
+    TTaskItem& task = Load(f, name);
+    std::string bytes = StoredBytes(name);
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    {
+      Task20PropertiesPresenter p(task, view);
+      EXPECT_TRUE(p.Ok()) << f;
+    }
+    EXPECT_EQ(store->registrations, registrations) << f;
+    EXPECT_EQ(StoredBytes(name), bytes) << f;
+    EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << f;
+  }
+  EXPECT_EQ(view.account.calls, 0);
+}
+
+TEST_F(Task20Test, CancelLeavesTheTaskAsItWasInMemoryAndOnDisk) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  std::string bytes = StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  RecordingMessages messages;
+  view.editTrigger = [&](TTrigger& t) {
+    EditTriggerPresenter e(t, messages, 46000);
+    e.form.weekDays[3] = true;
+    return e.Ok();
+  };
+  view.editAction = [](std::unique_ptr<TActionRecord>& r, bool) {
+    auto e = std::make_unique<TExecActionRecord>();
+    e->Path = u"C:\\new.exe";
+    r = std::move(e);
+    return true;
+  };
+  {
+    Task20PropertiesPresenter p(task, view);
+    p.form.description = u"changed";
+    p.form.hidden = true;
+    EXPECT_TRUE(p.EditTriggerRow(0));
+    EXPECT_TRUE(p.NewAction());
+    EXPECT_TRUE(p.DeleteActionRow(0));
+    EXPECT_TRUE(p.DeleteTriggerRow(1));
+  }  // closed without OK
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+  EXPECT_EQ(task.Triggers().Count(), 7);
+}
+
+TEST_F(Task20Test, ReadsThePagesFromTheTask) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  Task20PropertiesPresenter p(task, view);
+  const Task20Form& f = p.form;
+  EXPECT_EQ(f.caption, u"Rotate Properties (LOCALHOST)");
+  EXPECT_EQ(f.location, u"\\");
+  EXPECT_TRUE(f.runOnLoggedOn);
+  EXPECT_FALSE(f.runWhetherLogged);
+  EXPECT_TRUE(f.startOnIdleOnly);
+  EXPECT_EQ(f.idleMinutesStart.Text(), u"1 hour");  // the wait timeout
+  EXPECT_EQ(f.waitForIdle.Text(), u"5 minutes");    // the idle duration
+  EXPECT_TRUE(f.restartIfFails);
+  EXPECT_EQ(f.restartAttempt.Text(), u"5 minutes");
+  EXPECT_EQ(f.restartAttempts, 3);
+  // PT0S is no limit: the box unchecked.
+  EXPECT_FALSE(f.stopIfRunningLonger);
+  EXPECT_EQ(f.newInstance, static_cast<int>(TTaskInstancesPolicy::tipIgnoreNew));
+  ASSERT_EQ(p.triggers.size(), 7u);
+  EXPECT_EQ(p.triggers[0].kind, u"Weekly");
+  EXPECT_EQ(p.triggers[4].kind, u"On Session Connect");
+  ASSERT_EQ(p.actions.size(), 4u);
+  EXPECT_EQ(Task20PropertiesPresenter::ActionRowKind(*p.actions[0]), u"Start a program");
+  EXPECT_EQ(Task20PropertiesPresenter::ActionRowDetails(*p.actions[0]), u"C:\\Tools\\rotate.exe --all");
+  EXPECT_EQ(Task20PropertiesPresenter::ActionRowKind(*p.actions[1]), u"Display a message (deprecated)");
+  EXPECT_EQ(Task20PropertiesPresenter::ActionRowKind(*p.actions[2]), u"Send an e-mail (deprecated)");
+  auto& mail = static_cast<TEmailActionRecord&>(*p.actions[2]);
+  EXPECT_EQ(mail.Attachments, (std::vector<std::u16string>{u"C:\\Logs\\rotate.log"}));
+  EXPECT_TRUE(p.IdleControlsEnabled());
+  EXPECT_FALSE(p.RestartIfIdleResumeEnabled() && !f.stopIfCeasesIdle);
+}
+
+struct Task20Edit {
+  const char* what;
+  std::function<void(Task20PropertiesPresenter&)> edit;
+  std::initializer_list<std::pair<std::string, std::string>> xmlEdits;
+};
+
+TEST_F(Task20Test, OkWritesWhatWasChangedAndSaves) {
+  const std::string fixture = Fixture("dialog_rich_task.xml");
+  view.editAction = [](std::unique_ptr<TActionRecord>& r, bool isNew) {
+    if (!isNew) return false;
+    auto e = std::make_unique<TExecActionRecord>();
+    e->Path = u"C:\\Tools\\after.exe", e->Arguments = u"-v", e->WorkingDirectory = u"C:\\Temp";
+    r = std::move(e);
+    return true;
+  };
+  const Task20Edit cases[] = {
+      {"description", [](auto& p) { p.form.description = u"Rotate and zip"; },
+       {{"Rotate the logs", "Rotate and zip"}}},
+      {"a time limit of 8 hours", [](auto& p) { p.form.stopIfRunningLonger = true, p.form.stopIfRunning.index = 3; },
+       {{"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>", "<ExecutionTimeLimit>PT8H</ExecutionTimeLimit>"}}},
+      {"no restart on failure", [](auto& p) { p.form.restartIfFails = false; },
+       {{"<RestartOnFailure>\n      <Interval>PT5M</Interval>\n      <Count>3</Count>\n    </RestartOnFailure>", ""}}},
+      {"delete when expired, immediately",
+       [](auto& p) { p.form.deleteNonScheduled = true, p.form.deleteNotScheduled.index = 0; },
+       {{"<IdleSettings>", "<DeleteExpiredTaskAfter>PT0S</DeleteExpiredTaskAfter><IdleSettings>"}}},
+      {"first and third of four actions deleted (the COM handler kept as it is)",
+       [](auto& p) {
+         ASSERT_TRUE(p.DeleteActionRow(2));
+         ASSERT_TRUE(p.DeleteActionRow(0));
+       },
+       {{"<Exec>\n      <Command>C:\\Tools\\rotate.exe</Command>\n      <Arguments>--all</Arguments>\n      "
+         "<WorkingDirectory>C:\\Logs</WorkingDirectory>\n    </Exec>",
+         ""},
+        {"<SendEmail>\n      <Server>smtp.example.org</Server>\n      <Subject>Logs rotated</Subject>\n      "
+         "<To>ops@example.org</To>\n      <From>tasks@example.org</From>\n      <Body>Done.</Body>\n      "
+         "<Attachments>\n        <File>C:\\Logs\\rotate.log</File>\n      </Attachments>\n    </SendEmail>",
+         ""}}},
+      {"a program action added", [](auto& p) { ASSERT_TRUE(p.NewAction()); },
+       {{"<Command>C:\\Tools\\notify.exe</Command>\n    </Exec>",
+         "<Command>C:\\Tools\\notify.exe</Command>\n    </Exec><Exec><Command>C:\\Tools\\after.exe</Command>"
+         "<Arguments>-v</Arguments><WorkingDirectory>C:\\Temp</WorkingDirectory></Exec>"}}},
+      {"the session trigger deleted", [](auto& p) { ASSERT_TRUE(p.DeleteTriggerRow(4)); },
+       {{"<SessionStateChangeTrigger>\n      <StartBoundary>2024-01-01T00:00:00</StartBoundary>\n      "
+         "<StateChange>ConsoleConnect</StateChange>\n    </SessionStateChangeTrigger>",
+         ""}}},
+      {"highest privileges, hidden, queue",
+       [](auto& p) { p.form.runWithHighest = true, p.form.hidden = true, p.form.newInstance = 1; },
+       {{"LeastPrivilege", "HighestAvailable"}, {"IgnoreNew", "Queue"}, {"<Hidden>false", "<Hidden>true"}}},
+      {"a network condition",
+       [](auto& p) { p.form.startOnlyOnNetwork = true, p.form.networks.index = 1; },
+       {{"<RunOnlyIfIdle>", "<NetworkSettings><Name>Home</Name></NetworkSettings><RunOnlyIfIdle>"}}},
+  };
+  for (const auto& c : cases) {
+    TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+    Task20PropertiesPresenter p(task, view);
+    c.edit(p);
+    ASSERT_TRUE(p.Ok()) << c.what;
+    EXPECT_EQ(DifferenceFrom(Edited(fixture, c.xmlEdits), u"Rotate"), "") << c.what;
+    // What the task holds in memory is what was saved.
+    EXPECT_EQ(XmlDifference(task.GetTaskDefinition()->Root(), Stored(u"Rotate").Root()), "") << c.what;
+    sched->DeleteTask(u"Rotate");
+  }
+  EXPECT_EQ(view.account.calls, 0);
+}
+
+TEST_F(Task20Test, AccountChangesAndTheLogonTypeOnlyWhenTheUserChangesThem) {
+  // A group task: both logon choices disabled; a new group keeps the group logon.
+  TTaskItem& group = Load("dialog_group_task.xml", u"Welcome");
+  {
+    Task20PropertiesPresenter p(group, view);
+    EXPECT_FALSE(p.form.logonChoiceEnabled);
+    EXPECT_TRUE(p.form.runOnLoggedOn);
+    view.account.user = u"S-1-5-32-544";
+    p.ChangeAccount();
+    EXPECT_TRUE(view.account.seenGroup);
+    EXPECT_EQ(view.account.seenUser, u"S-1-5-32-545");
+    EXPECT_TRUE(p.Ok());
+  }
+  EXPECT_EQ(NodeText(FindChild(Stored(u"Welcome").Principal(false), "GroupId")), u"S-1-5-32-544");
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Welcome").Principal(false)), TTaskLogonType::tltGroup);
+
+  // "Run whether user is logged on or not" needs the password: cancelled, the window stays open.
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  std::string bytes = StoredBytes(u"Rotate");
+  Task20PropertiesPresenter p(task, view);
+  p.form.runOnLoggedOn = false, p.form.runWhetherLogged = true;
+  view.account.ok = false;
+  EXPECT_FALSE(p.Ok());
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+  view.account.ok = true;
+  view.account.user = u"HARBEX\\svc", view.account.password = u"pw";
+  EXPECT_TRUE(p.Ok());
+  EXPECT_EQ(view.account.seenUser, u"HARBEX\\admin");
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Rotate").Principal(false)), TTaskLogonType::tltPassword);
+  EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
+}
+
+TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {
+  TaskDefinition d = TaskDefinition::FromXmlBytes(Fixture("dialog_rich_task.xml"));
+  pugi::xml_node com = d.Actions()[1];
+  std::u16string before = d.Xml();
+  auto r = ReadActionRecord(com, 2);
+  auto& m = static_cast<TShowMessageActionRecord&>(*r);
+  m.Title = u"would overwrite", m.MessageBody = u"the class";
+  r->WriteToAction(com);
+  EXPECT_EQ(d.Xml(), before);
+  EXPECT_EQ(ActionKindCaption(r->type_), u"Display a message (deprecated)");
+}
+
+}  // namespace

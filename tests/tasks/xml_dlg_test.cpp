@@ -1,0 +1,163 @@
+// The task XML dialog's logic against the in-process scheduler: export to a
+// file, import under a new name, and what import must not do.
+#include "dialog_test_support.hpp"
+#include "tasks/xml_dlg.hpp"
+
+using namespace vr;
+using namespace vr::tasks;
+using namespace vr::tasks::test;
+
+namespace {
+
+class FakeXmlView : public XmlDlgView, public RecordingMessages {
+ public:
+  std::vector<std::u16string> clipboardWrites;
+  std::u16string openName, saveName;
+  AccountScript account;
+  int focusName = 0, focusXml = 0;
+  void SetClipboardText(const std::u16string& t) override { clipboardWrites.push_back(t); }
+  std::u16string OpenFileName() override { return openName; }
+  std::u16string SaveFileName() override { return saveName; }
+  bool EditAccount(std::u16string& u, std::u16string& p, bool g) override { return account.Run(u, p, g); }
+  std::u16string CurrentUserName() override { return u"tester"; }
+  void FocusTaskName() override { ++focusName; }
+  void FocusXml() override { ++focusXml; }
+};
+
+class XmlDlgTest : public DialogTest {
+ protected:
+  std::u16string FixtureXml(const char* name) { return TaskDefinition::FromXmlBytes(Fixture(name)).Xml(); }
+  XmlDlgPresenter Importer() { return XmlDlgPresenter(*sched, nullptr, view, 123456); }
+  FakeXmlView view;
+};
+
+TEST_F(XmlDlgTest, ExportWritesTheTaskAsTheSchedulerKeepsIt) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Backup");
+  XmlDlgPresenter p(*sched, &task, view, 0);
+  EXPECT_FALSE(p.ReadFailed());
+  EXPECT_FALSE(p.form.importMode);
+  EXPECT_EQ(p.form.caption, u"View / Export Task XML");
+  EXPECT_EQ(p.form.taskName, u"Backup - Copy");
+  fs::path out = root / "export.xml";
+  view.saveName = Utf8ToUtf16(out.string());
+  p.SaveFile();  // the clipboard holds nothing: saving needs none
+  EXPECT_EQ(view.infos.back(), u"File saved successfully!");
+  std::string bytes = ReadBytes(out);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes, StoredBytes(u"Backup"));  // UTF-16LE with a byte-order mark, as the declaration says
+  EXPECT_TRUE(view.clipboardWrites.empty());
+  p.CopyToClipboard();
+  EXPECT_EQ(view.clipboardWrites, std::vector<std::u16string>{task.Xml()});
+}
+
+TEST_F(XmlDlgTest, LoadReadsEveryEncodingAndLeavesTheClipboardAlone) {
+  std::u16string text = u"<Task>caf\u00e9</Task>";
+  std::string utf8 = "<Task>caf\xC3\xA9</Task>";
+  const std::pair<const char*, std::string> files[] = {
+      {"utf16le", EncodeXmlFile(text)},
+      {"utf16be", std::string("\xFE\xFF\0<\0T\0a\0s\0k\0>\0c\0a\0f\0\xE9\0<\0/\0T\0a\0s\0k\0>", 36)},
+      {"utf8bom", "\xEF\xBB\xBF" + utf8},
+      {"utf8", utf8},
+  };
+  for (const auto& [what, bytes] : files) {
+    fs::path f = root / what;
+    std::ofstream(f, std::ios::binary) << bytes;
+    view.openName = Utf8ToUtf16(f.string());
+    XmlDlgPresenter p = Importer();
+    p.LoadFile();
+    EXPECT_EQ(p.form.xml, text) << what;
+  }
+  EXPECT_TRUE(view.clipboardWrites.empty());
+}
+
+TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
+  const std::pair<const char*, TTaskLogonType> cases[] = {
+      {"dialog_s4u_task.xml", TTaskLogonType::tltS4U},
+      {"dialog_system_task.xml", TTaskLogonType::tltServiceAccount},
+      {"dialog_group_task.xml", TTaskLogonType::tltGroup},
+      {"dialog_rich_task.xml", TTaskLogonType::tltInteractiveToken},
+  };
+  for (const auto& [fixture, logon] : cases) {
+    XmlDlgPresenter p = Importer();
+    EXPECT_EQ(p.form.taskName, u"Imported task 123456");
+    p.form.taskName = u"Copy of " + Utf8ToUtf16(fixture);
+    p.form.xml = FixtureXml(fixture);
+    ASSERT_TRUE(p.Import()) << fixture;
+    TaskDefinition stored = Stored(p.form.taskName);
+    EXPECT_EQ(XmlDifference(TaskDefinition::FromXml(p.form.xml).Root(), stored.Root()), "") << fixture;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << fixture;
+  }
+  EXPECT_EQ(view.account.calls, 0);  // S4U included: no password is asked for
+  EXPECT_TRUE(view.errors.empty());
+}
+
+TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
+  std::string xml = Edited(Fixture("dialog_s4u_task.xml"), {{"<LogonType>S4U", "<LogonType>Password"}});
+  XmlDlgPresenter p = Importer();
+  p.form.xml = TaskDefinition::FromXmlBytes(xml).Xml();
+  int registrations = store->registrations;
+  view.account.ok = false;
+  EXPECT_FALSE(p.Import());
+  EXPECT_EQ(view.account.seenUser, u"HARBEX\\backup");
+  EXPECT_EQ(view.account.seenPassword, u"");
+  EXPECT_EQ(store->registrations, registrations);
+  view.account.ok = true;
+  view.account.user = u"HARBEX\\backup", view.account.password = u"pw";
+  EXPECT_TRUE(p.Import());  // the same name again: the cancelled attempt left nothing
+  EXPECT_TRUE(store->accounts[u"\\imported task 123456"].credentialsStored);
+}
+
+TEST_F(XmlDlgTest, RefusedImportsChangeNothing) {
+  Load("dialog_system_task.xml", u"Taken");
+  sched->Clear();  // the list does not know the task: the import must still not replace it
+  std::string taken = StoredBytes(u"Taken");
+  int registrations = store->registrations;
+  struct Case {
+    const char* what;
+    std::u16string name, xml;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no name", u"  ", FixtureXml("dialog_s4u_task.xml"), "Please enter a task name."},
+      {"no XML", u"New", u" \r\n", "Please enter the task XML."},
+      {"malformed", u"New", Utf8ToUtf16(Fixture("dialog_malformed.xml")),
+       "Unable to import the task from XML.\nStart-end tags mismatch (line 5, column 5)"},
+      {"not a task", u"New", u"<Job/>", "Unable to import the task from XML.\nThe task XML is malformed."},
+      {"name taken", u"Taken", FixtureXml("dialog_s4u_task.xml"),
+       "Unable to import the task from XML.\nTask with the name \"Taken\" already exists."},
+  };
+  for (const auto& c : cases) {
+    XmlDlgPresenter p = Importer();
+    p.form.taskName = c.name;
+    p.form.xml = c.xml;
+    EXPECT_FALSE(p.Import()) << c.what;
+    ASSERT_FALSE(view.errors.empty()) << c.what;
+    EXPECT_EQ(Utf16ToUtf8(view.errors.back()).substr(0, c.message.size()), c.message) << c.what;
+  }
+  EXPECT_EQ(view.focusName, 1);
+  EXPECT_EQ(view.focusXml, 1);
+  EXPECT_EQ(store->registrations, registrations);
+  EXPECT_EQ(StoredBytes(u"Taken"), taken);
+  EXPECT_TRUE(store->TaskFile(u"\\", u"New").empty());
+}
+
+TEST_F(XmlDlgTest, AnElevatedTaskAsANonAdministrator) {
+  SetEnvironmentChecks(nullptr, [] { return false; });
+  XmlDlgPresenter p = Importer();
+  p.form.xml = FixtureXml("dialog_system_task.xml");
+  view.answers = {false, true};
+  EXPECT_FALSE(p.Import());
+  EXPECT_TRUE(store->TaskFile(u"\\", u"Imported task 123456").empty());
+  EXPECT_TRUE(p.Import());
+  EXPECT_EQ(view.questions.size(), 2u);
+  EXPECT_EQ(NodeText(FindChild(Stored(u"Imported task 123456").Principal(false), "RunLevel")), u"LeastPrivilege");
+}
+
+TEST(XmlDlgFiles, ParseProblemsNameTheLine) {
+  EXPECT_EQ(XmlParseProblem(u"<a>\n<b>\n</a>"), u"Start-end tags mismatch (line 3, column 3)");
+  EXPECT_EQ(XmlParseProblem(u"<a/>"), u"");
+  EXPECT_EQ(DecodeXmlFile(std::string("\xFF\xFE" "a\0", 4)), u"a");
+  EXPECT_EQ(DecodeXmlFile("caf\xE9"), u"caf\u00e9");  // not UTF-8: the code page
+}
+
+}  // namespace

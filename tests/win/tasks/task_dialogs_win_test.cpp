@@ -1,0 +1,433 @@
+// The task dialogs under Wine and Xvfb, driven through their controls as a user
+// would (control messages and real mouse input) from a second thread while the
+// dialog runs modal on the test's thread. The dialogs open tasks of the
+// in-process scheduler linked into this program: Wine's Task Scheduler 2.0
+// keeps no triggers or actions.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "task_dialogs_fixture.hpp"
+#include "tasks/action_records.hpp"
+#include "tasks/win/edit_task_action.hpp"
+#include "tasks/win/props_dlg.hpp"
+#include "tasks/win/props_dlg_ids.h"
+#include "tasks/win/select_actions.hpp"
+#include "tasks/win/select_monthly_settings_ids.h"
+#include "tasks/win/task_account.hpp"
+#include "win/ui/window_shots.hpp"
+#include "tasks/win/edit_task_action_ids.h"
+#include "tasks/win/edit_trigger.hpp"
+#include "tasks/win/edit_trigger_ids.h"
+#include "tasks/win/task20_properties.hpp"
+#include "tasks/win/task20_properties_ids.h"
+#include "tasks/win/xml_dlg.hpp"
+#include "tasks/win/xml_dlg_ids.h"
+
+using namespace vr;
+using namespace vr::tasks;
+using namespace vr::tasks::wintest;
+
+namespace {
+
+DWORD g_uiThread = 0;
+
+// Polls `ready` every 20 ms for at most `ms`.
+bool WaitFor(const std::function<bool()>& ready, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (ready()) return true;
+    Sleep(20);
+  }
+  return ready();
+}
+
+// A visible top-level window of the test's thread with this caption.
+HWND FindDialog(const std::wstring& caption) {
+  struct Search {
+    std::wstring caption;
+    HWND found = nullptr;
+  } s{caption};
+  EnumThreadWindows(
+      g_uiThread,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        wchar_t text[256] = {};
+        GetWindowTextW(h, text, 255);
+        if (IsWindowVisible(h) && s->caption == text) {
+          s->found = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND WaitDialog(const std::wstring& caption) {
+  HWND h = nullptr;
+  WaitFor([&] { return (h = FindDialog(caption)) != nullptr; });
+  return h;
+}
+
+// Whatever is still open on the test's thread is cancelled, so a failed step never hangs the test.
+void CancelAll() {
+  EnumThreadWindows(
+      g_uiThread,
+      [](HWND h, LPARAM) -> BOOL {
+        if (IsWindowVisible(h)) PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      0);
+}
+
+void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id))); }
+
+// A real mouse click in the middle of a screen rectangle.
+void RealClick(HWND root, POINT at) {
+  SetForegroundWindow(root);
+  SetCursorPos(at.x, at.y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+void RealClick(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  RealClick(GetAncestor(control, GA_ROOT), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+// Runs `show` (a modal dialog) here while `drive` works it from another thread.
+template <typename Show>
+auto Driven(Show show, const std::function<void()>& drive) {
+  g_uiThread = GetCurrentThreadId();
+  std::atomic<bool> finished{false};
+  std::thread driver([&] {
+    drive();
+    finished = true;
+  });
+  // A watchdog: a driver that lost its way leaves nothing open.
+  std::thread watchdog([&] {
+    if (!WaitFor([&] { return finished.load(); }, 30000)) ADD_FAILURE() << "the driver did not finish";
+    WaitFor([&] { return false; }, 200);
+    for (int i = 0; i < 50 && !finished; ++i) CancelAll(), Sleep(100);
+  });
+  auto result = show();
+  driver.join();
+  watchdog.join();
+  return result;
+}
+
+// Types a file name into a file dialog and confirms it.
+std::wstring ThreadWindows() {
+  std::wstring all;
+  EnumThreadWindows(
+      g_uiThread,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t text[256] = {}, cls[64] = {};
+        GetWindowTextW(h, text, 255);
+        GetClassNameW(h, cls, 63);
+        *reinterpret_cast<std::wstring*>(lp) += std::wstring(L"[") + cls + L"|" + text + L"|" +
+                                                (IsWindowVisible(h) ? L"v" : L"h") + L"] ";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+bool ChooseFile(const std::wstring& title, const std::wstring& path) {
+  HWND fd = WaitDialog(title);
+  if (!fd) {
+    ADD_FAILURE() << "no file dialog among: " << Utf16ToUtf8(std::u16string(ThreadWindows().begin(), ThreadWindows().end()));
+    return false;
+  }
+  // The file name field: the dialog's visible, writable edit field.
+  HWND edit = nullptr;
+  EnumChildWindows(
+      fd,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(h, cls, 31);
+        if (_wcsicmp(cls, L"Edit") == 0 && IsWindowVisible(h) && !(GetWindowLongW(h, GWL_STYLE) & ES_READONLY)) {
+          *reinterpret_cast<HWND*>(lp) = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&edit));
+  if (!edit) {
+    ADD_FAILURE() << "no file name field";
+    return false;
+  }
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageW(fd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fd, IDOK)));
+  if (WaitFor([&] { return !IsWindow(fd) || !IsWindowVisible(fd); })) return true;
+  std::wstring all = ThreadWindows();
+  ADD_FAILURE() << "the file dialog stayed open: " << Utf16ToUtf8(std::u16string(all.begin(), all.end()));
+  return false;
+}
+
+// Confirms the message box the dialog shows, and gives back its text.
+std::wstring ConfirmMessage() {
+  HWND box = WaitDialog(L"Vantorel");
+  if (!box) return L"(no message)";
+  wchar_t text[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 511);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return !IsWindow(box); });
+  return text;
+}
+
+class TaskDialogsWin : public ::testing::Test {
+ protected:
+  InProcessTasks tasks;
+};
+
+TEST_F(TaskDialogsWin, TheTriggerEditorChangesExactlyTheDaysOfAWeeklyTrigger) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::string fixture = ReadBytes(FixturePath("dialog_rich_task.xml"));
+  bool ok = Driven([&] { return win::EditTrigger(task.Triggers()[0]); },
+                   [&] {
+                     HWND d = WaitDialog(L"Edit Trigger");
+                     ASSERT_TRUE(d);
+                     vr::testing::ShotWindow(d, "edit_trigger_weekly");
+                     HWND wednesday = GetDlgItem(d, IDC_ET_SUNDAY + 3), friday = GetDlgItem(d, IDC_ET_SUNDAY + 5);
+                     ASSERT_TRUE(IsWindowVisible(wednesday));
+                     RealClick(wednesday);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(wednesday, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+                     SendMessageW(friday, BM_CLICK, 0, 0);
+                     EXPECT_EQ(SendMessageW(friday, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+                     Press(d, IDOK);
+                   });
+  ASSERT_TRUE(ok);
+  task.Save();
+  std::string expected = fixture;
+  expected.replace(expected.find("<Monday />"), 10, "<Monday /><Wednesday />");
+  expected.replace(expected.find("<Friday />"), 10, "");
+  EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(expected).Root(),
+                          TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate")).Root()),
+            "");
+}
+
+TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::string stored = tasks.StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  int listed = 0;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     vr::testing::ShotWindow(d, "task20_general");
+                     // The "Actions" tab.
+                     SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 2, 0);
+                     HWND actions = GetDlgItem(d, IDC_T20_ACTIONS);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(actions) != FALSE; }));
+                     Press(d, IDC_T20_ACTION_NEW);
+                     HWND a = WaitDialog(L"New Action");
+                     ASSERT_TRUE(a);
+                     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(a, IDOK)));
+                     vr::testing::ShotWindow(a, "edit_action_new");
+                     SendDlgItemMessageW(a, IDC_EA_EXE_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\Tools\\added.exe"));
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(a, IDOK)) != FALSE; }));
+                     Press(a, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0) == 5; }));
+                     listed = static_cast<int>(SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0));
+                     vr::testing::ShotWindow(d, "task20_actions");
+                     for (int page : {3, 4}) {
+                       SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, page, 0);
+                       vr::testing::ShotWindow(d, page == 3 ? "task20_conditions" : "task20_settings");
+                     }
+                     Press(d, IDCANCEL);
+                   });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(listed, 5);  // the new action was listed before Cancel
+  EXPECT_EQ(task.ActionsCount(), 4);
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(tasks.StoredBytes(u"Rotate"), stored);
+}
+
+TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  std::filesystem::path file = tasks.root / "exported.xml";
+  std::wstring fileName = file.wstring();
+  std::wstring message;
+  bool viewed = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); },
+                       [&] {
+                         HWND d = WaitDialog(L"View / Export Task XML");
+                         ASSERT_TRUE(d);
+                         EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_XD_IMPORT)));
+                         wchar_t name[128] = {};
+                         GetDlgItemTextW(d, IDC_XD_NAME, name, 127);
+                         EXPECT_STREQ(name, L"Backup - Copy");
+                         vr::testing::ShotWindow(d, "xml_view");
+                         Press(d, IDC_XD_SAVE);
+                         EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", fileName));
+                         message = ConfirmMessage();
+                         Press(d, IDCANCEL);
+                       });
+  EXPECT_FALSE(viewed);
+  EXPECT_EQ(message, L"File saved successfully!");
+  std::string bytes = ReadBytes(file);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+
+  // taskcheck reads the exported file back unchanged.
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"\"" + std::filesystem::path(self).parent_path().wstring() + L"\\taskcheck.exe\" \"" + fileName + L"\"\"";
+  std::string out;
+  if (FILE* p = _wpopen(command.c_str(), L"rb")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    _pclose(p);
+  }
+  EXPECT_NE(out.find("EQUAL"), std::string::npos) << out;
+
+  bool imported = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); },
+                         [&] {
+                           HWND d = WaitDialog(L"Import Task from XML");
+                           ASSERT_TRUE(d);
+                           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_XD_SAVE)));
+                           vr::testing::ShotWindow(d, "xml_import");
+                           Press(d, IDC_XD_LOAD);
+                           EXPECT_TRUE(ChooseFile(L"S\u00e9lectionnez un fichier XML \u00e0 copier", fileName));
+                           ConfirmMessage();
+                           SendDlgItemMessageW(d, IDC_XD_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Backup imported"));
+                           Press(d, IDC_XD_IMPORT);
+                           EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                         });
+  EXPECT_TRUE(imported);
+  EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup")).Root(),
+                          TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
+            "");
+}
+
+// Every other dialog opens from its template and Cancel leaves things as they were.
+TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::u16string before = task.GetTaskDefinition()->Xml();
+  auto shootAndCancel = [](const wchar_t* caption, const char* shot) {
+    return [=] {
+      HWND d = WaitDialog(caption);
+      ASSERT_TRUE(d) << shot;
+      vr::testing::ShotWindow(d, shot);
+      Press(d, IDCANCEL);
+    };
+  };
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[2]); }, [&] {
+    HWND d = WaitDialog(L"Edit Trigger");
+    ASSERT_TRUE(d);
+    vr::testing::ShotWindow(d, "edit_trigger_monthly_dow");
+    wchar_t text[64] = {};
+    GetDlgItemTextW(d, IDC_ET_DOW_WEEKS, text, 63);
+    EXPECT_STREQ(text, L"Last");
+    Press(d, IDC_ET_DOW_DAYS_EDIT);
+    HWND s = WaitDialog(L"Select");
+    ASSERT_TRUE(s);
+    vr::testing::ShotWindow(s, "select_monthly_weekdays");
+    Press(s, IDCANCEL);
+    WaitFor([&] { return !IsWindow(s); });
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[3]); }, shootAndCancel(L"Edit Trigger", "edit_trigger_logon")));
+  EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[4]); }, shootAndCancel(L"Edit Trigger", "edit_trigger_session")));
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), before);
+
+  std::u16string user = u"HARBEX\\svc", password = u"stored";
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(user, password, false); }, [&] {
+    HWND d = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(d);
+    // "Show password" does not show a password handed in.
+    SendDlgItemMessageW(d, 104, BM_CLICK, 0, 0);
+    EXPECT_NE(SendDlgItemMessageW(d, 103, EM_GETPASSWORDCHAR, 0, 0), 0);
+    vr::testing::ShotWindow(d, "task_account");
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_EQ(password, u"stored");
+  EXPECT_EQ(Driven([&] { return win::ShowSelectActions(); }, shootAndCancel(L"Select Action", "select_actions")), IDCANCEL);
+
+  std::unique_ptr<TActionRecord> mail = ReadActionRecord(task.GetTaskDefinition()->Actions()[2], 3);
+  EXPECT_FALSE(Driven([&] { return win::EditAction(mail, false); }, [&] {
+    HWND d = WaitDialog(L"Edit Action");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+    vr::testing::ShotWindow(d, "edit_action_email");
+    Press(d, IDCANCEL);
+  }));
+}
+
+// The task properties window: an action added through the action choice and then
+// Cancel leaves the task as it was; every tab of both interfaces, looked at.
+TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  std::string stored = tasks.StoredBytes(u"Rotate");
+  int rows = 0;
+  auto shootTabs = [](HWND d, const char* prefix) {
+    const char* names[] = {"task", "schedule", "settings", "custom"};
+    for (int page = 0; page < 4; ++page) {
+      SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, page, 0);
+      vr::testing::ShotWindow(d, (std::string(prefix) + names[page]).c_str());
+    }
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 0, 0);
+  };
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties");
+                     ASSERT_TRUE(d);
+                     shootTabs(d, "props20_");
+                     HWND grid = GetDlgItem(d, IDC_PD_ACTIONS);
+                     EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), 4);
+                     Press(d, IDC_PD_ADD_ACTION);
+                     HWND s = WaitDialog(L"Select Action");
+                     ASSERT_TRUE(s);
+                     SendDlgItemMessageW(s, 101, BM_CLICK, 0, 0);  // "Send E-Mail"
+                     Press(s, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) == 5; }));
+                     rows = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
+                     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PD_MAIL_FROM)));
+                     vr::testing::ShotWindow(d, "props20_added_mail");
+                     Press(d, IDCANCEL);
+                   });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(tasks.StoredBytes(u"Rotate"), stored);
+
+  // The 1.0 panels, on a work item of the in-process Task Scheduler 1.0.
+  InProcessTasks legacy;
+  legacy.scheduler.reset();
+  legacy.ports.vistaOrLater = false;
+  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
+  legacy.scheduler->SetActive(true);
+  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
+  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  item->SetIdleTime({10, 5});
+  item->Save();
+  EXPECT_TRUE(Driven([&] { return win::EditTaskProperties(*item); },
+                     [&] {
+                       HWND d = WaitDialog(L"Legacy Properties");
+                       ASSERT_TRUE(d);
+                       EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PD_APPLICATION)));
+                       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_PD_ACTIONS)));
+                       shootTabs(d, "props10_");
+                       SendDlgItemMessageW(d, IDC_PD_PARAMETERS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"/a"));
+                       EXPECT_EQ(GetDlgItemInt(d, IDC_PD_DEADLINE, nullptr, FALSE), 5u);
+                       EXPECT_EQ(SendDlgItemMessageW(d, IDC_PD_DEADLINE_UD, UDM_GETPOS32, 0, 0), 5);
+                       Press(d, IDOK);
+                     }));
+  item->Activate();
+  EXPECT_EQ(item->Parameters(), u"/a");
+  EXPECT_EQ(item->IdleTime().wDeadlineMinutes, 5);
+}
+
+}  // namespace
