@@ -1,7 +1,7 @@
 // Control ids of the Scheduler tab's template (scheduler_tab.rc) and of its menus.
 #pragma once
 
-#define IDD_SCHEDULER_TAB 3300
+#define IDD_SCHEDULER_TAB 3900
 #define IDC_SCH_TARGET 3301
 #define IDC_SCH_TOOLBAR 3302
 #define IDC_SCH_TREE 3303
@@ -9,7 +9,7 @@
 #define IDC_SCH_STATUS 3305
 
 // The input box of the folder commands.
-#define IDD_SCHEDULER_INPUT 3310
+#define IDD_SCHEDULER_INPUT 3901
 #define IDC_SCH_INPUT_PROMPT 3311
 #define IDC_SCH_INPUT_TEXT 3312
 

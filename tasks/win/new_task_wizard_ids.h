@@ -1,13 +1,13 @@
 // Control ids of the new task wizard's templates (new_task_wizard.rc).
 #pragma once
 
-#define IDD_NEWTASK_WIZARD 3100
-#define IDD_NTW_START 3101
-#define IDD_NTW_CUSTOM 3102
-#define IDD_NTW_NAME 3103
-#define IDD_NTW_DETAILS 3104
-#define IDD_NTW_ACCOUNT 3105
-#define IDD_NTW_FINISH 3106
+#define IDD_NEWTASK_WIZARD 4900
+#define IDD_NTW_START 4901
+#define IDD_NTW_CUSTOM 4902
+#define IDD_NTW_NAME 4903
+#define IDD_NTW_DETAILS 4904
+#define IDD_NTW_ACCOUNT 4905
+#define IDD_NTW_FINISH 4906
 
 // the frame
 #define IDC_NTW_IMAGE 3110

@@ -5,9 +5,14 @@
 #include <shlobj.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <vector>
 
+#include "platform/win/ui/controls.hpp"
+#include "platform/win/ui/dialog.hpp"
+#include "platform/win/ui/message_box.hpp"
+#include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "tasks/new_task_wizard.hpp"
 #include "tasks/win/new_task_wizard_ids.h"
@@ -89,83 +94,84 @@ std::u16string CurrentUserName() {
   return U(std::wstring_view(buf, n - 1));
 }
 
-class WizardWindow : public NewTaskWizardHost {
+class WizardWindow;
+
+// One page of the wizard: a child sheet whose controls report to the wizard.
+class WizardPage : public vr::ui::Dialog {
  public:
-  WizardWindow(TTaskScheduler& scheduler, NewTaskWizardEnvironment env) : wizard_(scheduler, *this, std::move(env)) {}
+  WizardPage(int templateId, WizardWindow& frame) : Dialog(templateId), frame_(frame) {}
+
+ protected:
+  bool OnInit() override { return false; }
+  bool OnCommand(int id, int code, HWND control) override;
+  bool OnNotify(const NMHDR& header, LRESULT& result) override;
+
+ private:
+  WizardWindow& frame_;
+};
+
+class WizardWindow : public vr::ui::Dialog, public NewTaskWizardHost {
+ public:
+  WizardWindow(TTaskScheduler& scheduler, NewTaskWizardEnvironment env)
+      : Dialog(IDD_NEWTASK_WIZARD), wizard_(scheduler, *this, std::move(env)) {
+    for (int i = 0; i < kPageCount; ++i) pages_[i] = std::make_unique<WizardPage>(kPageTemplates[i], *this);
+  }
   ~WizardWindow() override {
     if (bitmap_) DeleteObject(bitmap_);
   }
 
-  INT_PTR Run(HWND parent) {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NEWTASK_WIZARD), parent, &FrameProc,
-                           reinterpret_cast<LPARAM>(this));
-  }
   TNewTaskWizard& Wizard() { return wizard_; }
 
   // NewTaskWizardHost
   bool ConfirmReplace(const std::u16string& question) override {
-    return MessageBoxW(frame_, W(question).c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return vr::ui::ShowMessage(Handle(), question, vr::ui::MessageKind::Confirmation, MB_YESNO, u"Confirm") == IDYES;
   }
   void ShowError(const std::u16string& text) override {
-    MessageBoxW(frame_, W(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Error, MB_OK, u"Error");
   }
   void ShowException(const vr::Exception& e) override {
-    MessageBoxW(frame_, W(e.Message()).c_str(), L"Vantorel", MB_OK | MB_ICONERROR);
+    vr::ui::ShowMessage(Handle(), e.Message(), vr::ui::MessageKind::Error);
   }
   void DisplayTaskPages(TTaskItem& task, const std::u16string& caption) override {
-    tasks::win::DisplayTaskPages(task, frame_, TPageTypes{TPageType::ptSchedule, TPageType::ptSettings}, caption);
+    tasks::win::DisplayTaskPages(task, Handle(), TPageTypes{TPageType::ptSchedule, TPageType::ptSettings}, caption);
+  }
+
+  // What the pages' controls report.
+  void PageCommand(int id, int code);
+  void PageNotify(const NMHDR& header) {
+    if (header.code == DTN_DATETIMECHANGE) UpdateActions();
+  }
+
+ protected:
+  bool OnInit() override;
+  bool OnCommand(int id, int code, HWND) override {
+    PageCommand(id, code);
+    return true;
+  }
+  void OnCancel() override {
+    wizard_.Cancel();
+    End(IDCANCEL);
   }
 
  private:
   HWND Item(int id) const {
-    for (HWND page : pages_)
-      if (HWND w = GetDlgItem(page, id)) return w;
-    return GetDlgItem(frame_, id);
+    for (const auto& page : pages_)
+      if (HWND w = GetDlgItem(page->Handle(), id)) return w;
+    return GetDlgItem(Handle(), id);
   }
   bool Checked(int id) const { return SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   void Check(int id, bool on) { SendMessageW(Item(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
   void Show(int id, bool on) { ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); }
   void Enable(int id, bool on) { EnableWindow(Item(id), on); }
-  int SpinValue(int id) { return static_cast<int>(SendMessageW(Item(id), UDM_GETPOS32, 0, 0)); }
+  int SpinValue(int id) { return vr::ui::UpDown(Item(id)).Pos(); }
 
-  static INT_PTR CALLBACK FrameProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    WizardWindow* self = reinterpret_cast<WizardWindow*>(GetWindowLongPtrW(wnd, DWLP_USER));
-    if (msg == WM_INITDIALOG) {
-      self = reinterpret_cast<WizardWindow*>(lp);
-      SetWindowLongPtrW(wnd, DWLP_USER, lp);
-      self->frame_ = wnd;
-      self->OnInit();
-      return TRUE;
-    }
-    if (!self) return FALSE;
-    switch (msg) {
-      case WM_COMMAND: self->OnCommand(LOWORD(wp), HIWORD(wp)); return TRUE;
-      case WM_NOTIFY:
-        if (reinterpret_cast<NMHDR*>(lp)->code == DTN_DATETIMECHANGE) self->UpdateActions();
-        return FALSE;
-      case WM_CLOSE: self->OnCancel(); return TRUE;
-    }
-    return FALSE;
-  }
-
-  // The pages forward what their controls report to the frame.
-  static INT_PTR CALLBACK PageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_INITDIALOG) return FALSE;
-    if (msg == WM_COMMAND || msg == WM_NOTIFY) {
-      SendMessageW(GetParent(wnd), msg, wp, lp);
-      return TRUE;
-    }
-    return FALSE;
-  }
-
-  void OnInit() {
-    HINSTANCE inst = GetModuleHandleW(nullptr);
+  bool OnInitFrame() {
     RECT host;
-    GetWindowRect(GetDlgItem(frame_, IDC_NTW_PAGEHOST), &host);
-    MapWindowPoints(nullptr, frame_, reinterpret_cast<POINT*>(&host), 2);
-    for (int i = 0; i < kPageCount; ++i) {
-      pages_[i] = CreateDialogParamW(inst, MAKEINTRESOURCEW(kPageTemplates[i]), frame_, &PageProc, 0);
-      SetWindowPos(pages_[i], GetDlgItem(frame_, IDC_NTW_LINE), host.left, host.top, host.right - host.left,
+    GetWindowRect(GetDlgItem(Handle(), IDC_NTW_PAGEHOST), &host);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&host), 2);
+    for (auto& page : pages_) {
+      if (!page->CreateModeless(Handle())) return false;
+      SetWindowPos(page->Handle(), GetDlgItem(Handle(), IDC_NTW_LINE), host.left, host.top, host.right - host.left,
                    host.bottom - host.top, SWP_NOACTIVATE);
     }
     // The Task Scheduler 1.0 wizard's picture, where the system has it.
@@ -173,7 +179,7 @@ class WizardWindow : public NewTaskWizardHost {
       bitmap_ = LoadBitmapW(lib, MAKEINTRESOURCEW(334));
       FreeLibrary(lib);
     }
-    if (bitmap_) SendDlgItemMessageW(frame_, IDC_NTW_IMAGE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
+    if (bitmap_) SendDlgItemMessageW(Handle(), IDC_NTW_IMAGE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
 
     SetText(Item(IDC_NTW_LABEL1), wizard_.StartText());
     HWND types = Item(IDC_NTW_TRIGGERTYPE);
@@ -191,13 +197,14 @@ class WizardWindow : public NewTaskWizardHost {
       RECT box, memo;
       GetWindowRect(Item(IDC_NTW_HIGHEST), &box);
       GetWindowRect(Item(IDC_NTW_COMMENTS), &memo);
-      MapWindowPoints(nullptr, pages_[1], reinterpret_cast<POINT*>(&memo), 2);
+      MapWindowPoints(nullptr, pages_[1]->Handle(), reinterpret_cast<POINT*>(&memo), 2);
       SetWindowPos(Item(IDC_NTW_COMMENTS), nullptr, 0, 0, memo.right - memo.left,
                    memo.bottom - memo.top + (box.bottom - box.top) + 10, SWP_NOMOVE | SWP_NOZORDER);
     }
     Show(IDC_NTW_ADVANCED, wizard_.AdvancedVisible());
     Show(IDC_NTW_ADVANCED_LABEL, wizard_.AdvancedVisible());
     ShowPage();
+    return true;
   }
 
   // The fields into the controls. The controls report their changes while they are
@@ -288,7 +295,7 @@ class WizardWindow : public NewTaskWizardHost {
   // detail panel of the chosen kind, the buttons.
   void ShowPage() {
     int page = static_cast<int>(wizard_.Page());
-    for (int i = 0; i < kPageCount; ++i) ShowWindow(pages_[i], i == page ? SW_SHOW : SW_HIDE);
+    for (int i = 0; i < kPageCount; ++i) ShowWindow(pages_[i]->Handle(), i == page ? SW_SHOW : SW_HIDE);
     bool askKind = wizard_.VistaTaskTypeVisible();
     Show(IDC_NTW_CONFIRM_APP, askKind);
     for (int id : {IDC_NTW_APP_LABEL, IDC_NTW_APP, IDC_NTW_BROWSE, IDC_NTW_PARAMS_LABEL, IDC_NTW_PARAMS,
@@ -300,11 +307,11 @@ class WizardWindow : public NewTaskWizardHost {
     SetText(Item(IDC_NTW_RESULT), wizard_.SummaryName());
     SetText(Item(IDC_NTW_NEXTTIME), wizard_.SummaryTrigger());
     TriggerKindChanged();
-    SetText(GetDlgItem(frame_, IDC_NTW_NEXT), wizard_.NextCaption());
-    EnableWindow(GetDlgItem(frame_, IDC_NTW_BACK), wizard_.CanGoBack());
+    SetItemText(IDC_NTW_NEXT, wizard_.NextCaption());
+    EnableItem(IDC_NTW_BACK, wizard_.CanGoBack());
     UpdateActions();
-    if (HWND first = GetNextDlgTabItem(pages_[page], nullptr, FALSE); first && IsWindowVisible(first))
-      SendMessageW(frame_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    if (HWND first = GetNextDlgTabItem(pages_[page]->Handle(), nullptr, FALSE); first && IsWindowVisible(first))
+      SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
   }
 
   void TriggerKindChanged() {
@@ -333,16 +340,16 @@ class WizardWindow : public NewTaskWizardHost {
   void UpdateActions() {
     if (writing_) return;
     ReadFields();
-    EnableWindow(GetDlgItem(frame_, IDC_NTW_NEXT), wizard_.CanGoNext());
+    EnableItem(IDC_NTW_NEXT, wizard_.CanGoNext());
   }
 
-  void OnCommand(int id, int code) {
+  void Command(int id, int code) {
     if (writing_) return;
     switch (id) {
       case IDC_NTW_NEXT:
         ReadFields();
         if (wizard_.Page() == TWizardPage::wpFinished) {
-          if (wizard_.Finish()) EndDialog(frame_, IDOK);
+          if (wizard_.Finish()) End(IDOK);
           return;
         }
         wizard_.Next();
@@ -354,7 +361,9 @@ class WizardWindow : public NewTaskWizardHost {
         WriteFields();
         ShowPage();
         return;
-      case IDCANCEL: OnCancel(); return;
+      case IDCANCEL:
+        if (code == BN_CLICKED) OnCancel();
+        return;
       case IDC_NTW_CONFIRM_APP:
         if (code == BN_CLICKED) {
           wizard_.ConfirmApplication(Checked(IDC_NTW_CONFIRM_APP));
@@ -380,18 +389,13 @@ class WizardWindow : public NewTaskWizardHost {
     if (code == EN_CHANGE || code == BN_CLICKED || code == CBN_SELCHANGE) UpdateActions();
   }
 
-  void OnCancel() {
-    wizard_.Cancel();
-    EndDialog(frame_, IDCANCEL);
-  }
-
   void BrowseProgram() {
     wchar_t file[MAX_PATH] = L"";
     std::wstring current = W(Text(Item(IDC_NTW_APP)));
     if (current.size() < MAX_PATH) current.copy(file, current.size());
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = frame_;
+    ofn.hwndOwner = Handle();
     ofn.lpstrFilter = L"Applications (*.exe)\0*.exe\0All Files (*.*)\0*.*\0";
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
@@ -411,7 +415,7 @@ class WizardWindow : public NewTaskWizardHost {
     PIDLIST_ABSOLUTE root = nullptr;
     if (start.size() >= 2 && start[1] == L':') SHParseDisplayName(start.substr(0, 3).c_str(), nullptr, &root, 0, nullptr);
     BROWSEINFOW bi{};
-    bi.hwndOwner = frame_;
+    bi.hwndOwner = Handle();
     bi.pidlRoot = root;
     bi.lpszTitle = L"Select Folder";
     bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
@@ -431,18 +435,39 @@ class WizardWindow : public NewTaskWizardHost {
   }
 
   TNewTaskWizard wizard_;
-  HWND frame_ = nullptr;
-  std::array<HWND, kPageCount> pages_{};
+  std::array<std::unique_ptr<WizardPage>, kPageCount> pages_;
   HBITMAP bitmap_ = nullptr;
   bool writing_ = false;
 };
+
+bool WizardWindow::OnInit() {
+  if (!OnInitFrame()) {
+    ShowError(u"The wizard's pages could not be created: " + vr::win::SystemErrorMessage(GetLastError()));
+    End(IDCANCEL);
+  }
+  return false;
+}
+
+void WizardWindow::PageCommand(int id, int code) { Command(id, code); }
+
+bool WizardPage::OnCommand(int id, int code, HWND) {
+  frame_.PageCommand(id, code);
+  return true;
+}
+
+bool WizardPage::OnNotify(const NMHDR& header, LRESULT&) {
+  frame_.PageNotify(header);
+  return false;
+}
 
 }  // namespace
 
 bool NewTask(HWND parent, TTaskScheduler& scheduler, TTaskItem*& task, const std::u16string& applicationTitle) {
   task = nullptr;
+  vr::ui::LoadCommonControls();
   WizardWindow window(scheduler, {applicationTitle, ModulePath(), CurrentUserName(), Now()});
-  INT_PTR result = window.Run(parent);
+  INT_PTR result = window.DoModal(parent);
+  if (result == -1) throw vr::EOSError(u"The new task wizard could not be opened: " + vr::win::SystemErrorMessage(GetLastError()));
   if (result != IDOK) return false;
   task = window.Wizard().Task();
   return task != nullptr;

@@ -201,9 +201,10 @@ class SchedulerWindows : public ::testing::Test {
     sched->SetActive(true);
   }
   void TearDown() override {
+    sheet.reset();
     if (host) DestroyWindow(host);
     Pump();
-    delete dialogs;
+    dialogs.reset();
     sched.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -213,9 +214,10 @@ class SchedulerWindows : public ::testing::Test {
   }
   void OpenTab() {
     host = CreateHost();
-    dialogs = new vr::options::win::WinTaskDialogs(host);
-    tab = vr::options::win::CreateSchedulerTab(host, *sched, *dialogs);
-    ASSERT_NE(tab, nullptr);
+    dialogs = std::make_unique<vr::options::win::WinTaskDialogs>(host);
+    sheet = std::make_unique<vr::options::win::SchedulerSheet>(*sched, *dialogs);
+    ASSERT_TRUE(sheet->Create(host));
+    tab = sheet->Handle();
     list = GetDlgItem(tab, IDC_SCH_LIST);
     tree = GetDlgItem(tab, IDC_SCH_TREE);
     Pump();
@@ -288,7 +290,8 @@ class SchedulerWindows : public ::testing::Test {
   SchedulerPorts ports;
   std::shared_ptr<InProcessTaskService2> store;
   std::unique_ptr<TTaskScheduler> sched;
-  vr::options::win::WinTaskDialogs* dialogs = nullptr;
+  std::unique_ptr<vr::options::win::WinTaskDialogs> dialogs;
+  std::unique_ptr<vr::options::win::SchedulerSheet> sheet;
   HWND host = nullptr, tab = nullptr, list = nullptr, tree = nullptr;
 };
 
