@@ -72,6 +72,7 @@ bool SchedulerSheet::Create(HWND parentSheet) {
   GetClientRect(parentSheet, &r);
   SetWindowPos(Handle(), nullptr, 0, 0, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(Handle(), SW_SHOW);
+  Layout();
   return true;
 }
 
@@ -148,7 +149,7 @@ void SchedulerSheet::Layout() {
   y += toolH + gap;
   const int bodyH = c.bottom - y - statusH - gap;
   int x = 0;
-  if (tree_.Visible()) {
+  if (tab_.TreeVisible()) {
     const int treeW = Scale(180);
     tree_.Move(0, y, treeW, bodyH);
     x = treeW + gap;

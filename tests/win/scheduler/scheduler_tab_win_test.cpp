@@ -100,6 +100,30 @@ std::wstring Answer(const wchar_t* caption, int button) {
   return text;
 }
 
+std::string DpiSuffix() {
+  HDC dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  return "_" + std::to_string(dpi * 100 / 96);
+}
+
+// A window of the test's thread, as far as it is on the screen (the options window at
+// 150 % is wider than the test display), once the display shows it.
+void ShotWhenShown(HWND w, const char* name) {
+  char dir[MAX_PATH];
+  if (!GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) return;
+  RECT r, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetWindowRect(w, &r);
+  IntersectRect(&r, &r, &screen);
+  WaitFor([&] {
+    Pump();
+    RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return vr::testing::ScreenPixel((r.left + r.right) / 2, r.top + 40) != RGB(0, 0, 0);
+  }, 5000);
+  GdiFlush();
+  vr::testing::SaveScreen(r, std::string(dir) + "\\" + name + DpiSuffix() + ".bmp");
+}
+
 void Shot(HWND w, const std::string& name) {
   char dir[MAX_PATH];
   if (!GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) return;
@@ -112,12 +136,6 @@ void Shot(HWND w, const std::string& name) {
   vr::testing::SaveScreen(rc, std::string(dir) + "\\" + name + ".bmp");
 }
 
-std::string DpiSuffix() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  return "_" + std::to_string(dpi * 100 / 96);
-}
 
 // Closes what a failed driver left open (the wizard, a question, the input box), so
 // that the test's thread gets out of its modal loop.
@@ -176,7 +194,7 @@ HWND CreateHost() {
   const int dpi = static_cast<int>(GetDpiForSystem());
   RECT r{0, 0, MulDiv(864, dpi, 96), MulDiv(440, dpi, 96)};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND host = CreateWindowW(L"VrSchedulerTabHost", L"Vantorel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+  HWND host = CreateWindowW(L"VrSchedulerTabHost", L"Vantorel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   return host;
 }
@@ -235,9 +253,18 @@ class SchedulerWindows : public ::testing::Test {
     }
     return r;
   }
+  // A click on a column's header, the list scrolled so that the column shows.
   void ClickHeader(int column) {
     HWND header = ListView_GetHeader(list);
-    RECT r;
+    RECT r, client;
+    ListView_Scroll(list, -100000, 0);
+    Pump();
+    Header_GetItemRect(header, column, &r);
+    GetClientRect(list, &client);
+    if (r.right > client.right) {
+      ListView_Scroll(list, r.left, 0);
+      Pump();
+    }
     Header_GetItemRect(header, column, &r);
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -319,7 +346,6 @@ TEST_F(SchedulerWindows, TabListsAFoldersTasksSortedByEachColumn) {
   item.iItem = 2;
   ListView_GetItem(list, &item);
   EXPECT_NE(item.iImage, 2) << "%SystemRoot%\\regedit.exe";
-  Shot(host, "scheduler_tab" + DpiSuffix());
 
   auto less = [](const std::wstring& a, const std::wstring& b) {
     return CompareStringW(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
@@ -334,6 +360,8 @@ TEST_F(SchedulerWindows, TabListsAFoldersTasksSortedByEachColumn) {
     EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend(), less));
     EXPECT_NE(up, down);
   }
+  ClickHeader(0);
+  ShotWhenShown(host, "scheduler_tab");
 }
 
 TEST_F(SchedulerWindows, NewFolderAppearsAndANonEmptyFolderIsNotDeleted) {
