@@ -275,9 +275,8 @@ class SchedulerWindows : public ::testing::Test {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
-  // The tree's items, depth first: "name" indented by two blanks per level.
-  std::vector<std::wstring> TreeItems() {
-    std::vector<std::wstring> r;
+  // Calls `visit` for each tree item, depth first, with its depth and text.
+  void ForEachTreeItem(const std::function<void(HTREEITEM, int, const std::wstring&)>& visit) {
     std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
       for (; item; item = TreeView_GetNextSibling(tree, item)) {
         wchar_t buf[256] = L"";
@@ -287,29 +286,25 @@ class SchedulerWindows : public ::testing::Test {
         t.pszText = buf;
         t.cchTextMax = 256;
         TreeView_GetItem(tree, &t);
-        r.push_back(std::wstring(static_cast<size_t>(depth) * 2, L' ') + buf);
+        visit(item, depth, buf);
         walk(TreeView_GetChild(tree, item), depth + 1);
       }
     };
     walk(TreeView_GetRoot(tree), 0);
+  }
+  // The tree's items, depth first: "name" indented by two blanks per level.
+  std::vector<std::wstring> TreeItems() {
+    std::vector<std::wstring> r;
+    ForEachTreeItem([&](HTREEITEM, int depth, const std::wstring& text) {
+      r.push_back(std::wstring(static_cast<size_t>(depth) * 2, L' ') + text);
+    });
     return r;
   }
   HTREEITEM TreeItem(const wchar_t* name) {
     HTREEITEM found = nullptr;
-    std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
-      for (; item && !found; item = TreeView_GetNextSibling(tree, item)) {
-        wchar_t buf[256] = L"";
-        TVITEMW t{};
-        t.mask = TVIF_TEXT;
-        t.hItem = item;
-        t.pszText = buf;
-        t.cchTextMax = 256;
-        TreeView_GetItem(tree, &t);
-        if (std::wstring(buf) == name) found = item;
-        walk(TreeView_GetChild(tree, item));
-      }
-    };
-    walk(TreeView_GetRoot(tree));
+    ForEachTreeItem([&](HTREEITEM item, int, const std::wstring& text) {
+      if (!found && text == name) found = item;
+    });
     return found;
   }
 
