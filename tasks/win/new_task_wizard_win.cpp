@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <ole2.h>
 #include <shlobj.h>
 
 #include <array>
@@ -409,6 +410,8 @@ class WizardWindow : public vr::ui::Dialog, public NewTaskWizardHost {
   }
 
   void BrowseWorkDir() {
+    // The new-style folder dialog needs OLE on this thread (a no-op where it is there).
+    HRESULT ole = OleInitialize(nullptr);
     std::wstring app = W(Text(Item(IDC_NTW_APP)));
     size_t sep = app.find_last_of(L"\\/");
     std::wstring start = sep == std::wstring::npos ? std::wstring() : app.substr(0, sep);
@@ -432,6 +435,7 @@ class WizardWindow : public vr::ui::Dialog, public NewTaskWizardHost {
       CoTaskMemFree(chosen);
     }
     if (root) CoTaskMemFree(root);
+    if (SUCCEEDED(ole)) OleUninitialize();
   }
 
   TNewTaskWizard wizard_;
