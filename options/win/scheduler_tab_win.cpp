@@ -276,9 +276,7 @@ void SchedulerSheet::ShowWarning(const std::u16string& text, const std::u16strin
   vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Warning, MB_OK, caption);
 }
 
-void SchedulerSheet::ShowException(const vr::Exception& e) {
-  vr::ui::ShowMessage(Handle(), e.Message(), vr::ui::MessageKind::Error);
-}
+void SchedulerSheet::ShowException(const vr::Exception& e) { OnError(Utf8ToUtf16(e.ClassName()), e.Message()); }
 
 // ---- the platform ----
 
@@ -389,6 +387,22 @@ bool SchedulerSheet::OnCommand(int id, int code, HWND control) {
 bool SchedulerSheet::OnNotify(const NMHDR& n, LRESULT& result) {
   int id;
   RECT r;
+  if (n.code == TTN_GETDISPINFOW) {
+    // The tool bar's hints: the long part of the command's hint.
+    auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(n));
+    int c = static_cast<int>(n.idFrom) - IDM_SCH_COMMAND_FIRST;
+    std::u16string hint = static_cast<int>(n.idFrom) == IDM_SCH_XML
+                              ? CommandText(C::acImportXml).hint
+                              : (c >= 0 && c < kSchedulerCommandCount ? CommandText(static_cast<C>(c)).hint : u"");
+    hint_ = hint.substr(hint.find(u'|') == std::u16string::npos ? 0 : hint.find(u'|') + 1);
+    info.lpszText = const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(hint_.c_str()));
+    return true;
+  }
+  if (n.code == NM_SETFOCUS && (n.hwndFrom == tree_.Handle() || n.hwndFrom == list_.Handle())) {
+    SetWindowTextW(status_, W(Utf8ToUtf16(n.hwndFrom == tree_.Handle() ? scheduler_text::kTreeHint
+                                                                       : scheduler_text::kListHint)).c_str());
+    return false;
+  }
   if (toolbar_.IsDropDown(n, id, r)) {
     DropDown(id, r);
     result = TBDDRET_DEFAULT;

@@ -130,9 +130,7 @@ class WizardWindow : public vr::ui::Dialog, public NewTaskWizardHost {
   void ShowError(const std::u16string& text) override {
     vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Error, MB_OK, u"Error");
   }
-  void ShowException(const vr::Exception& e) override {
-    vr::ui::ShowMessage(Handle(), e.Message(), vr::ui::MessageKind::Error);
-  }
+  void ShowException(const vr::Exception& e) override { OnError(Utf8ToUtf16(e.ClassName()), e.Message()); }
   void DisplayTaskPages(TTaskItem& task, const std::u16string& caption) override {
     tasks::win::DisplayTaskPages(task, Handle(), TPageTypes{TPageType::ptSchedule, TPageType::ptSettings}, caption);
   }
