@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <memory>
+
 #include "options/win/scheduler_tab_ids.h"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/win_error.hpp"
@@ -462,6 +464,37 @@ INT_PTR SchedulerSheet::HandleMessage(UINT msg, WPARAM, LPARAM, bool& handled) {
     return TRUE;
   }
   return FALSE;
+}
+
+namespace {
+
+// A sheet with its dialogs, owned by its window.
+struct OwnedSheet {
+  WinTaskDialogs dialogs;
+  SchedulerSheet sheet;
+  explicit OwnedSheet(tasks::TTaskScheduler& scheduler) : sheet(scheduler, dialogs) {}
+};
+
+// Runs after the dialog's own procedure has finished with the last message: only then
+// is the sheet freed.
+LRESULT CALLBACK OwnedSheetProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+  if (msg != WM_NCDESTROY) return DefSubclassProc(wnd, msg, wp, lp);
+  LRESULT r = DefSubclassProc(wnd, msg, wp, lp);
+  RemoveWindowSubclass(wnd, &OwnedSheetProc, id);
+  delete reinterpret_cast<OwnedSheet*>(data);
+  return r;
+}
+
+}  // namespace
+
+HWND CreateSchedulerSheet(HWND parentSheet, tasks::TTaskScheduler& scheduler) {
+  auto owned = std::make_unique<OwnedSheet>(scheduler);
+  owned->dialogs.SetOwner(GetAncestor(parentSheet, GA_ROOT));
+  if (!owned->sheet.Create(parentSheet)) return nullptr;
+  HWND wnd = owned->sheet.Handle();
+  if (!SetWindowSubclass(wnd, &OwnedSheetProc, 1, reinterpret_cast<DWORD_PTR>(owned.get()))) return nullptr;
+  owned.release();
+  return wnd;
 }
 
 }  // namespace vr::options::win

@@ -19,7 +19,8 @@ namespace vr::options::win {
 // are given as functions (a missing one saves nothing).
 class WinTaskDialogs : public TaskDialogsPort {
  public:
-  explicit WinTaskDialogs(HWND owner) : owner_(owner) {}
+  explicit WinTaskDialogs(HWND owner = nullptr) : owner_(owner) {}
+  void SetOwner(HWND owner) { owner_ = owner; }
   std::function<bool(tasks::TTaskItem&)> editTaskProperties, editTask20;
   std::function<bool(tasks::TTaskScheduler&, tasks::TTaskItem*)> showTaskXml;
   bool EditTaskProperties(tasks::TTaskItem& task) override { return editTaskProperties && editTaskProperties(task); }
@@ -105,5 +106,11 @@ class SchedulerSheet : public vr::ui::Dialog, private SchedulerTabView, private 
   bool busy_ = false;
   int running_ = 0;
 };
+
+// The sheet for the options window's child-sheet factory: created inside `parentSheet`
+// with the program's task dialogs; it owns itself and is freed after its window is
+// destroyed (with the options window), never while a handler of it runs. The scheduler
+// must outlive the window. None when it cannot be created.
+HWND CreateSchedulerSheet(HWND parentSheet, tasks::TTaskScheduler& scheduler);
 
 }  // namespace vr::options::win

@@ -418,6 +418,23 @@ TEST_F(SchedulerWindows, DeleteAsksAndRemovesTheTask) {
   EXPECT_FALSE(store->TaskFile(u"\\", u"Keep").empty());
 }
 
+// The options window's way: a sheet made by the factory entry, owned by its window.
+TEST_F(SchedulerWindows, AFactorySheetGoesWithItsWindow) {
+  Put(u"\\", u"Only", TaskXml(u"o.exe", u"O", kBoot));
+  host = CreateHost();
+  HWND made = vr::options::win::CreateSchedulerSheet(host, *sched);
+  ASSERT_NE(made, nullptr);
+  Pump();
+  EXPECT_EQ(ListView_GetItemCount(GetDlgItem(made, IDC_SCH_LIST)), 1);
+  EXPECT_TRUE(static_cast<bool>(sched->OnBeforeTaskAdded));
+  DestroyWindow(host);
+  host = nullptr;
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_FALSE(static_cast<bool>(sched->OnBeforeTaskAdded)) << "the tab's state went with its window";
+  sched->Refresh();
+  EXPECT_EQ(sched->Count(), 1);
+}
+
 // ---- the wizard ----
 
 struct WizardDriver {
