@@ -29,8 +29,8 @@ int CommandId(C c) { return IDM_SCH_COMMAND_FIRST + static_cast<int>(c); }
 // The input box of the folder commands.
 class InputBox : public vr::ui::Dialog {
  public:
-  InputBox(std::u16string caption, std::u16string prompt, std::u16string value)
-      : Dialog(IDD_SCHEDULER_INPUT), caption_(std::move(caption)), prompt_(std::move(prompt)), value(std::move(value)) {}
+  InputBox(std::u16string caption, std::u16string prompt, std::u16string text)
+      : Dialog(IDD_SCHEDULER_INPUT), value(std::move(text)), caption_(std::move(caption)), prompt_(std::move(prompt)) {}
   std::u16string value;
 
  protected:
