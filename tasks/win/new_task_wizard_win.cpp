@@ -309,8 +309,11 @@ class WizardWindow : public vr::ui::Dialog, public NewTaskWizardHost {
     SetItemText(IDC_NTW_NEXT, wizard_.NextCaption());
     EnableItem(IDC_NTW_BACK, wizard_.CanGoBack());
     UpdateActions();
-    if (HWND first = GetNextDlgTabItem(pages_[page]->Handle(), nullptr, FALSE); first && IsWindowVisible(first))
-      SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    // The focus on the page's first control; the confirmation while it is asked for.
+    HWND first = askKind && page == static_cast<int>(TWizardPage::wpCustomData)
+                     ? Item(IDC_NTW_CONFIRM_APP)
+                     : GetNextDlgTabItem(pages_[page]->Handle(), nullptr, FALSE);
+    if (first && IsWindowVisible(first)) SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
   }
 
   void TriggerKindChanged() {
