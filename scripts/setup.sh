@@ -45,6 +45,7 @@ need_cross_build() {
   local marker
   for marker in "$CACHE"/openssl-mingw64-*/.done; do [ -f "$marker" ] || return 0; break; done
   for marker in "$CACHE"/pugixml-mingw64-*/.done; do [ -f "$marker" ] || return 0; break; done
+  for marker in "$CACHE"/cpp-httplib-*/.done; do [ -f "$marker" ] || return 0; break; done
   return 1
 }
 if need_cross_build && ! have_deb_src; then
@@ -130,9 +131,26 @@ if ! PUGI_DIR=$(cached pugixml-mingw64); then
   cleanup
 fi
 
+# cpp-httplib for mingw-w64: the single header of the distribution's source package
+# (Debian's binary package splits it into a header and a library built for Linux).
+if ! HTTPLIB_DIR=$(cached cpp-httplib); then
+  echo "setup: unpacking the cpp-httplib header"
+  work=$(mktemp -d)
+  log="$CACHE/logs/cpp-httplib.log"; : > "$log"
+  ver=$(fetch_source cpp-httplib "$work") || die "cannot download the source of cpp-httplib"
+  HTTPLIB_DIR="$CACHE/cpp-httplib-${ver//[^A-Za-z0-9.]/_}"
+  rm -rf "$HTTPLIB_DIR"
+  logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
+  mkdir -p "$HTTPLIB_DIR/include"
+  cp "$work/src/httplib.h" "$work/src/LICENSE" "$HTTPLIB_DIR/include/"
+  touch "$HTTPLIB_DIR/.done"
+  cleanup
+fi
+
 # Where the builds find the cache.
 cat > "$CACHE/paths.cmake" <<CMK
 set(VR_OPENSSL_MINGW "$OPENSSL_DIR" CACHE PATH "")
 set(VR_PUGIXML_MINGW "$PUGI_DIR" CACHE PATH "")
+set(VR_HTTPLIB_MINGW "$HTTPLIB_DIR" CACHE PATH "")
 CMK
 echo "setup: ok (deps in $CACHE)"
