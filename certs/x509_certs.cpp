@@ -314,6 +314,7 @@ std::u16string TSslX509Certs::CertInfo() const {
   const std::u16string org = NameEntry(subject, NID_organizationName);
   if (!org.empty()) s += u", (O): " + org;
   s += u"\r\nIssuer (CN): " + NameEntry(X509_get_issuer_name(c), NID_commonName);
+  s += u"\r\nSerial: " + SerialHex(c);
   s += u"\r\nValid from " + TimeText(X509_get0_notBefore(c)) + u" to " + TimeText(X509_get0_notAfter(c));
   const int bits = EVP_PKEY_get_bits(X509_get0_pubkey(c));
   s += u"\r\nKey: " + U16(OBJ_nid2sn(EVP_PKEY_get_base_id(X509_get0_pubkey(c)))) + u" " + U16(std::to_string(bits)) + u" bits, " +
