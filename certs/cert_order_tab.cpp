@@ -1,9 +1,8 @@
 #include "certs/cert_order_tab.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "certs/cert_files.hpp"
 #include "certs/x509_certs.hpp"
 #include "platform/strings.hpp"
 
@@ -15,23 +14,6 @@ using acme::TExecuteACME;
 using acme::TStringList;
 
 namespace {
-
-bool ReadText(const std::u16string& path, std::string& out) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-bool WriteText(const std::u16string& path, const std::string& text) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
 
 void Wipe(std::u16string& s) {
   std::fill(s.begin(), s.end(), u'\0');
@@ -129,7 +111,7 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   const std::u16string path = WorkPath(fileName);
   std::string text;
   if (fs::exists(fs::path(path))) {
-    if (!ReadText(path, text)) throw Exception(u"Can not read the key file " + path);
+    if (!ReadCertFile(path, text)) throw Exception(u"Can not read the key file " + path);
     strings = acme::SplitLines(Utf8ToUtf16(text));
     while (!strings.empty() && strings.back().empty()) strings.pop_back();
     return;
@@ -146,7 +128,7 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   }
   Wipe(password);
   if (!options_.certWorkFolder.empty()) fs::create_directories(fs::path(options_.certWorkFolder));
-  if (!WriteText(path, Utf16ToUtf8(acme::StringsText(lines)))) throw Exception(u"Can not write the key file " + path);
+  if (!WriteCertFile(path, Utf16ToUtf8(acme::StringsText(lines)))) throw Exception(u"Can not write the key file " + path);
   strings = std::move(lines);
 }
 
@@ -236,7 +218,7 @@ void TCertOrderTab::DnsChallengesClick() { SyncChallengeEvents(); }
 void TCertOrderTab::SaveClick() {
   std::u16string fileName = WorkPath(u"Domain.crt");
   if (!view_.SaveFileName(u"Save the Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
-  if (!WriteText(fileName, Utf16ToUtf8(acme::StringsText(view_.CertificateLines()))))
+  if (!WriteCertFile(fileName, Utf16ToUtf8(acme::StringsText(view_.CertificateLines()))))
     view_.Warning(u"Can not write the file " + fileName);
 }
 
@@ -244,7 +226,7 @@ void TCertOrderTab::LoadClick() {
   std::u16string fileName = WorkPath(u"Domaine.crt");
   if (!view_.OpenFileName(u"Load a Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
   std::string text;
-  if (!ReadText(fileName, text)) {
+  if (!ReadCertFile(fileName, text)) {
     view_.Warning(u"Can not read the file " + fileName);
     return;
   }

@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "certs/cert_files.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::certs {
@@ -66,23 +66,6 @@ std::string BioText(BIO* bio) {
   char* data = nullptr;
   long n = BIO_get_mem_data(bio, &data);
   return std::string(data ? data : "", n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-bool ReadFileBytes(const std::u16string& path, std::string& out) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-bool WriteFileBytes(const std::u16string& path, const std::string& bytes) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 // The legacy provider holds IDEA; the default provider stays available beside it.
@@ -289,12 +272,12 @@ bool TSslX509Certs::LoadOwnCAFromBytes(const std::string& certBytes, const std::
 bool TSslX509Certs::LoadOwnCA() {
   ca_.reset();
   std::string certBytes, keyBytes;
-  if (CACertFile.empty() || !ReadFileBytes(CACertFile, certBytes)) {
+  if (CACertFile.empty() || !ReadCertFile(CACertFile, certBytes)) {
     Failure(u"Can not open the CA certificate file: " + CACertFile);
     return false;
   }
   if (!CAPkeyFile.empty() && CAPkeyFile != CACertFile) {
-    if (!ReadFileBytes(CAPkeyFile, keyBytes) || keyBytes.empty()) {
+    if (!ReadCertFile(CAPkeyFile, keyBytes) || keyBytes.empty()) {
       Failure(u"Can not open the CA private key file: " + CAPkeyFile);
       return false;
     }
@@ -422,7 +405,7 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
     BioPtr out(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509_REQ(out.get(), req.get());
     const std::u16string reqFile = dir + kWorkFilePrefix + base + u".csr";
-    if (WriteFileBytes(reqFile, BioText(out.get()))) Progress(u"Created certificate request: " + reqFile);
+    if (WriteCertFile(reqFile, BioText(out.get()))) Progress(u"Created certificate request: " + reqFile);
   }
 
   // 3. The certificate.
@@ -436,7 +419,7 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
   if (CertSerNumType == TSerNumType::Sequential) {
     // One more than the highest number of the database.
     std::string db;
-    ReadFileBytes(dbFile, db);
+    ReadCertFile(dbFile, db);
     BnPtr highest(BN_new());
     BN_zero(highest.get());
     std::istringstream lines(db);
@@ -513,7 +496,7 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
   std::string pw = U8(PrivKeyPassword);
   bool filesOk = true;
   auto save = [&](const std::u16string& path, const std::string& bytes, const char16_t* what) {
-    if (WriteFileBytes(path, bytes)) {
+    if (WriteCertFile(path, bytes)) {
       written_.push_back(path);
       Progress(std::u16string(u"Saved ") + what + u": " + path);
     } else {
@@ -567,8 +550,8 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
                      (ca ? "CA" : "server") + "\n";
   OPENSSL_free(hex);
   std::string db;
-  ReadFileBytes(dbFile, db);
-  if (!WriteFileBytes(dbFile, db + line)) {
+  ReadCertFile(dbFile, db);
+  if (!WriteCertFile(dbFile, db + line)) {
     Failure(u"Failed to update the Own Certificate Authority database: " + dbFile);
     return false;
   }

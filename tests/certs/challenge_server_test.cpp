@@ -6,30 +6,18 @@
 
 #include "certs/challenge_server.hpp"
 #include "platform/strings.hpp"
+#include "support/pebble_env.hpp"
 
 using namespace vr::certs;
 
 namespace {
-
-// A port nobody listens on now (bound to 0, then closed).
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 class ChallengeServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<THttpChallengeServer>(dispatcher_, [this](const std::u16string& line) { log_.push_back(line); });
     server_->Address = "127.0.0.1";
-    server_->Port = FreePort();
+    server_->Port = acmetest::FreePort();
     ASSERT_GT(server_->Port, 0);
   }
   void StartServer() {

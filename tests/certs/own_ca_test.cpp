@@ -12,23 +12,14 @@
 
 #include "certs/self_signed_tab.hpp"
 #include "platform/strings.hpp"
+#include "support/pebble_env.hpp"
 
 using namespace vr::certs;
 namespace fs = std::filesystem;
 
 namespace {
 
-int Shell(const std::string& cmd, std::string* out = nullptr) {
-  FILE* p = popen(("(" + cmd + ") 2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int rc = pclose(p);
-  if (out) *out = text;
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
+int Shell(const std::string& cmd, std::string* out = nullptr) { return acmetest::RunCommand(cmd, out); }
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
