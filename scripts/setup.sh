@@ -15,7 +15,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
-  pebble openssl dpkg-dev make
+  pebble openssl dpkg-dev make pkg-config
 )
 
 missing=()
