@@ -5,6 +5,7 @@
 
 #include "certs/win/cert_dialogs_ids.h"
 #include "certs/win/cert_windows.hpp"
+#include "platform/win/ui/placement.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::certs::win {
@@ -135,12 +136,18 @@ bool CertLogWindow::Create(HWND owner) { return CreateModeless(owner); }
 bool CertLogWindow::OnInit() {
   memo_.Attach(Item(IDC_CERT_LOG_MEMO));
   SendMessageW(Item(IDC_CERT_LOG_MEMO), EM_LIMITTEXT, 0, 0);  // no 32 K limit
+  ui::PlaceCentred(Handle(), Scale(799), Scale(442), GetWindow(Handle(), GW_OWNER));
   return false;
 }
 
 void CertLogWindow::ShowLog() {
   ShowWindow(Handle(), SW_SHOWNORMAL);
   SetForegroundWindow(Handle());
+  // The caret after the last line, nothing selected.
+  HWND edit = Item(IDC_CERT_LOG_MEMO);
+  const int length = GetWindowTextLengthW(edit);
+  SendMessageW(edit, EM_SETSEL, length, length);
+  SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 void CertLogWindow::OnCancel() { ShowWindow(Handle(), SW_HIDE); }

@@ -18,8 +18,8 @@ namespace {
 constexpr int kGridRows = 9;  // rows 1 to 9 below the header
 
 constexpr char16_t kDomainHint[] =
-    u"Server certificate: the full domain name,\r\nfor example www.harbexserver.local (or localhost).\r\n\r\n"
-    u"Certificate authority: a friendly name without dots,\r\nfor example HarbexServer Internal Self Signed.";
+    u"Server certificate: the full domain name, for example www.harbexserver.local (or localhost).\r\n\r\n"
+    u"Certificate authority: a friendly name without dots, for example HarbexServer Internal Self Signed.";
 constexpr char16_t kPropertiesHint[] =
     u"Default key: RSA 2048 bits. Default digest: SHA256. Default serial number: random.\r\n"
     u"For a CA certificate, complete all the fields.";
