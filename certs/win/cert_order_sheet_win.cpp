@@ -21,11 +21,7 @@ constexpr char16_t kInstructions[] =
     u"6. Unregister revokes the certificate shown below (Load... reads one from a file).";
 
 std::vector<std::u16string> EditLines(HWND edit) {
-  const int n = GetWindowTextLengthW(edit);
-  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  GetWindowTextW(edit, text.data(), n + 1);
-  text.resize(static_cast<size_t>(n));
-  std::vector<std::u16string> lines = acme::SplitLines(vr::win::U(text));
+  std::vector<std::u16string> lines = acme::SplitLines(ui::Control(edit).Text());
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

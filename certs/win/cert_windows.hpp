@@ -108,6 +108,9 @@ class CertOrderSheet : public ui::Dialog, public ICertOrderView {
   bool OnInit() override;
   bool OnButtonClicked(int id) override;
   void OnDestroy() override;
+  // A sheet is not ended by Enter or Escape: the window that hosts it decides.
+  void OnOK() override {}
+  void OnCancel() override {}
 
  private:
   std::shared_ptr<acme::IGuiDispatcher> dispatcher_;
@@ -140,6 +143,8 @@ class SelfSignedSheet : public ui::Dialog, public ISelfSignedView {
   bool OnInit() override;
   bool OnNotify(const NMHDR& header, LRESULT& result) override;
   void OnDestroy() override;
+  void OnOK() override {}
+  void OnCancel() override {}
 
  private:
   class Page;

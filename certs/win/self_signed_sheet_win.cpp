@@ -39,6 +39,8 @@ class SelfSignedSheet::Page : public ui::Dialog {
 
  protected:
   bool OnButtonClicked(int id) override { return owner_.PageCommand(id); }
+  void OnOK() override {}
+  void OnCancel() override {}
   bool OnNotify(const NMHDR& header, LRESULT& result) override {
     if (header.idFrom == IDC_SAN_GRID) return owner_.grid_.HandleNotify(header);
     return false;
@@ -153,13 +155,7 @@ bool SelfSignedSheet::PageCommand(int id) {
 
 namespace {
 
-std::u16string Text(HWND h) {
-  const int n = GetWindowTextLengthW(h);
-  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<size_t>(n));
-  return vr::win::U(s);
-}
+std::u16string Text(HWND h) { return ui::Control(h).Text(); }
 
 int RadioIndex(HWND first, int count) {
   for (int i = 0; i < count; ++i)
