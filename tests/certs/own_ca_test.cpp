@@ -2,7 +2,10 @@
 // certificates signed by it, checked with the openssl tool; the refused names
 // and periods; the work files left behind.
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/provider.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
@@ -199,15 +202,16 @@ TEST_P(OwnCASignTest, SignedCertificateIsWhatWasChosenAndVerifies) {
   Shell("openssl asn1parse -in '" + key + "'", &out);
   if (c.cipherName) {
     EXPECT_NE(out.find(c.cipherName), std::string::npos) << out;
-    EXPECT_NE(Shell("openssl pkey -noout -in '" + key + "' -passin pass:wrong"), 0);
-    EXPECT_EQ(Shell("openssl pkey -noout -in '" + key + "' -passin pass:" + kKeyPassword, &out), 0) << out;
+    const std::string pkey = "openssl pkey -provider legacy -provider default -noout -in '" + key + "' -passin pass:";
+    EXPECT_NE(Shell(pkey + "wrong"), 0);
+    EXPECT_EQ(Shell(pkey + kKeyPassword, &out), 0) << out;
   } else {
     EXPECT_NE(Slurp(key).find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
   }
   // The key file belongs to the certificate.
   std::string certMod, keyMod;
   Shell("openssl x509 -noout -modulus -in '" + dir_ + "/" + cn + "-cert.pem'", &certMod);
-  Shell("openssl rsa -noout -modulus -in '" + key + "' -passin pass:" + kKeyPassword, &keyMod);
+  Shell("openssl rsa -provider legacy -provider default -noout -modulus -in '" + key + "' -passin pass:" + kKeyPassword, &keyMod);
   EXPECT_EQ(certMod, keyMod);
   // The grid shows the names trimmed, lower-cased, with their folder, the common name among them.
   bool cnShown = false;
@@ -228,6 +232,29 @@ TEST_P(OwnCASignTest, SignedCertificateIsWhatWasChosenAndVerifies) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OwnCASignTest, ::testing::ValuesIn(kServerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// IDEA lives in OpenSSL's legacy provider, which some builds leave out (Debian's has no
+// IDEA): the key is then refused with the reason and nothing is written.
+TEST_F(OwnCATest, IdeaAsTheLibraryOffersIt) {
+  OSSL_PROVIDER_load(nullptr, "default");
+  OSSL_PROVIDER_load(nullptr, "legacy");
+  EVP_CIPHER* idea = EVP_CIPHER_fetch(nullptr, "idea-cbc", nullptr);
+  ERR_clear_error();
+  view_.form.CommonName = u"idea.vantorel.test";
+  view_.form.PrivKeyCipher = 2;
+  tab_->CreateServerClick();
+  if (idea) {
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"SSL certificate created successfully"});
+    std::string out;
+    Shell("openssl asn1parse -in '" + dir_ + "/idea.vantorel.test-privatekey.pem'", &out);
+    EXPECT_NE(out.find("idea-cbc"), std::string::npos) << out;
+    EVP_CIPHER_free(idea);
+  } else {
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].rfind("Private key cipher not available: idea-cbc", 0), 0u) << view_.messages[0];
+    EXPECT_TRUE(Files().empty());
+  }
+}
 
 TEST_F(OwnCATest, CertificateAuthorityIsProtectedAndMarkedAsCA) {
   std::string out;
