@@ -31,9 +31,7 @@ std::vector<std::u16string> EditLines(HWND edit) {
 CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
     : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {}
 
-CertOrderSheet::~CertOrderSheet() {
-  if (presenter_) presenter_->Close();
-}
+CertOrderSheet::~CertOrderSheet() { presenter_.reset(); }
 
 bool CertOrderSheet::Create(HWND parentSheet) { return CreateModeless(parentSheet); }
 
@@ -53,7 +51,8 @@ bool CertOrderSheet::OnInit() {
 }
 
 void CertOrderSheet::OnDestroy() {
-  if (presenter_) presenter_->Close();
+  // The window goes: the answer server stops and running requests end without events.
+  presenter_.reset();
   status_.Attach(nullptr);
 }
 

@@ -112,6 +112,7 @@ bool SelfSignedSheet::OnInit() {
 }
 
 void SelfSignedSheet::OnDestroy() {
+  presenter_.reset();
   log_.SetMemos(nullptr, logWindow_ ? &logWindow_->Memo() : nullptr);
   verifyLog_.Attach(nullptr);
 }
