@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "certs/cert_order_tab.hpp"
@@ -33,11 +34,17 @@ class FakeOrderView : public ICertOrderView {
   void AddStatus(const std::u16string& line) override { status.push_back(vr::Utf16ToUtf8(line)); }
   void Information(const std::u16string& text) override { informations.push_back(vr::Utf16ToUtf8(text)); }
   void Warning(const std::u16string& text) override { warnings.push_back(vr::Utf16ToUtf8(text)); }
-  bool ConfirmYesNo(const std::u16string&) override {
+  bool ConfirmYesNo(const std::u16string& text) override {
     ++confirmations;
-    return false;
+    questions.push_back(vr::Utf16ToUtf8(text));
+    return createKeys;
   }
-  bool AskPassword(const std::u16string&, const std::u16string&, std::u16string&) override { return false; }
+  bool AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
+    passwordPrompts.push_back(vr::Utf16ToUtf8(caption) + " / " + vr::Utf16ToUtf8(prompt));
+    if (!password) return false;
+    value = *password;
+    return true;
+  }
   bool SaveFileName(const std::u16string& title, const std::u16string&, const std::u16string&, std::u16string& fileName) override {
     fileName = saveAs;
     return true;
@@ -58,10 +65,18 @@ class FakeOrderView : public ICertOrderView {
   std::vector<std::u16string> certificate;
   std::vector<std::string> status{"Status"}, informations, warnings;
   int confirmations = 0;
+  bool createKeys = false;
+  std::optional<std::u16string> password;
+  std::vector<std::string> questions, passwordPrompts;
   std::u16string saveAs;
   std::vector<TDnsChallengeText> dnsDialogs;
   std::function<bool(const TDnsChallengeText&)> onDns;
 };
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 int CountOf(const std::vector<std::string>& lines, const std::string& text) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), text));
@@ -315,4 +330,39 @@ TEST_F(OrderTabTest, VerifyOpenSSLReportsTheLinkedLibrary) {
   ASSERT_EQ(view_.informations.size(), 1u);
   EXPECT_EQ(view_.informations[0].rfind("Status for OpenSSL:\n\rVersion: OpenSSL 3.", 0), 0u) << view_.informations[0];
   EXPECT_NE(view_.informations[0].find("\n\rFolder: /usr/lib"), std::string::npos);
+}
+
+TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {
+  for (const char* k : {"account.key", "domain.key"}) fs::remove(work_ + "/" + k);
+  // No: nothing is made, and each file was asked for once.
+  tab_->InitAccountClick();
+  EXPECT_EQ(view_.questions, (std::vector<std::string>{"Do you want to create the private key '" + work_ + "/account.key' ?",
+                                                        "Do you want to create the private key '" + work_ + "/domain.key' ?"}));
+  EXPECT_FALSE(fs::exists(work_ + "/account.key"));
+
+  // Yes, with a pass phrase for the domain key only (the account key's prompt is left empty).
+  view_.createKeys = true;
+  view_.password = u"";
+  TStringList account;
+  tab_->LoadOrCreateKey(account, u"account.key");
+  view_.password = u"domain secret";
+  tab_->InitAccountClick();  // account.key exists now: only domain.key is asked for
+  EXPECT_EQ(view_.confirmations, 4);
+  const std::string domainPem = Slurp(work_ + "/domain.key");
+  EXPECT_NE(domainPem.find("DEK-Info: DES-EDE3-CBC"), std::string::npos);
+  EXPECT_EQ(domainPem.find("domain secret"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(RunCommand("openssl rsa -noout -text -passin 'pass:domain secret' -in " + work_ + "/domain.key | head -1", &out), 0);
+  EXPECT_NE(out.find("4096 bit"), std::string::npos) << out;
+  EXPECT_NE(Slurp(work_ + "/account.key").find("BEGIN RSA PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(tab_->Acme().AccountKey, account);
+
+  // An order asks for the domain key's pass phrase; a refused prompt is reported once.
+  view_.domain = u"vantorel.test";
+  view_.password.reset();
+  view_.passwordPrompts.clear();
+  tab_->RegisterClick();
+  WaitIdle();
+  EXPECT_EQ(view_.passwordPrompts, std::vector<std::string>{"Domain Key / Domain password"});
+  EXPECT_EQ(view_.warnings, std::vector<std::string>{"Invalid Domain private key"});
 }
