@@ -449,7 +449,13 @@ void RichEdit::CaretToStart() const {
 bool RichEdit::HandleLinkNotify(const NMHDR& header) const {
   if (header.hwndFrom != h_ || header.code != EN_LINK) return false;
   const auto& link = reinterpret_cast<const ENLINK&>(header);
-  if (link.msg == WM_LBUTTONUP) OpenLink(GetParent(h_), TextRange(link.chrg.cpMin, link.chrg.cpMax));
+  if (link.msg != WM_LBUTTONUP) return true;
+  std::u16string target = TextRange(link.chrg.cpMin, link.chrg.cpMax);
+  // The control also detects web addresses without their scheme ("www.example.org").
+  if (target.size() > 4 && (target[0] == u'w' || target[0] == u'W') && (target[1] == u'w' || target[1] == u'W') &&
+      (target[2] == u'w' || target[2] == u'W') && target[3] == u'.')
+    target = u"http://" + target;
+  OpenLink(GetParent(h_), target);
   return true;
 }
 

@@ -215,7 +215,8 @@ class RichEdit : public Control {
   std::u16string TextRange(LONG start, LONG end) const;
   void CaretToStart() const;
   // The parent's WM_NOTIFY: a click on a link of this control opens it through the link
-  // policy; True when the notification was this control's link.
+  // policy (a detected "www." address as http); True when the notification was this
+  // control's link.
   bool HandleLinkNotify(const NMHDR& header) const;
 };
 

@@ -210,4 +210,12 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
+void DisableGhosting() {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32) return;
+  using Fn = void(WINAPI*)();
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, "DisableProcessWindowsGhosting")));
+  if (fn) fn();
+}
+
 }  // namespace vr::ui

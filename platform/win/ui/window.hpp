@@ -49,6 +49,9 @@ class Window : public WindowBase {
   int RunModal(HWND owner);
   void EndModal(int result);
   bool InModalLoop() const { return modal_; }
+  // True while one of the window's message handlers runs (the window must not be
+  // destroyed under it: post the work instead).
+  bool InHandler() const { return depth_ > 0; }
 
  protected:
   // Every message passes here first; the default sends it to the handlers below.
@@ -84,5 +87,9 @@ class Window : public WindowBase {
   bool modal_ = false;
   int modalResult_ = 0;
 };
+
+// Switches off window ghosting for the process where user32 offers it
+// (DisableProcessWindowsGhosting, looked up at run time).
+void DisableGhosting();
 
 }  // namespace vr::ui

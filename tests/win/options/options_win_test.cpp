@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "options/win/options_win.hpp"
-#include "win/drawing/drawing_shots.hpp"
+#include "win/ui/window_shots.hpp"
 
 using namespace vr::options;
 using namespace vr::options::win;
@@ -164,16 +164,13 @@ TEST(WinOptionsNetwork, InterfaceDialogShowsOneAdapterAndKeepsIt) {
   EXPECT_TRUE(IsWindowVisible(h));
   RECT rc;
   GetClientRect(h, &rc);
-  EXPECT_EQ(rc.right, 520);
-  EXPECT_EQ(rc.bottom, 461);
+  EXPECT_EQ(rc.right, vr::ui::Scale(520, vr::ui::SystemDpi()));
+  EXPECT_EQ(rc.bottom, vr::ui::Scale(461, vr::ui::SystemDpi()));
   HWND list = GetDlgItem(h, WinIntfDialog::kListId);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 21);
   EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
   EXPECT_EQ(ItemText(list, 4, 1), u"1000 Mbps");
-  Pump(300);
-  RECT wr;
-  GetWindowRect(h, &wr);
-  vr::testing::SaveScreen(wr, vr::testing::ShotPath("intf_dialog.bmp"));
+  vr::testing::ShotWindow(h, "intf_dialog");
   dlg.Show(1);  // a second adapter while open: still the first
   EXPECT_EQ(ItemText(list, 0, 1), u"Intel(R) Ethernet Connection I219-V");
   SendMessageW(h, WM_COMMAND, WinIntfDialog::kOkButtonId, 0);
@@ -250,10 +247,7 @@ TEST(WinOptionsNetwork, AdapterListRowsTrafficBestRouteAndDoubleClick) {
   it.iItem = 1;
   SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   EXPECT_NE(it.iImage, 0);
-  Pump(300);
-  RECT wr;
-  GetWindowRect(host, &wr);
-  vr::testing::SaveScreen(wr, vr::testing::ShotPath("adapter_list.bmp"));
+  vr::testing::ShotWindow(host, "adapter_list");
 
   NMHDR dbl{lv, 0, static_cast<UINT>(NM_DBLCLK)};
   SendMessageW(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&dbl));
@@ -289,20 +283,19 @@ TEST(WinOptionsUpdate, ChangeLogWindowOkAndCancel) {
                                         MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&ok), 2);
                                         MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&cancel), 2);
                                         if (button == kChangeLogOkId) {
-                                          Pump(300);
-                                          RECT wr;
-                                          GetWindowRect(h, &wr);
-                                          vr::testing::SaveScreen(wr, vr::testing::ShotPath("change_log.bmp"));
+                                          vr::testing::ShotWindow(h, "change_log");
                                         }
                                         PostMessageW(h, WM_COMMAND, button, 0);
                                       });
     EXPECT_EQ(result, button == kChangeLogOkId);
     EXPECT_EQ(caption, u"Change log for Vantorel");
-    EXPECT_EQ(client.right, 733);
-    EXPECT_EQ(client.bottom, 414);
-    EXPECT_EQ(ok.left, (733 - 75 - 75 - 6) / 2);
+    const int dpi = static_cast<int>(vr::ui::SystemDpi());
+    auto px = [dpi](int design) { return vr::ui::Scale(design, static_cast<UINT>(dpi)); };
+    EXPECT_EQ(client.right, px(733));
+    EXPECT_EQ(client.bottom, px(414));
+    EXPECT_EQ(ok.left, (px(733) - px(75) - px(75) - 6) / 2);
     EXPECT_EQ(cancel.left, ok.right + 3);
-    EXPECT_GE(ok.top, 414 - 41);
+    EXPECT_GE(ok.top, px(414) - px(41));
   }
 }
 
