@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "acme/win/window_dispatcher.hpp"
@@ -81,6 +82,10 @@ struct DialogDriver {
 }  // namespace
 
 TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
+  // Run at another display scale, the program must see it (no vacuous pass).
+  if (const char* dpi = std::getenv("VR_UI_EXPECT_DPI")) {
+    EXPECT_EQ(GetDpiForSystem(), static_cast<UINT>(std::atoi(dpi)));
+  }
   Host host;
   auto dispatcher = std::make_shared<vr::acme::win::TWindowDispatcher>();
   TCertOrderOptions options;
