@@ -29,7 +29,9 @@ std::vector<std::u16string> EditLines(HWND edit) {
 }  // namespace
 
 CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
-    : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {}
+    : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {
+  if (!options_.openSSLFolder) options_.openSSLFolder = OpenSSLLibraryFolder;
+}
 
 CertOrderSheet::~CertOrderSheet() { presenter_.reset(); }
 

@@ -112,6 +112,19 @@ TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
   EXPECT_EQ(sheet.CertificateLines().size(), 3u);
   sheet.AddStatus(u"line two");
   EXPECT_EQ(Text(GetDlgItem(sheet.Handle(), IDC_STATUS_LOG)), u"Status\r\nline two");
+  // "Verify OpenSSL" names the loaded library and its folder (the program's own here).
+  std::u16string verify;
+  DialogDriver::Arm(L"Vantorel", [&](HWND d) {
+    verify = Text(GetDlgItem(d, 0xFFFF));
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(GetDlgItem(sheet.Handle(), IDC_VERIFY_OPENSSL), BM_CLICK, 0, 0);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const std::u16string exeDir = fs::path(exe).parent_path().u16string();
+  EXPECT_EQ(verify.rfind(u"Status for OpenSSL:\n\rVersion: OpenSSL 3.", 0), 0u) << vr::Utf16ToUtf8(verify);
+  EXPECT_NE(verify.find(u"Folder: "), std::u16string::npos) << vr::Utf16ToUtf8(verify);
+  EXPECT_TRUE(vr::SameTextAscii(verify.substr(verify.find(u"Folder: ") + 8), exeDir)) << vr::Utf16ToUtf8(verify);
   // The HTTP box drives the presenter's challenge event.
   SendMessageW(GetDlgItem(sheet.Handle(), IDC_HTTP), BM_CLICK, 0, 0);
   EXPECT_FALSE(sheet.HttpChallengesChecked());
