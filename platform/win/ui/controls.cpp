@@ -46,33 +46,26 @@ int RadioGroup::Selected() const {
 
 // ---- Combo and list boxes --------------------------------------------------------------------
 
-int ComboBox::Add(std::u16string_view text) const {
+namespace {
+// Combo and list boxes keep their strings alike; only the messages differ.
+int AddString(HWND box, UINT add, std::u16string_view text) {
   const std::wstring t = W(text);
-  return static_cast<int>(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str())));
+  return static_cast<int>(SendMessageW(box, add, 0, reinterpret_cast<LPARAM>(t.c_str())));
 }
-
-std::u16string ComboBox::ItemText(int index) const {
-  const LRESULT n = Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
+std::u16string StringAt(HWND box, UINT length, UINT get, int index) {
+  const LRESULT n = SendMessageW(box, length, static_cast<WPARAM>(index), 0);
   if (n < 0) return {};
   std::wstring t(static_cast<size_t>(n) + 1, L'\0');
-  Send(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
+  SendMessageW(box, get, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
   t.resize(static_cast<size_t>(n));
   return U(t);
 }
+}  // namespace
 
-int ListBox::Add(std::u16string_view text) const {
-  const std::wstring t = W(text);
-  return static_cast<int>(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str())));
-}
-
-std::u16string ListBox::ItemText(int index) const {
-  const LRESULT n = Send(LB_GETTEXTLEN, static_cast<WPARAM>(index));
-  if (n < 0) return {};
-  std::wstring t(static_cast<size_t>(n) + 1, L'\0');
-  Send(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
-  t.resize(static_cast<size_t>(n));
-  return U(t);
-}
+int ComboBox::Add(std::u16string_view text) const { return AddString(h_, CB_ADDSTRING, text); }
+std::u16string ComboBox::ItemText(int index) const { return StringAt(h_, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
+int ListBox::Add(std::u16string_view text) const { return AddString(h_, LB_ADDSTRING, text); }
+std::u16string ListBox::ItemText(int index) const { return StringAt(h_, LB_GETTEXTLEN, LB_GETTEXT, index); }
 
 // ---- List view ---------------------------------------------------------------------------------
 

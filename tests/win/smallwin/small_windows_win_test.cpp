@@ -29,13 +29,7 @@ using namespace vr::shell::win;
 
 namespace {
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+void Pump() { vr::testing::PumpMessages(); }
 
 // Pictures of the windows (VR_SHOT_DIR): name-<dpi>.bmp.
 void Shot(HWND window, const char* name) { vr::testing::ShotWindow(window, name); }

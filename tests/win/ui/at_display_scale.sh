@@ -4,6 +4,8 @@
 # Xvfb display, with its own wineserver, which is ended afterwards.
 #   at_display_scale.sh DPI PROGRAM [ARGS...]     (VR_BUILD: the build tree)
 # The program sees the DPI in VR_UI_EXPECT_DPI, so that it can refuse to pass vacuously.
+# Runs of the same build and DPI take turns (one lock): they share the copy and its
+# wineserver, which each run ends.
 set -euo pipefail
 dpi=$1; shift
 build=${VR_BUILD:?VR_BUILD names the build tree}
@@ -11,6 +13,8 @@ base="$build/wineprefix"
 scaled="$build/wineprefix-$dpi"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 if [ -z "${DISPLAY:-}" ] && [ -f "$build/xvfb/display" ]; then export DISPLAY="$(cat "$build/xvfb/display")"; fi
+exec 9>"$scaled.lock"
+flock -w 600 9
 if [ ! -f "$scaled/.vr-ready" ]; then
   rm -rf "$scaled.tmp"
   cp -a "$base" "$scaled.tmp"

@@ -26,13 +26,7 @@ using namespace vr::ui;
 
 namespace {
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+void Pump() { vr::testing::PumpMessages(); }
 
 int FontHeightOf(HWND control) {
   HFONT f = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -277,18 +271,25 @@ class Host : public Window {
   }
 };
 
+// A shown host window for the wrappers' controls.
+struct HostTest : ::testing::Test {
+  Host host;
+  void SetUp() override {
+    LoadCommonControls();
+    Window::Spec spec = ProbeSpec();
+    spec.className = L"VrUiHost";
+    ASSERT_TRUE(host.Create(spec));
+    host.Show();
+  }
+};
+
 HWND Make(Window& host, const wchar_t* cls, DWORD style, int id) {
   return host.AddControl(cls, u"", WS_VISIBLE | style, 0, id, PointFont(L"Tahoma", 8), 10, 10, 300, 200);
 }
 
 }  // namespace
 
-TEST(UiControls, ListViewColumnsCheckBoxesAndSortingByAColumn) {
-  LoadCommonControls();
-  Host host;
-  Window::Spec spec = ProbeSpec();
-  spec.className = L"VrUiHost";
-  ASSERT_TRUE(host.Create(spec));
+TEST_F(HostTest, ListViewColumnsCheckBoxesAndSortingByAColumn) {
   ListView list(Make(host, WC_LISTVIEWW, LVS_REPORT, 100));
   list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   list.InsertColumn(0, u"Name", 100);
@@ -317,13 +318,7 @@ TEST(UiControls, ListViewColumnsCheckBoxesAndSortingByAColumn) {
   EXPECT_EQ(CompareCells(u"abc", u"ABC"), 0);
 }
 
-TEST(UiControls, StringGridEditsACellAndTellsTheParent) {
-  LoadCommonControls();
-  Host host;
-  Window::Spec spec = ProbeSpec();
-  spec.className = L"VrUiHost";
-  ASSERT_TRUE(host.Create(spec));
-  host.Show();
+TEST_F(HostTest, StringGridEditsACellAndTellsTheParent) {
   StringGrid grid(Make(host, WC_LISTVIEWW, LVS_REPORT, 101));
   grid.InsertColumn(0, u"Key", 80);
   grid.InsertColumn(1, u"Value", 120);
@@ -351,13 +346,7 @@ TEST(UiControls, StringGridEditsACellAndTellsTheParent) {
   EXPECT_EQ(host.edited.size(), 1u);
 }
 
-TEST(UiControls, TabSheetsTreeSpinDatePickerCombosAndToolbar) {
-  LoadCommonControls();
-  Host host;
-  Window::Spec spec = ProbeSpec();
-  spec.className = L"VrUiHost";
-  ASSERT_TRUE(host.Create(spec));
-  host.Show();
+TEST_F(HostTest, TabSheetsTreeSpinDatePickerCombosAndToolbar) {
 
   Tab tab(Make(host, WC_TABCONTROLW, 0, 102));
   tab.Add(u"General");
@@ -430,12 +419,7 @@ TEST(UiControls, TabSheetsTreeSpinDatePickerCombosAndToolbar) {
   (void)b1;
 }
 
-TEST(UiControls, RichEditLinksOpenOnlyThroughTheLinkPolicy) {
-  LoadCommonControls();
-  Host host;
-  Window::Spec spec = ProbeSpec();
-  spec.className = L"VrUiHost";
-  ASSERT_TRUE(host.Create(spec));
+TEST_F(HostTest, RichEditLinksOpenOnlyThroughTheLinkPolicy) {
   RichEdit rich(Make(host, RichEdit::ClassName(), ES_MULTILINE | ES_READONLY, 112));
   rich.EnableLinks(true);
   rich.SetText(u"Go to https://example.org/ or file:///C:/x.exe");

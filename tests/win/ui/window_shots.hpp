@@ -13,16 +13,21 @@
 
 namespace vr::testing {
 
+// Handles the messages waiting in the thread's queue.
+inline void PumpMessages() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
 // Waits for the window's pending painting (bounded), then saves its rectangle.
 inline void ShotWindow(HWND hwnd, const char* name) {
   const char* dir = std::getenv("VR_SHOT_DIR");
   if (!dir || !*dir || !hwnd) return;
   for (int i = 0; i < 20; ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    PumpMessages();
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     Sleep(10);
   }
