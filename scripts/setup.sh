@@ -12,7 +12,7 @@ die() { echo "setup: $*" >&2; exit 1; }
 PACKAGES=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
+  libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev pkg-config
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
   pebble openssl dpkg-dev make
@@ -48,7 +48,7 @@ cached() {
   return 1
 }
 need_cross_build() {
-  ! cached openssl-mingw64 >/dev/null || ! cached pugixml-mingw64 >/dev/null
+  ! cached openssl-mingw64 >/dev/null || ! cached pugixml-mingw64 >/dev/null || ! cached cpp-httplib >/dev/null
 }
 if need_cross_build && ! have_deb_src; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -167,6 +167,22 @@ if ! GTEST_DIR=$(cached googletest-mingw64); then
   cleanup
 fi
 
+# cpp-httplib for mingw-w64: the single header of the distribution's source package
+# (Debian's binary package splits it into a header and a library built for Linux).
+if ! HTTPLIB_DIR=$(cached cpp-httplib); then
+  echo "setup: unpacking the cpp-httplib header"
+  work=$(mktemp -d)
+  log="$CACHE/logs/cpp-httplib.log"; : > "$log"
+  ver=$(fetch_source cpp-httplib "$work") || die "cannot download the source of cpp-httplib"
+  HTTPLIB_DIR=$(fresh_cache_folder cpp-httplib "$ver")
+  partial=$HTTPLIB_DIR
+  logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
+  mkdir -p "$HTTPLIB_DIR/include"
+  cp "$work/src/httplib.h" "$work/src/LICENSE" "$HTTPLIB_DIR/include/"
+  touch "$HTTPLIB_DIR/.done"
+  cleanup
+fi
+
 # Where the builds find the cache: each folder joins the cross toolchain's search root, so
 # that find_package finds OpenSSL, pugixml and GoogleTest there. (The VR_*_MINGW names are
 # kept for build trees configured before.)
@@ -174,6 +190,7 @@ cat > "$CACHE/paths.cmake.new" <<CMK
 set(VR_OPENSSL_MINGW "$OPENSSL_DIR" CACHE PATH "")
 set(VR_PUGIXML_MINGW "$PUGI_DIR" CACHE PATH "")
 set(VR_GTEST_MINGW "$GTEST_DIR" CACHE PATH "")
+set(VR_HTTPLIB_MINGW "$HTTPLIB_DIR" CACHE PATH "")
 list(APPEND CMAKE_FIND_ROOT_PATH "$OPENSSL_DIR" "$PUGI_DIR" "$GTEST_DIR")
 CMK
 mv "$CACHE/paths.cmake.new" "$CACHE/paths.cmake"  # builds configuring now read the old or the new file, never half of one

@@ -1,0 +1,245 @@
+#include "certs/cert_order_tab.hpp"
+
+#include <filesystem>
+
+#include "certs/cert_files.hpp"
+#include "certs/x509_certs.hpp"
+#include "platform/strings.hpp"
+
+namespace vr::certs {
+
+namespace fs = std::filesystem;
+using acme::TACMEOrderStatus;
+using acme::TExecuteACME;
+using acme::TStringList;
+
+namespace {
+
+void Wipe(std::u16string& s) {
+  std::fill(s.begin(), s.end(), u'\0');
+  s.clear();
+}
+
+}  // namespace
+
+std::u16string DoneMessage(TACMEOrderStatus status, const std::u16string& orderURL) {
+  switch (status) {
+    case TACMEOrderStatus::osNone: return u"Request done";
+    case TACMEOrderStatus::osPending:
+    case TACMEOrderStatus::osProcessing: return u"Call FinalizeDomain when the Challenges are processed";
+    case TACMEOrderStatus::osReady: return u"Call FinalizeDomain to finalize the Order";
+    case TACMEOrderStatus::osValid: return u"Call FinalizeDomain to get the Certificat";
+    case TACMEOrderStatus::osInvalid:
+      return u"The challenge failed, call FinalizeDomain to get the error or RegisterDomain to start a new Challenge";
+    case TACMEOrderStatus::osExpired: return u"The certificat has expired, you should call RegisterDomain to renew it";
+    case TACMEOrderStatus::osRevoked: return u"The certificat is revoked";
+    case TACMEOrderStatus::osUnknown: break;
+  }
+  return u"Unknow error, check OrderURL (" + orderURL + u")";
+}
+
+TCertOrderTab::TCertOrderTab(ICertOrderView& view, std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
+    : view_(view),
+      options_(std::move(options)),
+      acme_(std::make_unique<TExecuteACME>(dispatcher)),
+      server_(dispatcher, [this](const std::u16string& line) { view_.AddStatus(line); }) {
+  server_.Address = options_.httpAddress;
+  server_.Port = options_.httpPort;
+
+  acme_->OnPassword = [this](TExecuteACME&, acme::TKeyType keyType, std::u16string& password) {
+    const std::u16string kind = keyType == acme::TKeyType::ktDomain ? u"Domain" : u"Account";
+    return view_.AskPassword(kind + u" Key", kind + u" password", password);
+  };
+  acme_->OnCertificate = [this](TExecuteACME&, const TStringList& certificate) {
+    view_.SetCertificateLines(certificate);
+    view_.EnableButton(TCertOrderButton::Save, true);
+    view_.EnableButton(TCertOrderButton::Unregister, true);
+    OperationEnded(false);
+    view_.Information(u"You can save and use this certificate !");
+  };
+  acme_->OnError = [this](TExecuteACME&, const std::u16string& error) {
+    view_.AddStatus(error);
+    OperationEnded(false);
+    view_.Warning(error);
+  };
+  acme_->OnDone = [this](TExecuteACME& sender) {
+    OperationEnded(sender.OrderStatus() == TACMEOrderStatus::osPending);
+    view_.Information(DoneMessage(sender.OrderStatus(), sender.OrderURL));
+  };
+  SyncChallengeEvents();
+  // Nothing is pending yet: the boxes only say which challenges an order will take.
+  view_.EnableButton(TCertOrderButton::Finalize, false);
+  view_.EnableButton(TCertOrderButton::Save, false);
+}
+
+TCertOrderTab::~TCertOrderTab() { Close(); }
+
+void TCertOrderTab::Close() {
+  server_.Stop();
+  // Requests still running end on their own without events.
+  acme_->OnHttpChallenge = nullptr;
+  acme_->OnDnsChallenge = nullptr;
+}
+
+std::u16string TCertOrderTab::WorkPath(const std::u16string& name) const {
+  if (options_.certWorkFolder.empty()) return name;
+  return (fs::path(options_.certWorkFolder) / fs::path(name)).u16string();
+}
+
+void TCertOrderTab::SyncChallengeEvents() {
+  if (view_.HttpChallengesChecked()) {
+    acme_->OnHttpChallenge = [this](TExecuteACME&, const std::u16string& domain, const std::u16string& token,
+                                    const std::u16string& thumbprint, bool& processed) {
+      server_.Challenges().Set(domain, token, thumbprint);
+      processed = server_.Active();
+      view_.EnableButton(TCertOrderButton::Finalize, true);
+    };
+  } else {
+    acme_->OnHttpChallenge = nullptr;
+  }
+  if (view_.DnsChallengesChecked()) {
+    acme_->OnDnsChallenge = [this](TExecuteACME&, const std::u16string& domain, const std::u16string& digest, bool& processed) {
+      processed = view_.ShowDnsChallenge(MakeDnsChallengeText(domain, digest));
+      view_.EnableButton(TCertOrderButton::Finalize, true);
+    };
+  } else {
+    acme_->OnDnsChallenge = nullptr;
+  }
+}
+
+void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& fileName) {
+  const std::u16string path = WorkPath(fileName);
+  std::string text;
+  if (fs::exists(fs::path(path))) {
+    if (!ReadCertFile(path, text)) throw Exception(u"Can not read the key file " + path);
+    strings = acme::SplitLines(Utf8ToUtf16(text));
+    while (!strings.empty() && strings.back().empty()) strings.pop_back();
+    return;
+  }
+  if (!view_.ConfirmYesNo(u"Do you want to create the private key '" + path + u"' ?")) return;
+  std::u16string password;
+  if (!view_.AskPassword(u"Protect your key with a password", u"Password for " + path, password)) return;
+  TStringList lines;
+  try {
+    TExecuteACME::GeneraRSAKey(lines, password, 4096);
+  } catch (...) {
+    Wipe(password);
+    throw;
+  }
+  Wipe(password);
+  if (!options_.certWorkFolder.empty()) fs::create_directories(fs::path(options_.certWorkFolder));
+  if (!WriteCertFile(path, Utf16ToUtf8(acme::StringsText(lines)))) throw Exception(u"Can not write the key file " + path);
+  strings = std::move(lines);
+}
+
+void TCertOrderTab::InitAccountClick() {
+  LoadOrCreateKey(acme_->AccountKey, u"account.key");
+  LoadOrCreateKey(acme_->DomainKey, u"domain.key");
+}
+
+void TCertOrderTab::Prepare() {
+  acme_->SetEnvironment(view_.ModeIndex() != 0 ? acme::TEnvironment::ProductionV2 : acme::TEnvironment::StagingV2);
+  if (!options_.directory.empty()) acme_->SetDirectory(options_.directory);
+  acme_->DomainName = view_.DomainName();
+  acme_->ContactEmail = view_.Contact();
+  acme_->SubjectAltNames.clear();
+  for (const auto& line : view_.SubjectAltNames()) {
+    std::u16string name(TrimCtl(line));
+    if (!name.empty()) acme_->SubjectAltNames.push_back(name);
+  }
+}
+
+void TCertOrderTab::Start(TOp op, const std::function<void()>& call) {
+  op_ = op;
+  try {
+    call();
+  } catch (const EAbort&) {
+    // Reported through OnError already.
+  } catch (const Exception& e) {
+    view_.AddStatus(e.Message());
+    OperationEnded(false);
+    view_.Warning(e.Message());
+  }
+}
+
+void TCertOrderTab::OperationEnded(bool orderStillPending) {
+  const TOp op = op_;
+  op_ = TOp::None;
+  // The answer server runs only while a challenge may still be asked for.
+  if ((op == TOp::Register || op == TOp::Finalize) && !orderStillPending) server_.Stop();
+}
+
+void TCertOrderTab::RegisterClick() {
+  Prepare();
+  SyncChallengeEvents();
+  if (view_.HttpChallengesChecked()) {
+    try {
+      server_.Start();
+    } catch (const Exception& e) {
+      view_.AddStatus(e.Message());
+      view_.Warning(e.Message());
+      return;
+    }
+  } else {
+    server_.Stop();
+  }
+  Start(TOp::Register, [this] { acme_->DoRegisterDomain(true); });
+}
+
+void TCertOrderTab::FinalizeClick() {
+  Prepare();
+  Start(TOp::Finalize, [this] { acme_->DoFinalizeDomain(true); });
+}
+
+void TCertOrderTab::UnregisterClick() {
+  Prepare();
+  server_.Stop();
+  const TStringList certificate = view_.CertificateLines();
+  Start(TOp::Unregister, [this, &certificate] { acme_->DoUnregisterDomain(certificate, 0, true); });
+}
+
+void TCertOrderTab::HttpChallengesClick() {
+  SyncChallengeEvents();
+  if (!view_.HttpChallengesChecked()) {
+    server_.Stop();
+  } else if (op_ == TOp::Register || acme_->OrderStatus() == TACMEOrderStatus::osPending) {
+    // An order waits for its challenges: answer them again.
+    try {
+      server_.Start();
+    } catch (const Exception& e) {
+      view_.AddStatus(e.Message());
+      view_.Warning(e.Message());
+    }
+  }
+}
+
+void TCertOrderTab::DnsChallengesClick() { SyncChallengeEvents(); }
+
+void TCertOrderTab::SaveClick() {
+  std::u16string fileName = WorkPath(u"Domain.crt");
+  if (!view_.SaveFileName(u"Save the Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
+  if (!WriteCertFile(fileName, Utf16ToUtf8(acme::StringsText(view_.CertificateLines()))))
+    view_.Warning(u"Can not write the file " + fileName);
+}
+
+void TCertOrderTab::LoadClick() {
+  std::u16string fileName = WorkPath(u"Domaine.crt");
+  if (!view_.OpenFileName(u"Load a Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
+  std::string text;
+  if (!ReadCertFile(fileName, text)) {
+    view_.Warning(u"Can not read the file " + fileName);
+    return;
+  }
+  TStringList lines = acme::SplitLines(Utf8ToUtf16(text));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  view_.SetCertificateLines(lines);
+  view_.EnableButton(TCertOrderButton::Unregister, true);
+}
+
+void TCertOrderTab::VerifyOpenSSLClick() {
+  const std::u16string folder = options_.openSSLFolder ? options_.openSSLFolder() : std::u16string();
+  view_.Information(u"Status for OpenSSL:\n\rVersion: " + OpenSSLVersionText() + u"\n\rFolder: " +
+                    (folder.empty() ? std::u16string(u"(linked into the program)") : folder));
+}
+
+}  // namespace vr::certs

@@ -1,0 +1,119 @@
+// The "Let's Encrypt" sheet: binds its controls to the ordering presenter.
+#include <windows.h>
+
+#include "certs/win/cert_dialogs_ids.h"
+#include "certs/win/cert_windows.hpp"
+#include "platform/win/ui/message_box.hpp"
+#include "platform/win/wstr.hpp"
+
+namespace vr::certs::win {
+
+namespace {
+
+constexpr char16_t kInstructions[] =
+    u"1. Initialize Account: loads the account key (account.key) and the domain key (domain.key) from the certificate "
+    u"folder, or creates them (RSA 4096 bits), optionally protected by a password.\r\n"
+    u"2. Enter the domain name, the other names of the certificate (one per line) and an optional contact e-mail.\r\n"
+    u"3. Choose the challenges: HTTP (this computer answers on port 80 while the order is pending) or DNS (you publish a "
+    u"TXT record).\r\n"
+    u"4. Use Staging for your tests, Production for a real certificate.\r\n"
+    u"5. Register, then Finalize once the challenges are processed; save the certificate.\r\n"
+    u"6. Unregister revokes the certificate shown below (Load... reads one from a file).";
+
+std::vector<std::u16string> EditLines(HWND edit) {
+  std::vector<std::u16string> lines = acme::SplitLines(ui::Control(edit).Text());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
+    : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {
+  if (!options_.openSSLFolder) options_.openSSLFolder = OpenSSLLibraryFolder;
+}
+
+CertOrderSheet::~CertOrderSheet() { presenter_.reset(); }
+
+bool CertOrderSheet::Create(HWND parentSheet) { return CreateModeless(parentSheet); }
+
+bool CertOrderSheet::OnInit() {
+  ui::ComboBox mode(Item(IDC_MODE));
+  mode.Add(u"Staging");
+  mode.Add(u"Production");
+  mode.Select(0);
+  ui::Button(Item(IDC_HTTP)).SetChecked(true);
+  ui::Button(Item(IDC_DNS)).SetChecked(false);
+  SetItemText(IDC_STATUS_LOG, u"Status");
+  SetItemText(IDC_INSTRUCTIONS, kInstructions);
+  SendMessageW(Item(IDC_STATUS_LOG), EM_LIMITTEXT, 0, 0);
+  status_.Attach(Item(IDC_STATUS_LOG));
+  presenter_ = std::make_unique<TCertOrderTab>(*this, dispatcher_, options_);
+  return false;
+}
+
+void CertOrderSheet::OnDestroy() {
+  // The window goes: the answer server stops and running requests end without events.
+  presenter_.reset();
+  status_.Attach(nullptr);
+}
+
+bool CertOrderSheet::OnButtonClicked(int id) {
+  if (!presenter_) return false;
+  switch (id) {
+    case IDC_INIT_ACCOUNT: presenter_->InitAccountClick(); return true;
+    case IDC_REGISTER: presenter_->RegisterClick(); return true;
+    case IDC_FINALIZE: presenter_->FinalizeClick(); return true;
+    case IDC_UNREGISTER: presenter_->UnregisterClick(); return true;
+    case IDC_HTTP: presenter_->HttpChallengesClick(); return true;
+    case IDC_DNS: presenter_->DnsChallengesClick(); return true;
+    case IDC_SAVE: presenter_->SaveClick(); return true;
+    case IDC_LOAD: presenter_->LoadClick(); return true;
+    case IDC_VERIFY_OPENSSL: presenter_->VerifyOpenSSLClick(); return true;
+    default: return false;
+  }
+}
+
+int CertOrderSheet::ModeIndex() { return ui::ComboBox(Item(IDC_MODE)).Selected(); }
+std::u16string CertOrderSheet::DomainName() { return ItemText(IDC_DOMAIN); }
+std::u16string CertOrderSheet::Contact() { return ItemText(IDC_CONTACT); }
+std::vector<std::u16string> CertOrderSheet::SubjectAltNames() { return EditLines(Item(IDC_SANS)); }
+bool CertOrderSheet::HttpChallengesChecked() { return ui::Button(Item(IDC_HTTP)).Checked(); }
+bool CertOrderSheet::DnsChallengesChecked() { return ui::Button(Item(IDC_DNS)).Checked(); }
+
+void CertOrderSheet::EnableButton(TCertOrderButton button, bool enabled) {
+  const int id = button == TCertOrderButton::Finalize ? IDC_FINALIZE : button == TCertOrderButton::Save ? IDC_SAVE : IDC_UNREGISTER;
+  EnableItem(id, enabled);
+}
+
+std::vector<std::u16string> CertOrderSheet::CertificateLines() { return EditLines(Item(IDC_CERTIFICATE)); }
+
+void CertOrderSheet::SetCertificateLines(const std::vector<std::u16string>& lines) {
+  SetItemText(IDC_CERTIFICATE, acme::StringsText(lines));
+}
+
+void CertOrderSheet::AddStatus(const std::u16string& line) { status_.AddLine(line); }
+
+void CertOrderSheet::Information(const std::u16string& text) { ui::ShowMessage(Handle(), text, ui::MessageKind::Information); }
+
+void CertOrderSheet::Warning(const std::u16string& text) { ui::ShowMessage(Handle(), text, ui::MessageKind::Warning); }
+
+bool CertOrderSheet::ConfirmYesNo(const std::u16string& text) { return ui::AskYesNo(Handle(), text); }
+
+bool CertOrderSheet::AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) {
+  return win::AskPassword(Handle(), caption, prompt, value);
+}
+
+bool CertOrderSheet::SaveFileName(const std::u16string& title, const std::u16string& filter, const std::u16string& defaultExt,
+                                  std::u16string& fileName) {
+  return PromptForFile(Handle(), true, title, filter, defaultExt, fileName);
+}
+
+bool CertOrderSheet::OpenFileName(const std::u16string& title, const std::u16string& filter, const std::u16string& defaultExt,
+                                  std::u16string& fileName) {
+  return PromptForFile(Handle(), false, title, filter, defaultExt, fileName);
+}
+
+bool CertOrderSheet::ShowDnsChallenge(const TDnsChallengeText& text) { return DnsChallengeDialog::Execute(Handle(), text); }
+
+}  // namespace vr::certs::win
