@@ -76,7 +76,7 @@ TEST(UiDialog, ATemplateDialogHasItsControlsAndFontsAtTheDisplayDpi) {
   EXPECT_EQ(FontHeightOf(h), -MulDiv(8, static_cast<int>(dpi), 72));
   EXPECT_EQ(FontHeightOf(dialog.Item(IDC_INTF_OK)), -MulDiv(8, static_cast<int>(dpi), 72));
   // The controls where the template puts them in dialog units, which scale with the font.
-  RECT units{330, 259, 330 + 80, 259 + 18};
+  RECT units{275, 259, 275 + 67, 259 + 18};
   MapDialogRect(h, &units);
   EXPECT_EQ(ChildRect(h, dialog.Item(IDC_INTF_OK)).left, units.left);
   EXPECT_EQ(ChildRect(h, dialog.Item(IDC_INTF_OK)).bottom, units.bottom);
