@@ -11,6 +11,9 @@
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "tasks/win/new_task_wizard_win.hpp"
+#include "tasks/win/props_dlg.hpp"
+#include "tasks/win/task20_properties.hpp"
+#include "tasks/win/xml_dlg.hpp"
 
 namespace vr::options::win {
 
@@ -18,8 +21,20 @@ using vr::win::U;
 using vr::win::W;
 using C = SchedulerCommand;
 
+bool WinTaskDialogs::EditTaskProperties(tasks::TTaskItem& task) {
+  return editTaskProperties ? editTaskProperties(task) : tasks::win::EditTaskProperties(task);
+}
+
+bool WinTaskDialogs::EditTask20(tasks::TTaskItem& task) {
+  return editTask20 ? editTask20(task) : tasks::win::EditTask20(task);
+}
+
 bool WinTaskDialogs::NewTask(tasks::TTaskScheduler& scheduler, tasks::TTaskItem*& task) {
   return tasks::win::NewTask(owner_, scheduler, task);
+}
+
+bool WinTaskDialogs::ShowTaskXml(tasks::TTaskScheduler& scheduler, tasks::TTaskItem* task) {
+  return showTaskXml ? showTaskXml(scheduler, task) : tasks::win::ShowTaskXml(scheduler, task);
 }
 
 namespace {

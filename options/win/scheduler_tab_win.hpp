@@ -21,14 +21,13 @@ class WinTaskDialogs : public TaskDialogsPort {
  public:
   explicit WinTaskDialogs(HWND owner = nullptr) : owner_(owner) {}
   void SetOwner(HWND owner) { owner_ = owner; }
+  // Stand-ins a test may set; unset, the program's own task dialogs open.
   std::function<bool(tasks::TTaskItem&)> editTaskProperties, editTask20;
   std::function<bool(tasks::TTaskScheduler&, tasks::TTaskItem*)> showTaskXml;
-  bool EditTaskProperties(tasks::TTaskItem& task) override { return editTaskProperties && editTaskProperties(task); }
-  bool EditTask20(tasks::TTaskItem& task) override { return editTask20 && editTask20(task); }
+  bool EditTaskProperties(tasks::TTaskItem& task) override;
+  bool EditTask20(tasks::TTaskItem& task) override;
   bool NewTask(tasks::TTaskScheduler& scheduler, tasks::TTaskItem*& task) override;
-  bool ShowTaskXml(tasks::TTaskScheduler& scheduler, tasks::TTaskItem* task) override {
-    return showTaskXml && showTaskXml(scheduler, task);
-  }
+  bool ShowTaskXml(tasks::TTaskScheduler& scheduler, tasks::TTaskItem* task) override;
 
  private:
   HWND owner_;

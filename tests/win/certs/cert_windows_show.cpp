@@ -11,7 +11,7 @@
 #include "acme/win/window_dispatcher.hpp"
 #include "certs/win/cert_dialogs_ids.h"
 #include "certs/win/cert_windows.hpp"
-#include "win/ui/window_shots.hpp"
+#include "win/support/screenshots.hpp"
 
 using namespace vr::certs;
 using namespace vr::certs::win;
@@ -36,7 +36,7 @@ void CALLBACK ShotModal(HWND, UINT, UINT_PTR id, DWORD) {
   if ((!dialog || !IsWindowVisible(dialog)) && ++tries < 100) return;
   KillTimer(nullptr, id);
   if (dialog) {
-    vr::testing::ShotWindow(dialog, modalShot);
+    vr::testsupport::ShotWindow(dialog, modalShot);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   }
 }
@@ -72,7 +72,7 @@ void WaitShown(HWND hwnd) {
 void Loop(HWND shot = nullptr, const char* name = "") {
   if (shots) {
     WaitShown(shot);
-    vr::testing::ShotWindow(shot, name);
+    vr::testsupport::ShotWindow(shot, name);
     return;
   }
   SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, Quit);
@@ -140,7 +140,7 @@ int wmain(int argc, wchar_t** argv) {
       WaitShown(host);
       for (int i = 0; i < 4; ++i) {
         sheet.ShowPage(i);
-        vr::testing::ShotWindow(host, names[i]);
+        vr::testsupport::ShotWindow(host, names[i]);
       }
     } else {
       sheet.ShowPage(what.size() > 10 ? what[10] - L'0' : 0);

@@ -30,7 +30,7 @@
 #include "tasks/win/new_task_wizard_ids.h"
 #include "tasks/win/new_task_wizard_win.hpp"
 #include "tasks/win/win_scheduler.hpp"
-#include "win/drawing/drawing_shots.hpp"
+#include "win/support/screenshots.hpp"
 
 using namespace vr;
 using namespace vr::options;
@@ -118,10 +118,10 @@ void ShotWhenShown(HWND w, const char* name) {
   WaitFor([&] {
     Pump();
     RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    return vr::testing::ScreenPixel((r.left + r.right) / 2, r.top + 40) != RGB(0, 0, 0);
+    return vr::testsupport::ScreenPixel((r.left + r.right) / 2, r.top + 40) != RGB(0, 0, 0);
   }, 5000);
   GdiFlush();
-  vr::testing::SaveScreen(r, std::string(dir) + "\\" + name + DpiSuffix() + ".bmp");
+  vr::testsupport::SaveScreen(r, std::string(dir) + "\\" + name + DpiSuffix() + ".bmp");
 }
 
 void Shot(HWND w, const std::string& name) {
@@ -133,7 +133,7 @@ void Shot(HWND w, const std::string& name) {
   GdiFlush();
   RECT rc;
   GetWindowRect(w, &rc);
-  vr::testing::SaveScreen(rc, std::string(dir) + "\\" + name + ".bmp");
+  vr::testsupport::SaveScreen(rc, std::string(dir) + "\\" + name + ".bmp");
 }
 
 

@@ -21,7 +21,7 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/select_monthly_settings_ids.h"
 #include "tasks/win/task_account.hpp"
-#include "win/ui/window_shots.hpp"
+#include "win/support/screenshots.hpp"
 #include "tasks/win/edit_task_action_ids.h"
 #include "tasks/win/edit_trigger.hpp"
 #include "tasks/win/edit_trigger_ids.h"
@@ -197,7 +197,7 @@ TEST_F(TaskDialogsWin, TheTriggerEditorChangesExactlyTheDaysOfAWeeklyTrigger) {
                    [&] {
                      HWND d = WaitDialog(L"Edit Trigger");
                      ASSERT_TRUE(d);
-                     vr::testing::ShotWindow(d, "edit_trigger_weekly");
+                     vr::testsupport::ShotWindow(d, "edit_trigger_weekly");
                      HWND wednesday = GetDlgItem(d, IDC_ET_SUNDAY + 3), friday = GetDlgItem(d, IDC_ET_SUNDAY + 5);
                      ASSERT_TRUE(IsWindowVisible(wednesday));
                      RealClick(wednesday);
@@ -225,7 +225,7 @@ TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
                    [&] {
                      HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
                      ASSERT_TRUE(d);
-                     vr::testing::ShotWindow(d, "task20_general");
+                     vr::testsupport::ShotWindow(d, "task20_general");
                      // The "Actions" tab.
                      SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 2, 0);
                      HWND actions = GetDlgItem(d, IDC_T20_ACTIONS);
@@ -234,16 +234,16 @@ TEST_F(TaskDialogsWin, AnActionAddedAndThenCancelledLeavesNoAction) {
                      HWND a = WaitDialog(L"New Action");
                      ASSERT_TRUE(a);
                      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(a, IDOK)));
-                     vr::testing::ShotWindow(a, "edit_action_new");
+                     vr::testsupport::ShotWindow(a, "edit_action_new");
                      SendDlgItemMessageW(a, IDC_EA_EXE_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\Tools\\added.exe"));
                      EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(a, IDOK)) != FALSE; }));
                      Press(a, IDOK);
                      EXPECT_TRUE(WaitFor([&] { return SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0) == 5; }));
                      listed = static_cast<int>(SendMessageW(actions, LVM_GETITEMCOUNT, 0, 0));
-                     vr::testing::ShotWindow(d, "task20_actions");
+                     vr::testsupport::ShotWindow(d, "task20_actions");
                      for (int page : {3, 4}) {
                        SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, page, 0);
-                       vr::testing::ShotWindow(d, page == 3 ? "task20_conditions" : "task20_settings");
+                       vr::testsupport::ShotWindow(d, page == 3 ? "task20_conditions" : "task20_settings");
                      }
                      Press(d, IDCANCEL);
                    });
@@ -267,7 +267,7 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                          wchar_t name[128] = {};
                          GetDlgItemTextW(d, IDC_XD_NAME, name, 127);
                          EXPECT_STREQ(name, L"Backup - Copy");
-                         vr::testing::ShotWindow(d, "xml_view");
+                         vr::testsupport::ShotWindow(d, "xml_view");
                          Press(d, IDC_XD_SAVE);
                          EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", fileName));
                          message = ConfirmMessage();
@@ -297,7 +297,7 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                            HWND d = WaitDialog(L"Import Task from XML");
                            ASSERT_TRUE(d);
                            EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_XD_SAVE)));
-                           vr::testing::ShotWindow(d, "xml_import");
+                           vr::testsupport::ShotWindow(d, "xml_import");
                            Press(d, IDC_XD_LOAD);
                            EXPECT_TRUE(ChooseFile(L"S\u00e9lectionnez un fichier XML \u00e0 copier", fileName));
                            ConfirmMessage();
@@ -319,21 +319,21 @@ TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
     return [=] {
       HWND d = WaitDialog(caption);
       ASSERT_TRUE(d) << shot;
-      vr::testing::ShotWindow(d, shot);
+      vr::testsupport::ShotWindow(d, shot);
       Press(d, IDCANCEL);
     };
   };
   EXPECT_FALSE(Driven([&] { return win::EditTrigger(task.Triggers()[2]); }, [&] {
     HWND d = WaitDialog(L"Edit Trigger");
     ASSERT_TRUE(d);
-    vr::testing::ShotWindow(d, "edit_trigger_monthly_dow");
+    vr::testsupport::ShotWindow(d, "edit_trigger_monthly_dow");
     wchar_t text[64] = {};
     GetDlgItemTextW(d, IDC_ET_DOW_WEEKS, text, 63);
     EXPECT_STREQ(text, L"Last");
     Press(d, IDC_ET_DOW_DAYS_EDIT);
     HWND s = WaitDialog(L"Select");
     ASSERT_TRUE(s);
-    vr::testing::ShotWindow(s, "select_monthly_weekdays");
+    vr::testsupport::ShotWindow(s, "select_monthly_weekdays");
     Press(s, IDCANCEL);
     WaitFor([&] { return !IsWindow(s); });
     Press(d, IDCANCEL);
@@ -349,7 +349,7 @@ TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
     // "Show password" does not show a password handed in.
     SendDlgItemMessageW(d, 104, BM_CLICK, 0, 0);
     EXPECT_NE(SendDlgItemMessageW(d, 103, EM_GETPASSWORDCHAR, 0, 0), 0);
-    vr::testing::ShotWindow(d, "task_account");
+    vr::testsupport::ShotWindow(d, "task_account");
     Press(d, IDCANCEL);
   }));
   EXPECT_EQ(password, u"stored");
@@ -360,7 +360,7 @@ TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
     HWND d = WaitDialog(L"Edit Action");
     ASSERT_TRUE(d);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
-    vr::testing::ShotWindow(d, "edit_action_email");
+    vr::testsupport::ShotWindow(d, "edit_action_email");
     Press(d, IDCANCEL);
   }));
 }
@@ -376,7 +376,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
     const char* names[] = {"task", "schedule", "settings", "custom"};
     for (int page = 0; page < 4; ++page) {
       SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, page, 0);
-      vr::testing::ShotWindow(d, (std::string(prefix) + names[page]).c_str());
+      vr::testsupport::ShotWindow(d, (std::string(prefix) + names[page]).c_str());
     }
     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 0, 0);
   };
@@ -395,7 +395,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
                      EXPECT_TRUE(WaitFor([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) == 5; }));
                      rows = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
                      EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PD_MAIL_FROM)));
-                     vr::testing::ShotWindow(d, "props20_added_mail");
+                     vr::testsupport::ShotWindow(d, "props20_added_mail");
                      Press(d, IDCANCEL);
                    });
   EXPECT_FALSE(ok);
