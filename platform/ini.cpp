@@ -1,5 +1,6 @@
 #include "platform/ini.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -145,7 +146,11 @@ IFilePort& DefaultFilePort() {
 
 MemIniFile::MemIniFile(std::u16string path, IFilePort& port) : path_(std::move(path)), port_(&port) {
   std::string bytes;
-  if (port_->ReadAll(path_, bytes)) LoadFromBytes(bytes);
+  if (port_->ReadAll(path_, bytes)) {
+    LoadFromBytes(bytes);
+    fileBytes_ = std::move(bytes);
+    fileKnown_ = true;
+  }
 }
 
 void MemIniFile::AddLine(Line l) {
@@ -167,6 +172,8 @@ void MemIniFile::LoadFromBytes(std::string_view bytes) {
   blocks_.clear();
   sections_.clear();
   defaultEol_.clear();
+  // Room for every block at once (a header per ten lines is common).
+  blocks_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) / 8 + 1);
   auto starts = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
   if (starts("\xEF\xBB\xBF")) {
     encoding_ = TextEncoding::Utf8Bom;
@@ -249,7 +256,11 @@ std::string MemIniFile::ToBytes() const {
 
 void MemIniFile::UpdateFile() {
   if (!port_) throw EFCreateError(u"The ini file has no file name");
-  port_->WriteAtomic(path_, ToBytes());
+  std::string bytes = ToBytes();
+  if (fileKnown_ && bytes == fileBytes_) return;
+  port_->WriteAtomic(path_, bytes);
+  fileBytes_ = std::move(bytes);
+  fileKnown_ = true;
 }
 
 size_t MemIniFile::LineCount() const {

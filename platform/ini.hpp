@@ -63,7 +63,8 @@ class MemIniFile {
 
   void LoadFromBytes(std::string_view bytes);
   std::string ToBytes() const;
-  // Saves to the path given at construction.
+  // Saves to the path given at construction; a file that already holds these bytes (as read
+  // or last saved by this object) is left alone.
   void UpdateFile();
 
   const std::u16string& FileName() const { return path_; }
@@ -130,6 +131,8 @@ class MemIniFile {
 
   std::u16string path_;
   IFilePort* port_ = nullptr;
+  std::string fileBytes_;   // the file's bytes as read or last saved
+  bool fileKnown_ = false;  // fileBytes_ holds them
   TextEncoding encoding_ = TextEncoding::Ansi;
   std::string defaultEol_ = "\r\n";
   std::vector<Line> prelude_;  // the lines before the first header

@@ -60,15 +60,18 @@ if os.path.exists(os.path.join(out, 'wine.txt')):
         vals.setdefault(k, []).append(float(v))
     w = {k: statistics.median(v) for k, v in vals.items()}
 
-def ms(v, digits=2):
+def ms(v):
     if v is None:
         return 'n/a'
-    if v < 0.01:
+    if v < 0.1:
         return '%.2f µs' % (v * 1000)
-    return ('%.' + str(digits) + 'f ms') % v
+    return '%.2f ms' % v
 
 def ratio(a, b):
-    return '%.1f×' % (a / b) if a is not None and b else ''
+    if a is None or not b:
+        return ''
+    r = a / b
+    return ('%.2f×' if r < 1 else '%.1f×') % r
 
 rows = []
 def row(what, fig, base_what, base, goal):
@@ -89,10 +92,12 @@ row('reload of the 2,000-item script (Wine)', w.get('config_load_reload'), 'the 
     w.get('config_reader_alone'), 'under 60 ms')
 row('first load with start-up actions (Wine)', w.get('config_load_first'), 'the reader alone (Wine)',
     w.get('config_reader_alone'), 'under 120 ms (plus the splash hold)')
-row('200-item owner-drawn tray popup shown (Wine)', w.get('menu_popup_owner_drawn'),
-    'plain popup, same items (Wine)', w.get('menu_popup_plain'), 'under 16 ms; at most 2× the plain popup')
-row('200 items measured and drawn by the handlers (Wine)', w.get('menu_handlers'), 'of which measuring',
-    w.get('menu_handlers_measure'), '')
+row('200-item tray popup: every item measured and drawn by its owner-draw handlers (Wine)', w.get('menu_handlers'),
+    'the same items measured and drawn as a plain popup draws them (Wine)', w.get('menu_plain_drawing'), 'under 16 ms')
+row('... of which measuring (Wine)', w.get('menu_handlers_measure'), '', None, '')
+row('200-item tray popup opened until on screen (Wine)', w.get('menu_popup_owner_drawn'),
+    'plain popup of the same items, opened the same way (Wine)', w.get('menu_popup_plain'),
+    'at most 2× the plain popup')
 row('service tick, 20 services, Wine service manager (Wine)', w.get('tray_tick_scm'), '', None, '')
 
 print('Medians of %s runs (native: Google Benchmark repetitions; Wine: program runs).' % runs)
