@@ -146,11 +146,7 @@ IFilePort& DefaultFilePort() {
 
 MemIniFile::MemIniFile(std::u16string path, IFilePort& port) : path_(std::move(path)), port_(&port) {
   std::string bytes;
-  if (port_->ReadAll(path_, bytes)) {
-    LoadFromBytes(bytes);
-    fileBytes_ = std::move(bytes);
-    fileKnown_ = true;
-  }
+  if (port_->ReadAll(path_, bytes)) LoadFromBytes(bytes);
 }
 
 void MemIniFile::AddLine(Line l) {
@@ -257,10 +253,10 @@ std::string MemIniFile::ToBytes() const {
 void MemIniFile::UpdateFile() {
   if (!port_) throw EFCreateError(u"The ini file has no file name");
   std::string bytes = ToBytes();
-  if (fileKnown_ && bytes == fileBytes_) return;
+  if (saved_ && bytes == savedBytes_) return;
   port_->WriteAtomic(path_, bytes);
-  fileBytes_ = std::move(bytes);
-  fileKnown_ = true;
+  savedBytes_ = std::move(bytes);
+  saved_ = true;
 }
 
 size_t MemIniFile::LineCount() const {

@@ -63,8 +63,9 @@ class MemIniFile {
 
   void LoadFromBytes(std::string_view bytes);
   std::string ToBytes() const;
-  // Saves to the path given at construction; a file that already holds these bytes (as read
-  // or last saved by this object) is left alone.
+  // Saves to the path given at construction. A save of the bytes this object saved last is
+  // left out (a load saves after each of its steps, most of which change nothing); the first
+  // save always writes, so a load always rewrites the file.
   void UpdateFile();
 
   const std::u16string& FileName() const { return path_; }
@@ -131,8 +132,8 @@ class MemIniFile {
 
   std::u16string path_;
   IFilePort* port_ = nullptr;
-  std::string fileBytes_;   // the file's bytes as read or last saved
-  bool fileKnown_ = false;  // fileBytes_ holds them
+  std::string savedBytes_;  // the bytes of this object's last save
+  bool saved_ = false;
   TextEncoding encoding_ = TextEncoding::Ansi;
   std::string defaultEol_ = "\r\n";
   std::vector<Line> prelude_;  // the lines before the first header

@@ -231,3 +231,24 @@ TEST(MemIni, LinesInFileOrder) {
   const std::u16string expected[] = {u"; top", u"[A]", u"x=1", u"y=2", u"[B]"};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ini.LineText(i), expected[i]);
 }
+
+// A load saves after each of its steps; saves that would write the bytes just written are
+// left out, but every load writes the file at least once.
+TEST(MemIni, LoadWritesOnceWhenNothingChanges) {
+  fakes::MemoryFilePort port;
+  const std::u16string path = u"C:\\Harbex\\Vantorel.ini";
+  port.files[path] = ReadFile(kIniDir / "ansi.ini");
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  const std::string first = port.files[path];
+  const int writesOfFirstLoad = port.writes;
+  EXPECT_GT(writesOfFirstLoad, 1);  // defaults written one by one
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  EXPECT_EQ(port.writes - writesOfFirstLoad, 1);
+  EXPECT_EQ(port.files[path], first);
+}
