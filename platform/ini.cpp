@@ -238,6 +238,15 @@ std::string MemIniFile::ToBytes() const {
     case TextEncoding::Ansi: break;
   }
   const bool wide = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE;
+  // One allocation for the whole file (a large text grown step by step is copied each time).
+  size_t size = out.size();
+  auto measure = [&](const Line& l) {
+    size += (l.keepRaw ? l.raw.size() : l.text.size() * 3) + l.eol.size() * (wide ? 2 : 1);
+  };
+  for (const auto& l : prelude_) measure(l);
+  for (const auto& b : blocks_)
+    for (const auto& l : b.lines) measure(l);
+  out.reserve(size);
   auto put = [&](const Line& l) {
     if (l.keepRaw) out += l.raw;
     else out += EncodeText(l.text, encoding_);
