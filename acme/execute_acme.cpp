@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <openssl/crypto.h>
+
 #include "acme/json.hpp"
 #include "platform/strings.hpp"
 
@@ -184,6 +186,10 @@ void TDomainRegistrationThread::Submit(std::unique_ptr<TDomainRegistrationThread
   std::thread([req = std::move(request), shared]() mutable {
     req->Run();
     req.reset();
+    // OpenSSL's state of this thread (its random generators) is released here, not by the
+    // thread's exit handlers: those may still be running when the owner sees the worker end
+    // and the program goes on to exit.
+    OPENSSL_thread_stop();
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       --shared->active;

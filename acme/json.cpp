@@ -1,15 +1,10 @@
 #include "acme/json.hpp"
-#include "platform/datetime.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "platform/number_text.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::json {
@@ -25,229 +20,7 @@ namespace {
 // text must not exhaust the stack.
 constexpr int kMaxDepth = 512;
 
-[[noreturn]] void ConvertError(std::string_view text, const char* what) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
-}
-
-int32_t StrToInt(std::string_view s) {
-  int32_t v = 0;
-  if (!TryStrToInt(s, v)) ConvertError(s, "integer value");
-  return v;
-}
-
-int64_t StrToInt64(std::string_view s) {
-  int64_t v = 0;
-  if (!TryStrToInt64(s, v)) ConvertError(s, "integer value");
-  return v;
-}
-
-uint64_t StrToUInt64(std::string_view s) {
-  std::string_view d = s;
-  if (!d.empty() && d[0] == '+') d.remove_prefix(1);
-  uint64_t v = 0;
-  auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
-  if (d.empty() || ec != std::errc() || p != d.data() + d.size()) ConvertError(s, "integer value");
-  return v;
-}
-
-double StrToFloat(std::string_view s) {
-  std::string_view d = s;
-  if (!d.empty() && d[0] == '+') d.remove_prefix(1);
-  double v = 0;
-  auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
-  if (d.empty() || ec == std::errc::invalid_argument || p != d.data() + d.size())
-    ConvertError(s, "floating point value");
-  return v;
-}
-
-// General format with 15 significant digits, "E" without "+" or leading zeros.
-std::string FormatFloat(double v) {
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, p);
-  auto e = s.find('e');
-  if (e == std::string::npos) return s;
-  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-  bool neg = !exp.empty() && exp[0] == '-';
-  if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.erase(0, 1);
-  while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
-  return mant + "E" + (neg ? "-" : "") + exp;
-}
-
-// Days since 1970-01-01 for a proleptic Gregorian date, and back.
-
-constexpr int64_t kUnixEpochDays = 25569;  // 1970-01-01 in days since 1899-12-30
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-double EncodeDate(int y, int m, int d) {
-  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > mdays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0))
-    throw EConvertError("Invalid argument to date encode");
-  return static_cast<double>(DaysFromCivil(y, m, d) + kUnixEpochDays);
-}
-
-double EncodeTime(int h, int n, int s, int ms) {
-  if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
-    throw EConvertError("Invalid argument to time encode");
-  return (((h * 60.0 + n) * 60.0 + s) * 1000.0 + ms) / 86400000.0;
-}
-
-void DecodeDateTime(double v, int& y, int& mo, int& d, int& h, int& n, int& s) {
-  // The time of day counts from the whole day toward the fraction's sign, as the platform's type does.
-  double whole = std::trunc(v);
-  double frac = std::fabs(v - whole);
-  int64_t ms = static_cast<int64_t>(std::llround(frac * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
-  CivilFromDays(static_cast<int64_t>(whole) - kUnixEpochDays, y, mo, d);
-  h = static_cast<int>(ms / 3600000);
-  n = static_cast<int>(ms / 60000 % 60);
-  s = static_cast<int>(ms / 1000 % 60);
-}
-
-std::string TwoDigits(int v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
-// Well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-    else return false;
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- Base64
-
-std::string Base64Encode(const uint8_t* data, size_t n) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((n + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63], out += alphabet[(v >> 6) & 63], out += alphabet[v & 63];
-  }
-  if (n - i == 1) {
-    uint32_t v = data[i] << 16;
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63], out += "==";
-  } else if (n - i == 2) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
-    out += alphabet[v >> 18], out += alphabet[(v >> 12) & 63], out += alphabet[(v >> 6) & 63], out += '=';
-  }
-  return out;
-}
-
-std::vector<uint8_t> Base64Decode(std::string_view text) {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(alphabet[i])] = static_cast<uint8_t>(i);
-    return t;
-  }();
-  std::string chars;
-  chars.reserve(text.size());
-  for (char c : text)
-    if (c != '\t' && c != '\n' && c != '\r' && c != ' ') chars += c;
-  size_t len = chars.size() * 3 / 4;
-  if (!chars.empty() && chars.back() == '=') {
-    --len;
-    if (chars.size() >= 2 && chars[chars.size() - 2] == '=') --len;
-  }
-  std::vector<uint8_t> out(len);
-  size_t o = 0;
-  for (size_t i = 0; i < chars.size() && o < len; i += 4) {
-    uint32_t v = 0;
-    for (size_t k = 0; k < 4; ++k) v = (v << 6) | (i + k < chars.size() ? table[static_cast<uint8_t>(chars[i + k])] : 0);
-    for (int k = 2; k >= 0 && o < len; --k) out[o++] = static_cast<uint8_t>(v >> (8 * k));
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------- dates
-
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-  return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, ms);
-}
-
-std::string FormatDate(double value) {
-  int y, m, d, h, n, s;
-  DecodeDateTime(value, y, m, d, h, n, s);
-  char b[32];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
-  return b;
-}
-
-std::string FormatTime(double value) {
-  int y, m, d, h, n, s;
-  DecodeDateTime(value, y, m, d, h, n, s);
-  return TwoDigits(h) + ":" + TwoDigits(n) + ":" + TwoDigits(s);
-}
-
-double UnixToLocalDateTime(int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-#ifdef _WIN32
-  if (localtime_s(&tm, &t) != 0) throw EConvertError("Invalid argument to date encode");
-#else
-  if (!localtime_r(&t, &tm)) throw EConvertError("Invalid argument to date encode");
-#endif
-  return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec);
-}
-
-double ParseDateText(std::string_view text) {
-  const std::string t(text);
-  auto num = [&](size_t pos, size_t len) {
-    std::string_view f(t.data() + pos, len);
-    if (!AllDigits(f)) throw EJSONError("Invalid date " + t);
-    return StrToInt(f);
-  };
-  if (t.size() == 8 && t[2] == ':' && t[5] == ':') return EncodeTime(num(0, 2), num(3, 2), num(6, 2), 0);
-  if (t.size() < 10 || t[4] != '-' || t[7] != '-') throw EJSONError("Invalid date " + t);
-  int y = num(0, 4), m = num(5, 2), d = num(8, 2);
-  double result = (y == 0 && m == 0 && d == 0) ? 0.0 : EncodeDate(y, m, d);
-  if (t.size() > 10) {
-    if (!(t.size() > 18 && (t[10] == 'T' || t[10] == ' ') && t[13] == ':' && t[16] == ':'))
-      throw EJSONError("Invalid date/time " + t);
-    result += EncodeTime(num(11, 2), num(14, 2), num(17, 2), 0);
-  }
-  return result;
-}
 
 // ---------------------------------------------------------------- ordinals and fields
 
@@ -487,21 +260,6 @@ std::string JSON::buildJSON(const TypeInfo* type, const void* instance) {
   return b.ToString();
 }
 
-std::string JSON::LoadFromFile(const std::u16string& fileName) {
-  std::ifstream in(std::filesystem::path(fileName), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void JSON::SaveToFile(const std::u16string& fileName, std::string_view str) {
-  std::ofstream out(std::filesystem::path(fileName), std::ios::binary | std::ios::trunc);
-  if (!out) throw EInOutError("Cannot create file \"" + Utf16ToUtf8(fileName) + "\"");
-  out.write(str.data(), static_cast<std::streamsize>(str.size()));
-  if (!out) throw EInOutError("Cannot write file \"" + Utf16ToUtf8(fileName) + "\"");
-}
-
 // ---------------------------------------------------------------- parser
 
 TJSONParser::TJSONParser(std::string_view text) : text_(text) {}
@@ -613,7 +371,7 @@ std::string TJSONParser::GetString() {
           if (x < 0) ok = false;
           v = v * 16 + static_cast<uint32_t>(x < 0 ? 0 : x);
         }
-        if (!ok) ConvertError("$" + h, "integer value");
+        if (!ok) ThrowConvertError("$" + h, "integer value");
         out += static_cast<char16_t>(v);
         i += 4;
         break;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "acme/base64.hpp"      // byte arrays are written as Base64
+#include "acme/json_dates.hpp"  // and dates as date texts
 #include "acme/json_rtti.hpp"
 #include "platform/exceptions.hpp"
 
@@ -22,18 +24,6 @@ extern std::string JSONNullText;         // "null"
 extern bool JSONCountItemsArrays;        // false: [..] rather than {"count":N,"items":[..]}
 extern bool JSONStoreEmptyArrays;        // true
 extern char JSONDateTimeSeparator;       // 'T'
-
-// Base64, standard alphabet with padding.
-std::string Base64Encode(const uint8_t* data, size_t n);
-inline std::string Base64Encode(const std::vector<uint8_t>& b) { return Base64Encode(b.data(), b.size()); }
-// Blanks are skipped anywhere; characters outside the alphabet count as 0.
-std::vector<uint8_t> Base64Decode(std::string_view text);
-
-// Date-time helpers (days since 1899-12-30; local time where the design says so).
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
-std::string FormatDate(double value);      // yyyy-mm-dd
-std::string FormatTime(double value);      // hh:nn:ss
-double UnixToLocalDateTime(int64_t seconds);
 
 class TJSONBuilder {
  public:
@@ -111,12 +101,11 @@ class TJSONParser {
   int depth_ = 0;
 };
 
-// Parses a date text: "hh:nn:ss", "yyyy-mm-dd" or "yyyy-mm-ddThh:nn:ss" (the rest ignored).
-double ParseDateText(std::string_view text);
-
 class JSON {
  public:
   static std::string buildJSON(const TypeInfo* type, const void* instance);
+  // Whole files as bytes (json_file.cpp): a missing file reads as empty; EInOutError when
+  // a file cannot be written.
   static std::string LoadFromFile(const std::u16string& fileName);
   static void SaveToFile(const std::u16string& fileName, std::string_view str);
 };

@@ -62,7 +62,7 @@ struct TJSONRawValue { std::string Text; };
 struct TNullBoolean {
   uint8_t Value = 0;
   TNullBoolean() = default;
-  TNullBoolean(bool b) : Value(static_cast<uint8_t>(1 + (b ? 1 : 0))) {}  // NOLINT: conversion as in the design
+  TNullBoolean(bool b) : Value(static_cast<uint8_t>(1 + (b ? 1 : 0))) {}  // NOLINT: implicit, so that a record field takes `= true` like a plain bool
   bool IsSet() const { return Value != 0; }
   void Clear() { Value = 0; }
   explicit operator bool() const { return Value == 2; }

@@ -16,20 +16,12 @@
 set(VR_FUZZ_SECONDS 20 CACHE STRING "How long ctest runs each fuzz target")
 
 if(VR_BUILD_TESTS)
-  if(WIN32 AND CMAKE_CROSSCOMPILING)
-    if(NOT TARGET gtest)
-      set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-      add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
-    endif()
-    set(VR_GTEST_MAIN gtest_main)
-    set(VR_GMOCK gmock)
-  else()
-    find_package(GTest REQUIRED)
-    include(GoogleTest)
-    set(VR_GTEST_MAIN GTest::gtest_main)
-    set(VR_GMOCK GTest::gmock)
-  endif()
+  # The toolchain's GoogleTest; for the cross build scripts/setup.sh builds it once into the
+  # dependency cache, which is on the toolchain's search root.
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  set(VR_GTEST_MAIN GTest::gtest_main)
+  set(VR_GMOCK GTest::gmock)
 endif()
 
 # The Wine harness: one prefix per build tree, one Xvfb display, wineserver kept warm.
@@ -47,7 +39,9 @@ endif()
 
 function(vr_native_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT VR_BUILD_TESTS OR WIN32)
+  # Built wherever the tests run directly: natively, and on Windows itself (not in the
+  # cross build, whose Windows side the Wine tests cover).
+  if(NOT VR_BUILD_TESTS OR CMAKE_CROSSCOMPILING)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})

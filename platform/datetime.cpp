@@ -57,6 +57,15 @@ void SplitMs(TDateTime dt, int64_t& days, int64_t& msOfDay) {
   }
   msOfDay = ms;
 }
+
+// The fields of a moment in local time or in UTC; false where the platform cannot give them.
+bool BreakDown(std::time_t t, bool local, std::tm& out) {
+#if defined(_WIN32)
+  return (local ? localtime_s(&out, &t) : gmtime_s(&out, &t)) == 0;
+#else
+  return (local ? localtime_r(&t, &out) : gmtime_r(&t, &out)) != nullptr;
+#endif
+}
 }  // namespace
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -89,6 +98,13 @@ TDateTime EncodeTime(int h, int m, int s, int ms) {
   TDateTime r;
   if (!TryEncodeTime(h, m, s, ms, r)) throw EConvertError("Invalid argument to time encode");
   return r;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
+  const TDateTime date = EncodeDate(year, month, day);
+  const TDateTime time = EncodeTime(hour, minute, second, ms);
+  // Before 1899-12-30 the serial is negative and the time of day is its fraction's size.
+  return date < 0 ? date - time : date + time;
 }
 
 void DecodeDate(TDateTime dt, int& y, int& m, int& d) {
@@ -148,18 +164,20 @@ int UtcOffsetMinutes(TDateTime utc) {
   std::time_t t = static_cast<std::time_t>(DateTimeToUnix(utc));
   std::tm local{};
   std::tm gm{};
-#if defined(_WIN32)
-  localtime_s(&local, &t);
-  gmtime_s(&gm, &t);
-#else
-  localtime_r(&t, &local);
-  gmtime_r(&t, &gm);
-#endif
+  BreakDown(t, true, local);
+  BreakDown(t, false, gm);
   TDateTime l = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
                 (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
   TDateTime g = EncodeDate(gm.tm_year + 1900, gm.tm_mon + 1, gm.tm_mday) +
                 (gm.tm_hour * 3600 + gm.tm_min * 60 + gm.tm_sec) / 86400.0;
   return static_cast<int>(std::llround((l - g) * 1440.0));
+}
+
+TDateTime UnixToLocalDateTime(int64_t seconds) {
+  std::tm tm{};
+  if (!BreakDown(static_cast<std::time_t>(seconds), true, tm)) throw EConvertError("Invalid argument to date encode");
+  // A leap second counts as the second before it.
+  return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec);
 }
 
 TDateTime UtcToLocal(TDateTime utc) { return utc + UtcOffsetMinutes(utc) / 1440.0; }

@@ -27,6 +27,8 @@ bool TryEncodeTime(int hour, int minute, int second, int ms, TDateTime& out);
 // As above, raising EConvertError for invalid fields.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int ms);
+// The date plus the time of day; EConvertError for an invalid field.
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 
 // Splits a date-time value (any sign) into its fields, rounded to the millisecond.
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
@@ -40,6 +42,10 @@ TDateTime SystemTimeToDateTime(const SystemTime& st);
 // Unix seconds <-> date-time (both UTC).
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime dt);
+// Unix seconds -> the local date-time of this process's zone, encoded from the local
+// fields (a local midnight is a whole number); EConvertError where the platform cannot
+// break the moment down or the local date lies outside years 1 to 9999.
+TDateTime UnixToLocalDateTime(int64_t seconds);
 
 // Local/UTC conversions with the zone of this process (TZ), or with a fixed bias.
 TDateTime LocalToUtc(TDateTime local);

@@ -57,4 +57,7 @@ std::string FormatPlaceholders(std::string_view fmt, std::initializer_list<std::
 bool TryStrToInt(std::string_view s, int32_t& out);
 bool TryStrToInt64(std::string_view s, int64_t& out);
 
+// Well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
 }  // namespace vr

@@ -88,6 +88,27 @@ fetch_source() {
   return 1
 }
 
+# cmake_cross_install LOG SOURCE PREFIX [OPTION...]: configures a CMake project for
+# mingw-w64 (x86-64; static libraries, Release), builds it in the work folder and installs
+# it into PREFIX, each step logged.
+cmake_cross_install() {
+  local log=$1 src=$2 prefix=$3
+  shift 3
+  logged "$log" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+    -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
+    -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+  logged "$log" cmake --build "$work/build"
+  logged "$log" cmake --install "$work/build"
+}
+
+# fresh_cache_folder NAME VERSION: the cache folder of NAME at VERSION, emptied.
+fresh_cache_folder() {
+  local d="$CACHE/$1-${2//[^A-Za-z0-9.]/_}"
+  rm -rf "$d"
+  echo "$d"
+}
+
 # cached NAME: the folder of an earlier build of NAME, if one finished.
 cached() {
   local d
@@ -101,8 +122,7 @@ if ! OPENSSL_DIR=$(cached openssl-mingw64); then
   work=$(mktemp -d)
   log="$CACHE/logs/openssl.log"; : > "$log"
   ver=$(fetch_source openssl "$work") || die "cannot download the source of openssl"
-  OPENSSL_DIR="$CACHE/openssl-mingw64-${ver//[^A-Za-z0-9.]/_}"
-  rm -rf "$OPENSSL_DIR"
+  OPENSSL_DIR=$(fresh_cache_folder openssl-mingw64 "$ver")
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
   logged "$log" bash -c "cd '$work/src' && ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- no-tests shared --prefix='$OPENSSL_DIR' --libdir=lib"
   logged "$log" make -C "$work/src" -j"$(nproc)" build_sw
@@ -117,22 +137,34 @@ if ! PUGI_DIR=$(cached pugixml-mingw64); then
   work=$(mktemp -d)
   log="$CACHE/logs/pugixml.log"; : > "$log"
   ver=$(fetch_source pugixml "$work") || die "cannot download the source of pugixml"
-  PUGI_DIR="$CACHE/pugixml-mingw64-${ver//[^A-Za-z0-9.]/_}"
-  rm -rf "$PUGI_DIR"
+  PUGI_DIR=$(fresh_cache_folder pugixml-mingw64 "$ver")
   logged "$log" bash -c "cd '$work' && dpkg-source -x --no-check ./*.dsc src"
-  logged "$log" cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
-    -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
-    -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DPUGIXML_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$PUGI_DIR"
-  logged "$log" cmake --build "$work/build"
-  logged "$log" cmake --install "$work/build"
+  cmake_cross_install "$log" "$work/src" "$PUGI_DIR" -DPUGIXML_BUILD_TESTS=OFF
   touch "$PUGI_DIR/.done"
   cleanup
 fi
 
-# Where the builds find the cache.
-cat > "$CACHE/paths.cmake" <<CMK
+# GoogleTest for mingw-w64: Debian packages only its sources (/usr/src/googletest), so it
+# is built once into the cache like the others and found there with find_package.
+if ! GTEST_DIR=$(cached googletest-mingw64); then
+  echo "setup: cross-building GoogleTest for mingw-w64"
+  work=$(mktemp -d)
+  log="$CACHE/logs/googletest.log"; : > "$log"
+  ver=$(dpkg-query -W -f='${Version}' googletest) || die "the package googletest is not installed"
+  GTEST_DIR=$(fresh_cache_folder googletest-mingw64 "${ver%-*}")
+  cmake_cross_install "$log" /usr/src/googletest "$GTEST_DIR" -Dgtest_disable_pthreads=OFF
+  touch "$GTEST_DIR/.done"
+  cleanup
+fi
+
+# Where the builds find the cache: each folder joins the cross toolchain's search root, so
+# that find_package finds OpenSSL, pugixml and GoogleTest there. (The VR_*_MINGW names are
+# kept for build trees configured before.)
+cat > "$CACHE/paths.cmake.new" <<CMK
 set(VR_OPENSSL_MINGW "$OPENSSL_DIR" CACHE PATH "")
 set(VR_PUGIXML_MINGW "$PUGI_DIR" CACHE PATH "")
+set(VR_GTEST_MINGW "$GTEST_DIR" CACHE PATH "")
+list(APPEND CMAKE_FIND_ROOT_PATH "$OPENSSL_DIR" "$PUGI_DIR" "$GTEST_DIR")
 CMK
+mv "$CACHE/paths.cmake.new" "$CACHE/paths.cmake"  # builds configuring now read the old or the new file, never half of one
 echo "setup: ok (deps in $CACHE)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/exceptions.hpp"
+#include "platform/number_text.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::shell {
@@ -165,12 +166,7 @@ std::vector<std::u16string> SplitFields(std::u16string_view value) {
   return out;
 }
 
-int32_t FieldToInt(std::u16string_view field) {
-  int32_t v;
-  std::string s = Utf16ToUtf8(field);
-  if (!TryStrToInt(s, v)) throw EConvertError("'" + s + "' is not a valid integer value");
-  return v;
-}
+int32_t FieldToInt(std::u16string_view field) { return StrToInt(Utf16ToUtf8(field)); }
 
 std::vector<LookEntry> ReadNumberedSection(const MemIniFile& ini, std::u16string_view section,
                                            std::u16string_view prefix) {

@@ -33,3 +33,10 @@ std::u16string CustomSettingsKey(std::u16string_view exeBaseName);
 AnsiString MainWindowCaption(std::string_view id);
 
 }  // namespace vr
+
+namespace vr::shell {
+
+// The name the settings store knows it by.
+inline std::u16string GetExeBaseName(std::u16string_view exePath) { return ExeBaseNameOf(exePath); }
+
+}  // namespace vr::shell

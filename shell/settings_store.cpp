@@ -5,12 +5,6 @@
 
 namespace vr::shell {
 
-#define VR_DEFINE_Text(n) std::u16string Custom##n;
-#define VR_DEFINE_Integer(n) int32_t Custom##n = 0;
-#define VR_DEFINE_Boolean(n) bool Custom##n = false;
-#define VR_DEFINE_LOOK(n, kind, t, i, load, c, b) VR_DEFINE_##kind(n)
-VR_CUSTOM_VALUES(VR_DEFINE_LOOK)
-
 std::u16string DefaultPrivKeyPassword = u"quirtanv";
 
 namespace {
@@ -117,30 +111,6 @@ constexpr std::u16string_view kSelfCert = u"SelfCert";
 constexpr std::u16string_view kUpdate = u"Update";
 
 }  // namespace
-
-std::u16string GetExeBaseName(std::u16string_view exePath) {
-  size_t sep = exePath.find_last_of(u"\\/:");
-  std::u16string_view name = sep == std::u16string_view::npos ? exePath : exePath.substr(sep + 1);
-  size_t last = exePath.find_last_of(u".:\\");
-  if (last != std::u16string_view::npos && exePath[last] == u'.') {
-    size_t dot = name.find_last_of(u'.');
-    if (dot != std::u16string_view::npos) name = name.substr(0, dot);
-  }
-  return std::u16string(name);
-}
-
-std::u16string ColorToHexText(int32_t color, const std::function<uint32_t(int32_t)>& sysColor) {
-  uint32_t rgb = static_cast<uint32_t>(color);
-  if (color < 0) rgb = sysColor ? sysColor(color) : 0;
-  static const char16_t kHex[] = u"0123456789ABCDEF";
-  std::u16string s = u"$00";
-  for (int shift : {16, 8, 0}) {
-    unsigned byte = (rgb >> shift) & 0xFF;
-    s.push_back(kHex[byte >> 4]);
-    s.push_back(kHex[byte & 15]);
-  }
-  return s;
-}
 
 SettingsStore::SettingsStore(IRegistry& registry, IDataProtection& protection, std::u16string exeBaseName)
     : reg_(registry), protection_(protection), base_(std::move(exeBaseName)) {}

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
 #include "tasks/task_errors.hpp"
 #include "tasks/task_scheduler.hpp"
 #include "tasks/task_xml.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
 #include "tasks/task_history.hpp"
 #include "tasks/scheduler_ports.hpp"
 #include "tasks/secret.hpp"

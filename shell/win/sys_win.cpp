@@ -5,7 +5,8 @@
 
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
-#include "shell/sys_utils.hpp"
+#include "shell/command_line.hpp"
+#include "shell/windows_version.hpp"
 #include "shell/win/shell_win.hpp"
 
 namespace vr::shell::win {

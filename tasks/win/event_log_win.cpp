@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/exceptions.hpp"
+#include "platform/win/system_time_win.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "tasks/task_history.hpp"
@@ -53,19 +54,17 @@ class Win32EventSource : public EventSourcePort {
   TDateTime Now() override {
     SYSTEMTIME st;
     GetLocalTime(&st);
-    return SystemTimeToDateTime({st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                                 st.wMilliseconds});
+    return SystemTimeToDateTime(vr::win::FromSystemTime(st));
   }
 
   bool LocalToUtc(const SystemTime& local, SystemTime& utc) override {
     static TzToSystemFn fn = reinterpret_cast<TzToSystemFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "TzSpecificLocalTimeToSystemTime")));
     if (!fn) return false;
-    SYSTEMTIME in{local.wYear, local.wMonth, local.wDayOfWeek, local.wDay, local.wHour, local.wMinute, local.wSecond,
-                  local.wMilliseconds};
+    SYSTEMTIME in = vr::win::ToSystemTime(local);
     SYSTEMTIME out{};
     if (!fn(nullptr, &in, &out)) return false;
-    utc = {out.wYear, out.wMonth, out.wDayOfWeek, out.wDay, out.wHour, out.wMinute, out.wSecond, out.wMilliseconds};
+    utc = vr::win::FromSystemTime(out);
     return true;
   }
 
@@ -131,8 +130,7 @@ class Win32EventSource : public EventSourcePort {
       SYSTEMTIME st;
       if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &st)) {
         e.HasEventTime = true;
-        e.EventTime = SystemTimeToDateTime(
-            {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds});
+        e.EventTime = SystemTimeToDateTime(vr::win::FromSystemTime(st));
       }
     }
     if (v[1].Type == kEvtVarTypeGuid && v[1].GuidVal) {

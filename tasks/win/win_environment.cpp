@@ -1,8 +1,9 @@
 #include <windows.h>
 
+#include "platform/win/system_time_win.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
 #include "tasks/task_errors.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
@@ -20,8 +21,7 @@ int CompareNoCaseWin(const std::u16string& a, const std::u16string& b) { return 
 int CompareWithCaseWin(const std::u16string& a, const std::u16string& b) { return Compare(a, b, 0); }
 
 SYSTEMTIME ToSt(TDateTime dt) {
-  SystemTime s = DateTimeToSystemTime(dt);
-  SYSTEMTIME st{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
+  SYSTEMTIME st = vr::win::ToSystemTime(DateTimeToSystemTime(dt));
   if (st.wYear < 1601) st.wYear = 1601;  // the formatting calls accept no earlier year
   return st;
 }

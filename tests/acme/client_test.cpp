@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "acme/execute_acme.hpp"
-#include "acme_test_keys.hpp"
+#include "self_signed_cert.hpp"
 #include "platform/strings.hpp"
 
 using namespace vr::acme;
@@ -110,27 +110,6 @@ class FakeHttp : public IHttpClient {
  private:
   std::shared_ptr<FakeCA> ca_;
 };
-
-std::string SelfSignedPem(const char* cn) {
-  TSigningKey key = LoadPrivateKey(testkeys::Plain2048(), TKeyType::ktDomain, {});
-  X509* x = X509_new();
-  X509_set_version(x, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
-  X509_gmtime_adj(X509_getm_notBefore(x), 0);
-  X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-  X509_set_pubkey(x, key.Get());
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-  X509_set_issuer_name(x, X509_get_subject_name(x));
-  X509_sign(x, key.Get(), EVP_sha256());
-  BIO* b = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(b, x);
-  char* d;
-  long n = BIO_get_mem_data(b, &d);
-  std::string pem(d, static_cast<size_t>(n));
-  BIO_free(b);
-  X509_free(x);
-  return pem;
-}
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -359,7 +338,7 @@ TEST_F(ClientTest, BadNonceRetriedWithTheNewNonceABoundedNumberOfTimes) {
 }
 
 TEST_F(ClientTest, RevocationSucceedsByStatus) {
-  const TStringList cert = SplitLines(U16(SelfSignedPem("vantorel.test")));
+  const TStringList cert = SplitLines(U16(testkeys::SelfSignedPem("vantorel.test", nullptr, 7)));
   Answer("https://ca.test/revoke", 200, "");
   acme_->UnregisterDomain(cert, 4);
   Pump();
@@ -400,12 +379,12 @@ TEST_F(ClientTest, RevocationSucceedsByStatus) {
 
 TEST_F(ClientTest, RevocationOfAnotherDomainRefused) {
   acme_->DomainName = u"other.test";
-  acme_->UnregisterDomain(SplitLines(U16(SelfSignedPem("vantorel.test"))), 0);
+  acme_->UnregisterDomain(SplitLines(U16(testkeys::SelfSignedPem("vantorel.test", nullptr, 7))), 0);
   EXPECT_EQ(errors_, std::vector<std::string>{"Domaine mistach : other.test <> vantorel.test"});
   errors_.clear();
   acme_->DomainName.clear();
   Answer("https://ca.test/revoke", 200, "");
-  acme_->UnregisterDomain(SplitLines(U16(SelfSignedPem("vantorel.test"))), 0);
+  acme_->UnregisterDomain(SplitLines(U16(testkeys::SelfSignedPem("vantorel.test", nullptr, 7))), 0);
   Pump();
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(acme_->DomainName, u"vantorel.test");

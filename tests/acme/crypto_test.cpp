@@ -8,6 +8,7 @@
 
 #include "acme/acme_crypto.hpp"
 #include "acme_test_keys.hpp"
+#include "self_signed_cert.hpp"
 
 using namespace vr::acme;
 
@@ -163,32 +164,7 @@ TEST(AcmeKeys, CertificateRequestNamesAndKeySize) {
 }
 
 TEST(AcmeKeys, LoadCertificateCommonName) {
-  TSigningKey key = LoadPrivateKey(testkeys::Plain2048(), TKeyType::ktDomain, {});
-  auto make = [&](const char* cn, const char* san) {
-    X509* x = X509_new();
-    X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), 0);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, key.Get());
-    X509_NAME* name = X509_get_subject_name(x);
-    if (cn) X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    if (san) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, san);
-      X509_add_ext(x, ext, -1);
-      X509_EXTENSION_free(ext);
-    }
-    X509_sign(x, key.Get(), EVP_sha256());
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(b, x);
-    char* d;
-    long n = BIO_get_mem_data(b, &d);
-    std::string pem(d, static_cast<size_t>(n));
-    BIO_free(b);
-    X509_free(x);
-    return pem;
-  };
+  const auto make = [](const char* cn, const char* san) { return testkeys::SelfSignedPem(cn, san); };
   EXPECT_EQ(LoadCertificate(make("example.test", nullptr)).commonName, "example.test");  // the last character kept
   EXPECT_EQ(LoadCertificate(make(nullptr, "DNS:first.test,DNS:second.test")).commonName, "first.test");
   EXPECT_EQ(LoadCertificate(make(nullptr, nullptr)).commonName, "");

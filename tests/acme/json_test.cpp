@@ -312,6 +312,20 @@ TEST(JsonRead, Dates) {
   for (const auto& c : bad) EXPECT_EQ(ErrorOf([&] { FromJSON(c.text, d); }), c.error) << c.text;
 }
 
+// Date texts read and written back unchanged, before 1899-12-30 too, and a time just short of
+// midnight written as the last second of its own day.
+TEST(JsonRead, DateTextsRoundTrip) {
+  for (const char* text : {"2024-02-29T10:20:30", "1970-01-01T00:00:00", "1899-12-30T06:00:00", "1899-12-29T12:00:00",
+                           "0001-01-01T00:00:01", "9999-12-31T23:59:59"}) {
+    const double v = ParseDateText(text);
+    EXPECT_EQ(FormatDate(v) + "T" + FormatTime(v), text);
+  }
+  EXPECT_DOUBLE_EQ(ParseDateText("1899-12-29T12:00:00"), -1.5);
+  EXPECT_EQ(FormatTime(ParseDateText("10:20:30")), "10:20:30");
+  const double justBeforeMidnight = EncodeDateTime(2024, 3, 1, 0, 0, 0) - 1e-10;
+  EXPECT_EQ(FormatDate(justBeforeMidnight) + "T" + FormatTime(justBeforeMidnight), "2024-02-29T23:59:59");
+}
+
 TEST(JsonRead, ErrorTexts) {
   const struct {
     const char* text;

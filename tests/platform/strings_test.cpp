@@ -58,3 +58,23 @@ TEST(Exceptions, ClassNameAndMessage) {
     EXPECT_STREQ(e.what(), "stop");
   }
 }
+
+TEST(Strings, WellFormedUtf8) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
+      {"\xF4\x8F\xBF\xBF", true},                         // U+10FFFF, the last code point
+      {"\xC0\xAF", false},                                // overlong "/"
+      {"\xE0\x80\xAF", false},                            // overlong in three bytes
+      {"\xED\xA0\x80", false},                            // a surrogate
+      {"\xF4\x90\x80\x80", false},                        // beyond U+10FFFF
+      {"\xE2\x82", false},                                // cut short
+      {"\x80", false},                                    // a continuation byte alone
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.ok) << c.text;
+}

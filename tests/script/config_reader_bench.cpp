@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/barmenu_fakes.hpp"
+#include "fakes/config_reader_wiring.hpp"
 #include "fakes/fake_action_platform.hpp"
 #include "fakes/fake_service_manager.hpp"
 #include "fakes/fake_system_info.hpp"
@@ -24,14 +25,6 @@ struct NoRegistry : IRegistryReader {
   TRegistryReadResult ReadValue(TRegistryRoot, const AnsiString&, const AnsiString&, TRegistryData&) override {
     return TRegistryReadResult::rrKeyNotOpened;
   }
-};
-struct Tray : ITrayIconTarget {
-  void SetIcon(const TBitmap&) override {}
-};
-struct Timer : IServiceTimer {
-  uint32_t v = 0;
-  uint32_t Interval() const override { return v; }
-  void SetInterval(uint32_t ms) override { v = ms; }
 };
 
 // The script and the number of menu items it makes.
@@ -125,28 +118,18 @@ void BM_ReadLargeConfiguration(benchmark::State& state) {
   fakes::FakeImageLoader pictures;
   fakes::FakeSystemInfo system;
   NoRegistry registry;
-  Tray tray;
-  Timer timer;
+  fakes::FakeTrayIcon tray;
+  fakes::FakeTimer timer;
+  const fakes::ConfigReaderPorts ports{timer, tray, scm, platform.Env, pictures, registry, system};
   int items = 0;
   for (auto _ : state) {
     TConfigTargets targets;
     TBcBarPopupMenu leftMenu, rightMenu;
     TVRConfigReader reader;
-    reader.CheckServicesTimer = &timer;
-    targets.LendTo(reader);
-    reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
-    reader.OnSelectMenuItem = [](TMenuItem&) {};
-    reader.TrayIcon = &tray;
-    reader.ServiceManager = &scm;
-    reader.ActionEnvironment = &platform.Env;
-    reader.ImageLoader = &pictures;
-    reader.Registry = &registry;
-    reader.SystemInfo = &system;
+    fakes::WireConfigReader(reader, targets, ports);
     reader.ProgramFolder = "C:\\Stack\\";
     reader.SetScript(script);
-    reader.ReadSettings();
-    reader.ReadBcBarPopupMenu(leftMenu, "Menu.Left");
-    reader.ReadBcBarPopupMenu(rightMenu, "Menu.Right");
+    fakes::ReadSettingsAndMenus(reader, leftMenu, rightMenu);
     items = targets.MenuItems.Count();
     benchmark::DoNotOptimize(items);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/barmenu_fakes.hpp"
+#include "fakes/config_reader_wiring.hpp"
 #include "fakes/fake_action_platform.hpp"
 #include "fakes/fake_prompt_dialog.hpp"
 #include "fakes/fake_service_manager.hpp"
@@ -39,22 +40,8 @@ class FakeRegistry : public IRegistryReader {
   }
 };
 
-class FakeTrayIcon : public ITrayIconTarget {
- public:
-  int Sets = 0;
-  TBitmap Icon;
-  void SetIcon(const TBitmap& icon) override {
-    ++Sets;
-    Icon = icon;
-  }
-};
-
-class FakeTimer : public IServiceTimer {
- public:
-  uint32_t Value = 0;
-  uint32_t Interval() const override { return Value; }
-  void SetInterval(uint32_t ms) override { Value = ms; }
-};
+using fakes::FakeTimer;
+using fakes::FakeTrayIcon;
 
 const char* const kTray = "[Config]\nTrayIconAllRunning=0\nTrayIconSomeRunning=1\nTrayIconNoneRunning=2";
 
@@ -97,16 +84,9 @@ struct Harness {
   Harness() {
     Scm.Services["Apache2.4"] = {};
     Scm.Services["Spooler"] = {};
-    Reader.CheckServicesTimer = &Timer;
-    Targets.LendTo(Reader);
+    fakes::WireConfigReader(Reader, Targets, {Timer, Tray, Scm, Platform.Env, Pictures, Registry, System});
     Reader.OnBuiltInActionExecute = [this](TVRBuiltInAction& a) { BuiltInsRun.push_back(&a); };
     Reader.OnSelectMenuItem = [this](TMenuItem& i) { Clicked.push_back(&i); };
-    Reader.TrayIcon = &Tray;
-    Reader.ServiceManager = &Scm;
-    Reader.ActionEnvironment = &Platform.Env;
-    Reader.ImageLoader = &Pictures;
-    Reader.Registry = &Registry;
-    Reader.SystemInfo = &System;
     Reader.ProgramFolder = "C:\\Prog\\";
   }
 
@@ -114,9 +94,7 @@ struct Harness {
   std::string Read(const std::string& script) {
     Reader.SetScript(Split(script));
     try {
-      Reader.ReadSettings();
-      Reader.ReadBcBarPopupMenu(Left, "Menu.Left");
-      Reader.ReadBcBarPopupMenu(Right, "Menu.Right");
+      fakes::ReadSettingsAndMenus(Reader, Left, Right);
     } catch (const EParseError& e) {
       return "line " + std::to_string(e.LineNumber) + ": " + Utf16ToUtf8(e.Message());
     }

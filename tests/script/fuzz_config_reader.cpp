@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakes/barmenu_fakes.hpp"
+#include "tests/fakes/config_reader_wiring.hpp"
 #include "tests/fakes/fake_action_platform.hpp"
 #include "tests/fakes/fake_service_manager.hpp"
 #include "tests/fakes/fake_system_info.hpp"
@@ -30,14 +31,6 @@ struct SomeRegistry : IRegistryReader {
     }
   }
 };
-struct Tray : ITrayIconTarget {
-  void SetIcon(const TBitmap&) override {}
-};
-struct Timer : IServiceTimer {
-  uint32_t v = 0;
-  uint32_t Interval() const override { return v; }
-  void SetInterval(uint32_t ms) override { v = ms; }
-};
 
 }  // namespace
 
@@ -53,28 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fakes::FakeSystemInfo system;
   system.Env["PATH"] = "C:\\Windows";
   SomeRegistry registry;
-  Tray tray;
-  Timer timer;
+  fakes::FakeTrayIcon tray;
+  fakes::FakeTimer timer;
   TConfigTargets targets;
   TBcBarPopupMenu leftMenu, rightMenu;
   TVRConfigReader reader;
-  reader.CheckServicesTimer = &timer;
-  targets.LendTo(reader);
-  reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
-  reader.OnSelectMenuItem = [](TMenuItem&) {};
-  reader.TrayIcon = &tray;
-  reader.ServiceManager = &scm;
-  reader.ActionEnvironment = &platform.Env;
-  reader.ImageLoader = &pictures;
-  reader.Registry = &registry;
-  reader.SystemInfo = &system;
+  fakes::WireConfigReader(reader, targets, {timer, tray, scm, platform.Env, pictures, registry, system});
   reader.CommandLineArgs = {"-port=8080"};
   reader.ProgramFolder = "C:\\Prog\\";
   try {
     reader.SetScript(LoadScriptLines(bytes));
-    reader.ReadSettings();
-    reader.ReadBcBarPopupMenu(leftMenu, "Menu.Left");
-    reader.ReadBcBarPopupMenu(rightMenu, "Menu.Right");
+    fakes::ReadSettingsAndMenus(reader, leftMenu, rightMenu);
   } catch (const EParseError&) {
   }
   // Every item of the menus has its store entry, and every command item its action.

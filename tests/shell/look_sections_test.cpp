@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/recording_message_boxes.hpp"
 #include "platform/ini.hpp"
 #include "shell/ini_sections.hpp"
 
@@ -8,11 +9,7 @@ using namespace vr::shell;
 
 namespace {
 
-struct Boxes : IMessageBoxes {
-  std::vector<std::u16string> errors, warnings;
-  void ShowErrorBox(const std::u16string& t) override { errors.push_back(t); }
-  void ShowWarningBox(const std::u16string& t) override { warnings.push_back(t); }
-};
+using Boxes = fakes::RecordingMessageBoxes;
 
 MemIniFile Ini(std::string_view text) {
   MemIniFile ini;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.hpp"
-#include "shell/sys_utils.hpp"
+#include "shell/command_line.hpp"
+#include "shell/external_ip.hpp"
+#include "shell/name_value_lists.hpp"
+#include "shell/reload_wait.hpp"
+#include "shell/windows_version.hpp"
 
 using namespace vr;
 using namespace vr::shell;

@@ -5,6 +5,7 @@
 #include "barmenu/pixels.hpp"
 #include "fakes/barmenu_fakes.hpp"
 #include "fakes/memory_registry.hpp"
+#include "fakes/recording_message_boxes.hpp"
 #include "platform/ini.hpp"
 #include "shell/tray_drawing.hpp"
 
@@ -13,11 +14,7 @@ using namespace vr::shell;
 
 namespace {
 
-struct Boxes : IMessageBoxes {
-  std::vector<std::u16string> errors, warnings;
-  void ShowErrorBox(const std::u16string& t) override { errors.push_back(t); }
-  void ShowWarningBox(const std::u16string& t) override { warnings.push_back(t); }
-};
+using Boxes = fakes::RecordingMessageBoxes;
 
 // Counts what the drawing asks of the registry.
 struct CountingRegistry : fakes::MemoryRegistry {

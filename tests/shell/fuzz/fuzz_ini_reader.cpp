@@ -3,15 +3,10 @@
 #include <cstdint>
 
 #include "platform/ini.hpp"
+#include "tests/fakes/recording_message_boxes.hpp"
 #include "shell/ini_sections.hpp"
 
-namespace {
-class SilentBoxes : public vr::shell::IMessageBoxes {
- public:
-  void ShowErrorBox(const std::u16string&) override {}
-  void ShowWarningBox(const std::u16string&) override {}
-};
-}  // namespace
+using SilentBoxes = vr::fakes::RecordingMessageBoxes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr::MemIniFile ini;

@@ -7,6 +7,7 @@
 
 #include "barmenu/bar_menus.hpp"
 #include "script/config_reader.hpp"
+#include "tests/fakes/config_reader_wiring.hpp"
 #include "script/syntax.hpp"
 
 namespace vr::script::check {
@@ -404,25 +405,14 @@ int RunScriptCheck(const std::string& fileBytes, std::string& output, const TChe
   TBcBarPopupMenu left, right;
 
   TVRConfigReader reader;
-  reader.CheckServicesTimer = &timer;
-  targets.LendTo(reader);
-  reader.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
-  reader.OnSelectMenuItem = [](TMenuItem&) {};
-  reader.TrayIcon = &trayIcon;
-  reader.ServiceManager = &serviceManager;
-  reader.ActionEnvironment = &env;
-  reader.ImageLoader = &loader;
-  reader.Registry = &registry;
-  reader.SystemInfo = &systemInfo;
-  reader.PromptDialog = &prompt;
+  fakes::WireConfigReader(reader, targets,
+                          {timer, trayIcon, serviceManager, env, loader, registry, systemInfo, &prompt});
   reader.CommandLineArgs = options.Arguments;
   reader.ProgramFolder = options.ProgramFolder;
 
   try {
     reader.SetScript(LoadScriptLines(fileBytes));
-    reader.ReadSettings();
-    reader.ReadBcBarPopupMenu(left, "Menu.Left");
-    reader.ReadBcBarPopupMenu(right, "Menu.Right");
+    fakes::ReadSettingsAndMenus(reader, left, right);
   } catch (const EParseError& e) {
     output = "line " + std::to_string(e.LineNumber) + ": " + Utf16ToAnsi(e.Message()) + "\n";
     return 1;

@@ -13,6 +13,7 @@
 #include "script/win/registry_reader_win.hpp"
 #include "script/win/service_manager_win.hpp"
 #include "script/win/system_info_win.hpp"
+#include "tests/fakes/config_reader_wiring.hpp"
 
 using namespace vr;
 using namespace vr::script;
@@ -31,16 +32,6 @@ struct TestKey {
   void Set(const char* name, DWORD type, const void* data, DWORD size) {
     RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
   }
-};
-
-struct Tray : ITrayIconTarget {
-  TBitmap Icon;
-  void SetIcon(const TBitmap& icon) override { Icon = icon; }
-};
-struct Timer : IServiceTimer {
-  uint32_t v = 0;
-  uint32_t Interval() const override { return v; }
-  void SetInterval(uint32_t ms) override { v = ms; }
 };
 
 }  // namespace
@@ -92,22 +83,12 @@ TEST(WinConfigReader, ReadsAScriptWithRealRegistryPicturesAndServices) {
   script::win::TWinSystemInfo system;
   script::win::TWinActionPlatform platform;
   TActionEnvironment env = platform.Environment();
-  Tray tray;
-  Timer timer;
+  fakes::FakeTrayIcon tray;
+  fakes::FakeTimer timer;
   TConfigTargets targets(4, 6);
   TBcBarPopupMenu leftMenu, rightMenu;
-  auto wire = [&](TVRConfigReader& r) {
-    r.CheckServicesTimer = &timer;
-    targets.LendTo(r);
-    r.OnBuiltInActionExecute = [](TVRBuiltInAction&) {};
-    r.OnSelectMenuItem = [](TMenuItem&) {};
-    r.TrayIcon = &tray;
-    r.ServiceManager = &script::win::ServiceManager();
-    r.ActionEnvironment = &env;
-    r.ImageLoader = &loader;
-    r.Registry = &registry;
-    r.SystemInfo = &system;
-  };
+  const fakes::ConfigReaderPorts ports{timer, tray, script::win::ServiceManager(), env, loader, registry, system};
+  auto wire = [&](TVRConfigReader& r) { fakes::WireConfigReader(r, targets, ports); };
   TVRConfigReader reader;
   wire(reader);
   // Picture paths in the script are relative to the program's folder.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/win/system_time_win.hpp"
 #include "tasks/win/com_util.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
@@ -12,12 +13,8 @@ namespace vr::tasks::win {
 
 namespace {
 
-SystemTime FromSt(const SYSTEMTIME& s) {
-  return {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
-}
-SYSTEMTIME ToSt(const SystemTime& s) {
-  return {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
-}
+using vr::win::FromSystemTime;
+using vr::win::ToSystemTime;
 
 TaskFolderInfo Info(ITaskFolder* f) {
   Bstr name, path;
@@ -75,12 +72,12 @@ class Win32RegisteredTask : public RegisteredTaskPort {
     Check(t_->Run(params.Get(), running.Out()));
   }
   std::vector<SystemTime> GetRunTimes(const SystemTime& begin, const SystemTime& end, uint32_t count) override {
-    SYSTEMTIME b = ToSt(begin), e = ToSt(end);
+    SYSTEMTIME b = ToSystemTime(begin), e = ToSystemTime(end);
     DWORD n = count;
     SYSTEMTIME* times = nullptr;
     Check(t_->GetRunTimes(&b, &e, &n, &times));
     std::vector<SystemTime> r;
-    for (DWORD i = 0; times && i < n; ++i) r.push_back(FromSt(times[i]));
+    for (DWORD i = 0; times && i < n; ++i) r.push_back(FromSystemTime(times[i]));
     CoTaskMemFree(times);
     return r;
   }

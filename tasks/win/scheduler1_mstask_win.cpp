@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
+#include "platform/win/system_time_win.hpp"
 #include "tasks/win/com_util.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
@@ -13,12 +14,8 @@ namespace vr::tasks::win {
 
 namespace {
 
-SystemTime FromSt(const SYSTEMTIME& s) {
-  return {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
-}
-SYSTEMTIME ToSt(const SystemTime& s) {
-  return {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
-}
+using vr::win::FromSystemTime;
+using vr::win::ToSystemTime;
 
 // The Task Scheduler service reads a work item's file right after it changes;
 // a write or delete meeting that read is tried again for a short while.
@@ -116,21 +113,21 @@ class Win32WorkItem : public WorkItemPort {
   SystemTime MostRecentRunTime() override {
     SYSTEMTIME st{};
     Check(t_->GetMostRecentRunTime(&st));
-    return FromSt(st);
+    return FromSystemTime(st);
   }
   SystemTime NextRunTime() override {
     SYSTEMTIME st{};
     Check(t_->GetNextRunTime(&st));
-    return FromSt(st);
+    return FromSystemTime(st);
   }
   std::vector<SystemTime> GetRunTimes(const SystemTime& begin, const SystemTime* end, uint16_t count) override {
-    SYSTEMTIME b = ToSt(begin), e{};
-    if (end) e = ToSt(*end);
+    SYSTEMTIME b = ToSystemTime(begin), e{};
+    if (end) e = ToSystemTime(*end);
     WORD n = count;
     SYSTEMTIME* times = nullptr;
     Check(t_->GetRunTimes(&b, end ? &e : nullptr, &n, &times));
     std::vector<SystemTime> r;
-    for (WORD i = 0; times && i < n; ++i) r.push_back(FromSt(times[i]));
+    for (WORD i = 0; times && i < n; ++i) r.push_back(FromSystemTime(times[i]));
     CoTaskMemFree(times);
     return r;
   }

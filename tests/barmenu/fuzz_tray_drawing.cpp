@@ -5,15 +5,10 @@
 
 #include "barmenu/pixels.hpp"
 #include "platform/ini.hpp"
+#include "tests/fakes/recording_message_boxes.hpp"
 #include "shell/tray_drawing.hpp"
 
-namespace {
-class SilentBoxes : public vr::shell::IMessageBoxes {
- public:
-  void ShowErrorBox(const std::u16string&) override {}
-  void ShowWarningBox(const std::u16string&) override {}
-};
-}  // namespace
+using SilentBoxes = vr::fakes::RecordingMessageBoxes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -1,4 +1,4 @@
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
 
 #include <cstdio>
 

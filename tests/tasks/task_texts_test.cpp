@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.hpp"
-#include "tasks/sa_utils.hpp"
+#include "tasks/task_texts.hpp"
 
 using namespace vr;
 using namespace vr::tasks;
@@ -11,7 +11,7 @@ namespace {
 const std::u16string kD = u"days", kH = u"hours", kM = u"minutes";
 }
 
-TEST(SaUtils, MinutesToISODuration) {
+TEST(TaskTexts, MinutesToISODuration) {
   struct Case {
     uint32_t minutes;
     bool zero;
@@ -22,7 +22,7 @@ TEST(SaUtils, MinutesToISODuration) {
   for (const auto& c : cases) EXPECT_EQ(MinutesToISODuration(c.minutes, c.zero), c.want) << c.minutes;
 }
 
-TEST(SaUtils, ISODurationToMinutes) {
+TEST(TaskTexts, ISODurationToMinutes) {
   struct Case {
     const char16_t* text;
     uint32_t want;
@@ -32,7 +32,7 @@ TEST(SaUtils, ISODurationToMinutes) {
     EXPECT_EQ(ISODurationToMinutes(c.text), c.want) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
 }
 
-TEST(SaUtils, DurationTexts) {
+TEST(TaskTexts, DurationTexts) {
   EXPECT_EQ(MinutesToDurationText(1441, true, kD, kH, kM), u"1 days 1 minutes");
   EXPECT_EQ(MinutesToDurationText(1501, true, kD, kH, kM), u"1 days 1 hours 1 minutes");
   EXPECT_EQ(MinutesToDurationText(0, true, kD, kH, kM), u"");
@@ -50,14 +50,14 @@ TEST(SaUtils, DurationTexts) {
   EXPECT_EQ(DurationTextToMinutes(u"12 days 10 minutes", empty, kD, kH, kM), 12 * 1440 + 10);
 }
 
-TEST(SaUtils, TrailingNumber) {
+TEST(TaskTexts, TrailingNumber) {
   EXPECT_EQ(TrailingNumber(u"P12D", 3), 12u);
   EXPECT_EQ(TrailingNumber(u"P12D", 4), 0u);
   EXPECT_EQ(TrailingNumber(u"345", 2), 34u);
   EXPECT_EQ(TrailingNumber(u"", 1), 0u);
 }
 
-TEST(SaUtils, Masks) {
+TEST(TaskTexts, Masks) {
   EXPECT_EQ(MonthsToText(0xFFF), u"1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12");
   EXPECT_EQ(MonthsToText(1 | 32 | 2048), u"1, 6, 12");
   EXPECT_EQ(MonthsToText(0), u"");
@@ -66,7 +66,7 @@ TEST(SaUtils, Masks) {
   EXPECT_EQ(DaysOfWeekToText(2 | 32), u"Monday, Friday");
 }
 
-TEST(SaUtils, EventSubscription) {
+TEST(TaskTexts, EventSubscription) {
   std::u16string path = u"x", provider = u"x";
   int32_t qid = -1, eid = -1;
   const std::u16string withId =
@@ -90,7 +90,7 @@ TEST(SaUtils, EventSubscription) {
   EXPECT_EQ(path, u"kept");
 }
 
-TEST(SaUtils, TaskDates) {
+TEST(TaskTexts, TaskDates) {
   EXPECT_DOUBLE_EQ(TaskDateToDateTime(u"2024-03-05T08:30:00Z"), EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 0, 0));
   EXPECT_DOUBLE_EQ(TaskDateToDateTime(u"2024-03-05T08:30:15.125+02:00"),
                    EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 15, 0));
@@ -104,7 +104,7 @@ TEST(SaUtils, TaskDates) {
   EXPECT_NEAR(EncodeSystemTime(st), EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 15, 500), 1e-9);
 }
 
-TEST(SaUtils, CaptionsAreVariables) {
+TEST(TaskTexts, CaptionsAreVariables) {
   EXPECT_EQ(TriggerTypeCaption(TTriggerType::ttMonthlyDow), u"On a schedule");
   EXPECT_EQ(TriggerTypeCaption(TTriggerType::ttOnLock), u"On worstation lock");
   std::u16string saved = CaptionOnSchedule;

@@ -1,6 +1,9 @@
-// The libcurl adapter of the HTTP port: headers sent, answers read, TLS refused
-// without a trusted root, and a request cut short by its cancel flag.
+// The platform's adapter of the HTTP port (libcurl natively, WinHTTP on Windows): headers
+// sent, answers read; natively also a request cut short by its cancel flag, on Windows a
+// refused trust-anchor file.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,13 +11,14 @@
 
 #include <chrono>
 #include <thread>
+#endif
 
 #include "acme/acme_ports.hpp"
 #include "support/challenge_responder.hpp"
 
 using namespace vr::acme;
 
-TEST(CurlHttp, GetHeadAndMissingAnswer) {
+TEST(HttpClient, GetHeadPostAndMissingAnswer) {
   acmetest::ChallengeResponder responder;
   std::string error;
   ASSERT_TRUE(responder.Start(0, error)) << error;
@@ -28,9 +32,25 @@ TEST(CurlHttp, GetHeadAndMissingAnswer) {
   r = http->Head(base + "other");
   EXPECT_EQ(r.status, 404);
   EXPECT_TRUE(r.body.empty());
+  r = http->Post(base + "other", "{}");
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body, "not found");
 }
 
-TEST(CurlHttp, CancelFlagEndsAHangingRequest) {
+#ifdef _WIN32
+
+TEST(HttpClient, RefusesATrustAnchorFile) {
+  THttpSettings withFile;
+  withFile.caRootFile = u"root.pem";
+  EXPECT_THROW(CreateDefaultHttpClient(withFile), EHttpError);
+}
+
+// Not tested here: a server that accepts and never answers. Wine's WinHTTP ignores its
+// time limits then and the call never returns; on Windows the receive time limit ends it.
+
+#else
+
+TEST(HttpClient, CancelFlagEndsAHangingRequest) {
   // A server that accepts connections (the kernel's backlog) and never answers.
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -54,3 +74,5 @@ TEST(CurlHttp, CancelFlagEndsAHangingRequest) {
   stopper.join();
   close(s);
 }
+
+#endif
