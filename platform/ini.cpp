@@ -293,21 +293,35 @@ MemIniFile::Block* MemIniFile::FindBlock(std::u16string_view section) {
   return const_cast<Block*>(std::as_const(*this).FindBlock(section));
 }
 
+namespace {
+// Blocks up to this many lines are searched line by line (cheaper than a hash index).
+constexpr size_t kHashedFrom = 24;
+}  // namespace
+
 void MemIniFile::IndexKeys(const Block& b) {
   if (b.indexed) return;
   b.keys.clear();
   b.entriesEnd = 1;
+  b.hashed = b.lines.size() > kHashedFrom;
   for (size_t i = 1; i < b.lines.size(); ++i) {
     if (Classify(b.lines[i].text) != Kind::Entry) continue;
     b.entriesEnd = i + 1;
     std::u16string_view k;
-    if (EntryKey(b.lines[i].text, k)) b.keys.emplace(Folded(k), i);
+    if (b.hashed && EntryKey(b.lines[i].text, k)) b.keys.emplace(Folded(k), i);
   }
   b.indexed = true;
 }
 
 long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) {
   IndexKeys(b);
+  if (!b.hashed) {
+    for (size_t i = 1; i < b.entriesEnd; ++i) {
+      if (Classify(b.lines[i].text) != Kind::Entry) continue;
+      std::u16string_view k;
+      if (EntryKey(b.lines[i].text, k) && SameIniText(k, key)) return static_cast<long>(i);
+    }
+    return -1;
+  }
   auto it = b.keys.find(Folded(key));
   return it == b.keys.end() ? -1 : static_cast<long>(it->second);
 }
@@ -393,7 +407,8 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
       Rebuild();
       return;
     }
-    b->keys.emplace(std::move(folded), at);
+    if (b->hashed) b->keys.emplace(std::move(folded), at);
+    else if (b->lines.size() > kHashedFrom) b->indexed = false;  // grown: hashed at the next lookup
     b->entriesEnd = at + 1;
     return;
   }

@@ -111,9 +111,11 @@ class MemIniFile {
     std::vector<Line> lines;  // lines[0] is the header
     std::u16string name;      // the section name, folded for comparison
     bool live = false;        // first block of its name
-    // Key index, built at the first lookup: folded key -> its first entry line, and one
-    // past the block's last entry line (where a new key goes).
+    // Key index, built at the first lookup: one past the block's last entry line (where a
+    // new key goes) and, for a block of more than a few lines (hashed), folded key -> its
+    // first entry line; a small block is searched line by line.
     mutable bool indexed = false;
+    mutable bool hashed = false;
     mutable std::unordered_map<std::u16string, size_t> keys;
     mutable size_t entriesEnd = 1;
   };

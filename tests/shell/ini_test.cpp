@@ -252,3 +252,26 @@ TEST(MemIni, LoadWritesOnceWhenNothingChanges) {
   EXPECT_EQ(port.writes - writesOfFirstLoad, 1);
   EXPECT_EQ(port.files[path], first);
 }
+
+// A large section is looked up through its key index: writes, a deleted key's duplicate and
+// a section that grows past the size of a small one answer as the saved bytes read afresh.
+TEST(MemIni, LargeSectionsAnswerLikeSmallOnes) {
+  std::string text = "[Big]\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "K5=dup\n; end\n[Small]\na=1\n";
+  auto ini = FromText(text);
+  EXPECT_EQ(ini.ReadString(u"big", u"K39", u""), u"39");
+  ini.DeleteKey(u"Big", u"k5");
+  EXPECT_EQ(ini.ReadString(u"Big", u"k5", u""), u"dup");
+  ini.WriteString(u"Big", u"new", u"x");
+  ini.WriteString(u"Big", u"k0", u"zero");
+  for (int i = 0; i < 30; ++i) ini.WriteString(u"Small", u"s" + Utf8ToUtf16(std::to_string(i)), u"v");
+  ini.WriteString(u"Small", u"s3", u"changed");
+  ini.WriteString(u"Small", u"a", u"2");
+  const std::string bytes = ini.ToBytes();
+  EXPECT_NE(bytes.find("K5=dup\nnew=x\n; end\n"), std::string::npos);
+  EXPECT_NE(bytes.find("k0=zero\n"), std::string::npos);
+  EXPECT_NE(bytes.find("[Small]\na=2\ns0=v\n"), std::string::npos);
+  EXPECT_NE(bytes.find("s3=changed\ns4=v\n"), std::string::npos);
+  EXPECT_EQ(ViewOf(ini), ViewOf(FromText(bytes)));
+}
