@@ -1,11 +1,12 @@
 #include "platform/ini.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <unordered_set>
+#include <utility>
 
 namespace vr {
 
@@ -55,6 +56,12 @@ bool EntryKey(std::u16string_view text, std::u16string_view& key) {
   if (eq == std::u16string_view::npos) return false;
   key = TrimRight(t.substr(0, eq));
   return true;
+}
+
+std::u16string Folded(std::u16string_view s) {
+  std::u16string f(s);
+  for (auto& c : f) c = FoldChar(c);
+  return f;
 }
 
 std::u16string_view EntryValue(std::u16string_view text) {
@@ -142,10 +149,27 @@ MemIniFile::MemIniFile(std::u16string path, IFilePort& port) : path_(std::move(p
   if (port_->ReadAll(path_, bytes)) LoadFromBytes(bytes);
 }
 
+void MemIniFile::AddLine(Line l) {
+  if (Classify(l.text) == Kind::Header) {
+    Block b;
+    b.name = Folded(HeaderName(l.text));
+    b.live = sections_.emplace(b.name, blocks_.size()).second;
+    b.lines.push_back(std::move(l));
+    blocks_.push_back(std::move(b));
+  } else if (blocks_.empty()) {
+    prelude_.push_back(std::move(l));
+  } else {
+    blocks_.back().lines.push_back(std::move(l));
+  }
+}
+
 void MemIniFile::LoadFromBytes(std::string_view bytes) {
-  Changed();
-  lines_.clear();
+  prelude_.clear();
+  blocks_.clear();
+  sections_.clear();
   defaultEol_.clear();
+  // Room for every block at once (a header per ten lines is common).
+  blocks_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) / 8 + 1);
   auto starts = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
   if (starts("\xEF\xBB\xBF")) {
     encoding_ = TextEncoding::Utf8Bom;
@@ -175,7 +199,7 @@ void MemIniFile::LoadFromBytes(std::string_view bytes) {
         j += n;
       }
       if (defaultEol_.empty()) defaultEol_ = l.eol;
-      lines_.push_back(std::move(l));
+      AddLine(std::move(l));
       i = j;
     }
   } else {
@@ -198,7 +222,7 @@ void MemIniFile::LoadFromBytes(std::string_view bytes) {
         j += n;
       }
       if (defaultEol_.empty()) defaultEol_ = l.eol;
-      lines_.push_back(std::move(l));
+      AddLine(std::move(l));
       i = j;
     }
   }
@@ -213,54 +237,93 @@ std::string MemIniFile::ToBytes() const {
     case TextEncoding::Utf16BE: out = "\xFE\xFF"; break;
     case TextEncoding::Ansi: break;
   }
-  for (const auto& l : lines_) {
+  const bool wide = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE;
+  // One allocation for the whole file (a large text grown step by step is copied each time).
+  size_t size = out.size();
+  auto measure = [&](const Line& l) {
+    size += (l.keepRaw ? l.raw.size() : l.text.size() * 3) + l.eol.size() * (wide ? 2 : 1);
+  };
+  for (const auto& l : prelude_) measure(l);
+  for (const auto& b : blocks_)
+    for (const auto& l : b.lines) measure(l);
+  out.reserve(size);
+  auto put = [&](const Line& l) {
     if (l.keepRaw) out += l.raw;
     else out += EncodeText(l.text, encoding_);
-    if (encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE) {
-      out += EncodeText(std::u16string(l.eol.begin(), l.eol.end()), encoding_);
-    } else {
-      out += l.eol;
-    }
-  }
+    if (wide) out += EncodeText(std::u16string(l.eol.begin(), l.eol.end()), encoding_);
+    else out += l.eol;
+  };
+  for (const auto& l : prelude_) put(l);
+  for (const auto& b : blocks_)
+    for (const auto& l : b.lines) put(l);
   return out;
 }
 
 void MemIniFile::UpdateFile() {
   if (!port_) throw EFCreateError(u"The ini file has no file name");
-  port_->WriteAtomic(path_, ToBytes());
+  std::string bytes = ToBytes();
+  if (saved_ && bytes == savedBytes_) return;
+  port_->WriteAtomic(path_, bytes);
+  savedBytes_ = std::move(bytes);
+  saved_ = true;
 }
 
-const std::vector<MemIniFile::Block>& MemIniFile::Blocks() const {
-  if (blocksValid_) return blocks_;
-  std::vector<Block>& blocks = blocks_;
-  blocks.clear();
-  std::unordered_set<std::u16string> seen;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (Classify(lines_[i].text) != Kind::Header) continue;
-    if (!blocks.empty()) blocks.back().end = i;
-    std::u16string folded(HeaderName(lines_[i].text));
-    for (auto& c : folded) c = FoldChar(c);
-    bool live = seen.insert(std::move(folded)).second;
-    blocks.push_back({i, lines_.size(), live});
+size_t MemIniFile::LineCount() const {
+  size_t n = prelude_.size();
+  for (const auto& b : blocks_) n += b.lines.size();
+  return n;
+}
+
+const std::u16string& MemIniFile::LineText(size_t i) const {
+  if (i < prelude_.size()) return prelude_[i].text;
+  i -= prelude_.size();
+  for (const auto& b : blocks_) {
+    if (i < b.lines.size()) return b.lines[i].text;
+    i -= b.lines.size();
   }
-  blocksValid_ = true;
-  return blocks;
+  throw EInvalidOperation(u"Line index out of bounds");
 }
 
-const MemIniFile::Block* MemIniFile::FindBlock(std::u16string_view section, const std::vector<Block>& blocks) const {
-  auto name = Trim(section);
-  for (const auto& b : blocks)
-    if (b.live && SameIniText(HeaderName(lines_[b.header].text), name)) return &b;
-  return nullptr;
+const MemIniFile::Block* MemIniFile::FindBlock(std::u16string_view section) const {
+  auto it = sections_.find(Folded(Trim(section)));
+  return it == sections_.end() ? nullptr : &blocks_[it->second];
 }
 
-long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) const {
-  for (size_t i = b.header + 1; i < b.end; ++i) {
-    if (Classify(lines_[i].text) != Kind::Entry) continue;
+MemIniFile::Block* MemIniFile::FindBlock(std::u16string_view section) {
+  return const_cast<Block*>(std::as_const(*this).FindBlock(section));
+}
+
+namespace {
+// Blocks up to this many lines are searched line by line (cheaper than a hash index).
+constexpr size_t kHashedFrom = 24;
+}  // namespace
+
+void MemIniFile::IndexKeys(const Block& b) {
+  if (b.indexed) return;
+  b.keys.clear();
+  b.entriesEnd = 1;
+  b.hashed = b.lines.size() > kHashedFrom;
+  for (size_t i = 1; i < b.lines.size(); ++i) {
+    if (Classify(b.lines[i].text) != Kind::Entry) continue;
+    b.entriesEnd = i + 1;
     std::u16string_view k;
-    if (EntryKey(lines_[i].text, k) && SameIniText(k, key)) return static_cast<long>(i);
+    if (b.hashed && EntryKey(b.lines[i].text, k)) b.keys.emplace(Folded(k), i);
   }
-  return -1;
+  b.indexed = true;
+}
+
+long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) {
+  IndexKeys(b);
+  if (!b.hashed) {
+    for (size_t i = 1; i < b.entriesEnd; ++i) {
+      if (Classify(b.lines[i].text) != Kind::Entry) continue;
+      std::u16string_view k;
+      if (EntryKey(b.lines[i].text, k) && SameIniText(k, key)) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  auto it = b.keys.find(Folded(key));
+  return it == b.keys.end() ? -1 : static_cast<long>(it->second);
 }
 
 MemIniFile::Line MemIniFile::NewLine(std::u16string text) const {
@@ -270,29 +333,44 @@ MemIniFile::Line MemIniFile::NewLine(std::u16string text) const {
   return l;
 }
 
-void MemIniFile::EnsureLastLineBreak() {
-  if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = defaultEol_;
+MemIniFile::Line* MemIniFile::LastLine() {
+  if (!blocks_.empty()) return &blocks_.back().lines.back();
+  return prelude_.empty() ? nullptr : &prelude_.back();
 }
 
-bool MemIniFile::SectionExists(std::u16string_view section) const {
-  const auto& blocks = Blocks();
-  return FindBlock(section, blocks) != nullptr;
+void MemIniFile::EnsureLastLineBreak() {
+  if (Line* last = LastLine(); last && last->eol.empty()) last->eol = defaultEol_;
 }
+
+void MemIniFile::Rebuild() {
+  std::vector<Line> all = std::move(prelude_);
+  for (auto& b : blocks_)
+    for (auto& l : b.lines) all.push_back(std::move(l));
+  prelude_.clear();
+  blocks_.clear();
+  sections_.clear();
+  for (auto& l : all) AddLine(std::move(l));
+}
+
+void MemIniFile::ReindexSections() {
+  sections_.clear();
+  for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].live = sections_.emplace(blocks_[i].name, i).second;
+}
+
+bool MemIniFile::SectionExists(std::u16string_view section) const { return FindBlock(section) != nullptr; }
 
 bool MemIniFile::ValueExists(std::u16string_view section, std::u16string_view key) const {
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  const Block* b = FindBlock(section);
   return b && FindKeyLine(*b, key) >= 0;
 }
 
 std::u16string MemIniFile::ReadString(std::u16string_view section, std::u16string_view key,
                                       std::u16string_view def) const {
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  const Block* b = FindBlock(section);
   if (!b) return std::u16string(def);
   long i = FindKeyLine(*b, key);
   if (i < 0) return std::u16string(def);
-  return std::u16string(EntryValue(lines_[static_cast<size_t>(i)].text));
+  return std::u16string(EntryValue(b->lines[static_cast<size_t>(i)].text));
 }
 
 int32_t MemIniFile::ReadInteger(std::u16string_view section, std::u16string_view key, int32_t def) const {
@@ -302,36 +380,45 @@ int32_t MemIniFile::ReadInteger(std::u16string_view section, std::u16string_view
 }
 
 void MemIniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  Block* b = FindBlock(section);
   std::u16string k(Trim(key));
-  Changed();  // b stays valid: the cache is only rebuilt by the next lookup
   if (b) {
     long i = FindKeyLine(*b, k);
     if (i >= 0) {
-      Line& l = lines_[static_cast<size_t>(i)];
+      Line& l = b->lines[static_cast<size_t>(i)];
       if (EntryValue(l.text) == value) return;
       std::u16string_view oldKey;
       EntryKey(l.text, oldKey);
       l.text = std::u16string(oldKey) + u"=" + std::u16string(value);
       l.keepRaw = false;
       l.raw.clear();
+      if (Classify(l.text) != Kind::Entry) Rebuild();  // a value that turns the line into a header
       return;
     }
-    size_t at = b->header + 1;
-    for (size_t j = b->header + 1; j < b->end; ++j)
-      if (Classify(lines_[j].text) == Kind::Entry) at = j + 1;
-    if (at == lines_.size()) EnsureLastLineBreak();
-    lines_.insert(lines_.begin() + static_cast<long>(at), NewLine(k + u"=" + std::u16string(value)));
+    // After the block's last entry: no indexed entry moves.
+    const size_t at = b->entriesEnd;
+    if (at == b->lines.size() && b == &blocks_.back()) EnsureLastLineBreak();
+    Line added = NewLine(k + u"=" + std::u16string(value));
+    std::u16string_view addedKey;
+    const bool entry = Classify(added.text) == Kind::Entry && EntryKey(added.text, addedKey);
+    std::u16string folded = Folded(addedKey);
+    b->lines.insert(b->lines.begin() + static_cast<long>(at), std::move(added));
+    if (!entry) {
+      Rebuild();
+      return;
+    }
+    if (b->hashed) b->keys.emplace(std::move(folded), at);
+    else if (b->lines.size() > kHashedFrom) b->indexed = false;  // grown: hashed at the next lookup
+    b->entriesEnd = at + 1;
     return;
   }
   EnsureLastLineBreak();
-  if (!lines_.empty() && Classify(lines_.back().text) != Kind::Empty) lines_.push_back(NewLine(u""));
+  if (const Line* last = LastLine(); last && Classify(last->text) != Kind::Empty) AddLine(NewLine(u""));
   std::u16string header(1, u'[');
   header.append(Trim(section));
   header.push_back(u']');
-  lines_.push_back(NewLine(std::move(header)));
-  lines_.push_back(NewLine(k + u"=" + std::u16string(value)));
+  AddLine(NewLine(std::move(header)));
+  AddLine(NewLine(k + u"=" + std::u16string(value)));
 }
 
 void MemIniFile::WriteInteger(std::u16string_view section, std::u16string_view key, int32_t value) {
@@ -339,71 +426,70 @@ void MemIniFile::WriteInteger(std::u16string_view section, std::u16string_view k
 }
 
 void MemIniFile::EraseSection(std::u16string_view section) {
-  auto name = Trim(section);
-  auto blocks = Blocks();  // a copy: the lines change below
-  Changed();
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-    if (!SameIniText(HeaderName(lines_[it->header].text), name)) continue;
-    for (size_t i = it->end; i-- > it->header;) {
-      Kind k = Classify(lines_[i].text);
-      if (k == Kind::Header || k == Kind::Entry) lines_.erase(lines_.begin() + static_cast<long>(i));
+  const std::u16string name = Folded(Trim(section));
+  if (!sections_.count(name)) return;
+  // The comment and blank lines of an erased block join the lines before it.
+  std::vector<Block> kept;
+  kept.reserve(blocks_.size());
+  for (auto& b : blocks_) {
+    if (b.name != name) {
+      kept.push_back(std::move(b));
+      continue;
     }
+    std::vector<Line>& into = kept.empty() ? prelude_ : kept.back().lines;
+    for (size_t i = 1; i < b.lines.size(); ++i)
+      if (Classify(b.lines[i].text) != Kind::Entry) into.push_back(std::move(b.lines[i]));
   }
+  blocks_ = std::move(kept);
+  ReindexSections();
 }
 
 void MemIniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  Block* b = FindBlock(section);
   if (!b) return;
   long i = FindKeyLine(*b, key);
-  Changed();
-  if (i >= 0) lines_.erase(lines_.begin() + i);
+  if (i < 0) return;
+  b->lines.erase(b->lines.begin() + i);
+  b->indexed = false;
 }
 
 std::vector<std::u16string> MemIniFile::ReadSectionValues(std::u16string_view section) const {
   std::vector<std::u16string> out;
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  const Block* b = FindBlock(section);
   if (!b) return out;
-  for (size_t i = b->header + 1; i < b->end; ++i) {
-    if (Classify(lines_[i].text) != Kind::Entry) continue;
+  for (size_t i = 1; i < b->lines.size(); ++i) {
+    const std::u16string& text = b->lines[i].text;
+    if (Classify(text) != Kind::Entry) continue;
     std::u16string_view k;
-    if (EntryKey(lines_[i].text, k)) out.push_back(std::u16string(k) + u"=" + std::u16string(EntryValue(lines_[i].text)));
-    else out.emplace_back(Trim(lines_[i].text));
+    if (EntryKey(text, k)) out.push_back(std::u16string(k) + u"=" + std::u16string(EntryValue(text)));
+    else out.emplace_back(Trim(text));
   }
   return out;
 }
 
 std::vector<std::u16string> MemIniFile::ReadSection(std::u16string_view section) const {
   std::vector<std::u16string> out;
-  const auto& blocks = Blocks();
-  const Block* b = FindBlock(section, blocks);
+  const Block* b = FindBlock(section);
   if (!b) return out;
-  for (size_t i = b->header + 1; i < b->end; ++i) {
+  for (size_t i = 1; i < b->lines.size(); ++i) {
     std::u16string_view k;
-    if (Classify(lines_[i].text) == Kind::Entry && EntryKey(lines_[i].text, k)) out.emplace_back(k);
+    if (Classify(b->lines[i].text) == Kind::Entry && EntryKey(b->lines[i].text, k)) out.emplace_back(k);
   }
   return out;
 }
 
 std::vector<std::u16string> MemIniFile::ReadSections() const {
   std::vector<std::u16string> out;
-  for (const auto& b : Blocks())
-    if (b.live) out.emplace_back(HeaderName(lines_[b.header].text));
+  for (const auto& b : blocks_)
+    if (b.live) out.emplace_back(HeaderName(b.lines[0].text));
   return out;
 }
 
 void MemIniFile::InsertBlankLinesBeforeSections() {
-  Changed();
-  bool first = true;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    auto t = Trim(lines_[i].text);
-    bool header = t.size() > 1 && t.front() == u'[' && t.back() == u']';
-    if (!header) continue;
-    if (first) { first = false; continue; }
-    if (i > 0 && Trim(lines_[i - 1].text).empty()) continue;
-    lines_.insert(lines_.begin() + static_cast<long>(i), NewLine(u""));
-    ++i;
+  // Every block but the first starts with a header; the line before it ends the block before.
+  for (size_t i = 1; i < blocks_.size(); ++i) {
+    std::vector<Line>& before = blocks_[i - 1].lines;
+    if (!Trim(before.back().text).empty()) before.push_back(NewLine(u""));
   }
 }
 

@@ -17,6 +17,11 @@
 //   its value the text after it (leading blanks removed); a line without "=" is
 //   an entry without key.
 //
+// The lines are kept per block (the lines before the first header, then each header
+// with the lines up to the next one), with an index from section name to its block
+// and, per block, from key to its first entry, both kept up to date by the writes: a
+// load, its writes and its saves cost time in proportion to the file, not its square.
+//
 // Saving writes a temporary file beside the target and then replaces it, so a
 // crash mid-write leaves the old file whole.
 #pragma once
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/exceptions.hpp"
@@ -57,7 +63,9 @@ class MemIniFile {
 
   void LoadFromBytes(std::string_view bytes);
   std::string ToBytes() const;
-  // Saves to the path given at construction.
+  // Saves to the path given at construction. A save of the bytes this object saved last is
+  // left out (a load saves after each of its steps, most of which change nothing); the first
+  // save always writes, so a load always rewrites the file.
   void UpdateFile();
 
   const std::u16string& FileName() const { return path_; }
@@ -88,8 +96,8 @@ class MemIniFile {
   void InsertBlankLinesBeforeSections();
 
   // Raw line access (text as decoded, without line break).
-  size_t LineCount() const { return lines_.size(); }
-  const std::u16string& LineText(size_t i) const { return lines_[i].text; }
+  size_t LineCount() const;
+  const std::u16string& LineText(size_t i) const;
 
  private:
   struct Line {
@@ -98,26 +106,41 @@ class MemIniFile {
     bool keepRaw = false;
     std::string eol;     // "\r\n", "\n", "\r" or "" (last line without break)
   };
+  // A header line and the lines up to the next header.
   struct Block {
-    size_t header;  // index of the header line
-    size_t end;     // one past the block's last line
-    bool live;      // first block of its name
+    std::vector<Line> lines;  // lines[0] is the header
+    std::u16string name;      // the section name, folded for comparison
+    bool live = false;        // first block of its name
+    // Key index, built at the first lookup: one past the block's last entry line (where a
+    // new key goes) and, for a block of more than a few lines (hashed), folded key -> its
+    // first entry line; a small block is searched line by line.
+    mutable bool indexed = false;
+    mutable bool hashed = false;
+    mutable std::unordered_map<std::u16string, size_t> keys;
+    mutable size_t entriesEnd = 1;
   };
 
-  const std::vector<Block>& Blocks() const;  // cached until the lines change
-  void Changed() { blocksValid_ = false; }
-  const Block* FindBlock(std::u16string_view section, const std::vector<Block>& blocks) const;
-  long FindKeyLine(const Block& b, std::u16string_view key) const;
+  const Block* FindBlock(std::u16string_view section) const;
+  Block* FindBlock(std::u16string_view section);
+  static void IndexKeys(const Block& b);
+  static long FindKeyLine(const Block& b, std::u16string_view key);
   Line NewLine(std::u16string text) const;
+  Line* LastLine();
   void EnsureLastLineBreak();
+  void AddLine(Line l);
+  void ReindexSections();
+  // The blocks and indexes made again from the lines (after a write that made a header).
+  void Rebuild();
 
   std::u16string path_;
   IFilePort* port_ = nullptr;
+  std::string savedBytes_;  // the bytes of this object's last save
+  bool saved_ = false;
   TextEncoding encoding_ = TextEncoding::Ansi;
   std::string defaultEol_ = "\r\n";
-  std::vector<Line> lines_;
-  mutable std::vector<Block> blocks_;
-  mutable bool blocksValid_ = false;
+  std::vector<Line> prelude_;  // the lines before the first header
+  std::vector<Block> blocks_;
+  std::unordered_map<std::u16string, size_t> sections_;  // folded name -> its live block
 };
 
 // Case-insensitive comparison of section names and keys (ASCII and Latin-1 letters).

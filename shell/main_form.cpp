@@ -211,12 +211,10 @@ void TMainForm::ReadConfig() {
   const std::u16string iniName = IniFileNameForExe(exePath);
   const std::vector<AnsiString> args = FHost.CommandLineArgs();
 
-  // 1. The quiet-mode texts.
-  QuietTexts quiet;
-  {
-    MemIniFile ini(iniName, FHost.Files());
-    quiet = WriteQuietModeTexts(ini);
-  }
+  // 1. The quiet-mode texts. The .ini file read here serves the whole load: nothing but
+  // this load writes it until the load ends.
+  auto ini = std::make_unique<MemIniFile>(iniName, FHost.Files());
+  const QuietTexts quiet = WriteQuietModeTexts(*ini);
 
   // 2. First load: the quiet start's temporary icon and its hint.
   ++FLoadCount;
@@ -263,10 +261,8 @@ void TMainForm::ReadConfig() {
   std::unique_ptr<IConfigReader> reader = FReaders.CreateReader(c);
 
   // 5. The script.
-  std::unique_ptr<MemIniFile> ini;
   try {
     reader->LoadScript(ScriptFileName(args, exePath));
-    ini = std::make_unique<MemIniFile>(iniName, FHost.Files());
   } catch (const Exception& e) {
     ExceptionMsgBox(script::msg::CouldNotLoadConfigurationFile, e);
     RequestTermination();
@@ -319,18 +315,18 @@ void TMainForm::ReadConfig() {
   auto loadPicture = [this](const std::u16string& p) { return FHost.LoadPicture(p); };
   TBcBarPopupMenu* dropDown = nullptr;
   TBcBarPopupMenu* popup = nullptr;
-  if (FLeftClickAction.Count() == 0) {
-    dropDown = &FLeftClickPopup;
+  // The defaults and the look values are the same for both menus: read once per load.
+  if (FLeftClickAction.Count() == 0 || FRightClickAction.Count() == 0) {
     store.WriteCustomDefaults();
     store.WriteSelfCertDefaults();
     store.LoadCustomSettings();
+  }
+  if (FLeftClickAction.Count() == 0) {
+    dropDown = &FLeftClickPopup;
     ApplyRegistryLook(FLeftClickPopup, true, FLeftSeparatorLook, FState.LeftBarFontStyles, fileExists, loadPicture);
   }
   if (FRightClickAction.Count() == 0) {
     popup = &FRightClickPopup;
-    store.WriteCustomDefaults();
-    store.WriteSelfCertDefaults();
-    store.LoadCustomSettings();
     ApplyRegistryLook(FRightClickPopup, false, FRightSeparatorLook, FState.RightBarFontStyles, fileExists,
                       loadPicture);
   }

@@ -18,51 +18,63 @@ bool ContainsMark(std::u16string_view s) { return s.find(u"#13") != std::u16stri
 
 TGradientStyle GradientStyleOf(int32_t v) { return TGradientStyle(uint8_t(v)); }
 
+// Where one menu's look values live: the left menu's "...Left" variables, the right menu's
+// plain ones.
+struct LookSources {
+  const int32_t& hotKeys;
+  const std::u16string &highlightStart, &highlightEnd;
+  const int32_t& styleHighlight;
+  const std::u16string &fontHighlight, &backStart, &backEnd;
+  const int32_t& styleBack;
+  const std::u16string &fontBack, &separatorStart, &separatorEnd, &separatorFont, &separatorFontName;
+  const int32_t &separatorFontSize, &separatorFontStyle, &styleLineSeparator, &styleTextSeparator, &extraGradient;
+  const std::u16string &lineStart, &lineEnd;
+};
+
+const LookSources& SourcesOf(bool left) {
+  static const LookSources kLeft{CustomHotKeysLeft, CustomHColorStartLeft, CustomHColorEndLeft,
+                                 CustomStyleHighLightLeft, CustomFontColorHighlightLeft, CustomColorBckgStartLeft,
+                                 CustomColorBckgEndLeft, CustomStyleBckgLeft, CustomFontColorBckgLeft,
+                                 CustomGradientSeparatorStartLeft, CustomGradientSeparatorEndLeft,
+                                 CustomFontColorSeparatorLeft, CustomLeftSeparatorFontName,
+                                 CustomLeftSeparatorFontSize, CustomLeftSeparatorFontStyle,
+                                 CustomStyleLineSeparatorLeft, CustomStyleTextSeparatorLeft,
+                                 CustomStyleLineLeftColorSeparator, CustomGradientLineSeparatorStartLeft,
+                                 CustomGradientLineSeparatorEndLeft};
+  static const LookSources kRight{CustomHotKeysRight, CustomHColorStart, CustomHColorEnd, CustomStyleHighLight,
+                                  CustomFontColorHighlight, CustomColorBckgStart, CustomColorBckgEnd, CustomStyleBckg,
+                                  CustomFontColorBckg, CustomGradientSeparatorStart, CustomGradientSeparatorEnd,
+                                  CustomFontColorSeparator, CustomRightSeparatorFontName,
+                                  CustomRightSeparatorFontSize, CustomRightSeparatorFontStyle,
+                                  CustomStyleLineSeparator, CustomStyleTextSeparator,
+                                  CustomStyleLineRightColorSeparator, CustomGradientLineSeparatorStart,
+                                  CustomGradientLineSeparatorEnd};
+  return left ? kLeft : kRight;
+}
+
 TrayMenuLookValues TakeMenuValues(bool left) {
+  const LookSources& s = SourcesOf(left);
   TrayMenuLookValues v;
-  if (left) {
-    v.hotKeys = CustomHotKeysLeft;
-    v.highlightStart = ParseLookColor(CustomHColorStartLeft);
-    v.highlightEnd = ParseLookColor(CustomHColorEndLeft);
-    v.styleHighlight = CustomStyleHighLightLeft;
-    v.fontHighlight = ParseLookColor(CustomFontColorHighlightLeft);
-    v.backStart = ParseLookColor(CustomColorBckgStartLeft);
-    v.backEnd = ParseLookColor(CustomColorBckgEndLeft);
-    v.styleBack = CustomStyleBckgLeft;
-    v.fontBack = ParseLookColor(CustomFontColorBckgLeft);
-    v.separatorStart = ParseLookColor(CustomGradientSeparatorStartLeft);
-    v.separatorEnd = ParseLookColor(CustomGradientSeparatorEndLeft);
-    v.separatorFont = ParseLookColor(CustomFontColorSeparatorLeft);
-    v.separatorFontName = CustomLeftSeparatorFontName;
-    v.separatorFontSize = CustomLeftSeparatorFontSize;
-    v.separatorFontStyle = CustomLeftSeparatorFontStyle;
-    v.styleLineSeparator = CustomStyleLineSeparatorLeft;
-    v.styleTextSeparator = CustomStyleTextSeparatorLeft;
-    v.extraGradient = CustomStyleLineLeftColorSeparator;
-    v.lineStart = ParseLookColor(CustomGradientLineSeparatorStartLeft);
-    v.lineEnd = ParseLookColor(CustomGradientLineSeparatorEndLeft);
-  } else {
-    v.hotKeys = CustomHotKeysRight;
-    v.highlightStart = ParseLookColor(CustomHColorStart);
-    v.highlightEnd = ParseLookColor(CustomHColorEnd);
-    v.styleHighlight = CustomStyleHighLight;
-    v.fontHighlight = ParseLookColor(CustomFontColorHighlight);
-    v.backStart = ParseLookColor(CustomColorBckgStart);
-    v.backEnd = ParseLookColor(CustomColorBckgEnd);
-    v.styleBack = CustomStyleBckg;
-    v.fontBack = ParseLookColor(CustomFontColorBckg);
-    v.separatorStart = ParseLookColor(CustomGradientSeparatorStart);
-    v.separatorEnd = ParseLookColor(CustomGradientSeparatorEnd);
-    v.separatorFont = ParseLookColor(CustomFontColorSeparator);
-    v.separatorFontName = CustomRightSeparatorFontName;
-    v.separatorFontSize = CustomRightSeparatorFontSize;
-    v.separatorFontStyle = CustomRightSeparatorFontStyle;
-    v.styleLineSeparator = CustomStyleLineSeparator;
-    v.styleTextSeparator = CustomStyleTextSeparator;
-    v.extraGradient = CustomStyleLineRightColorSeparator;
-    v.lineStart = ParseLookColor(CustomGradientLineSeparatorStart);
-    v.lineEnd = ParseLookColor(CustomGradientLineSeparatorEnd);
-  }
+  v.hotKeys = s.hotKeys;
+  v.highlightStart = ParseLookColor(s.highlightStart);
+  v.highlightEnd = ParseLookColor(s.highlightEnd);
+  v.styleHighlight = s.styleHighlight;
+  v.fontHighlight = ParseLookColor(s.fontHighlight);
+  v.backStart = ParseLookColor(s.backStart);
+  v.backEnd = ParseLookColor(s.backEnd);
+  v.styleBack = s.styleBack;
+  v.fontBack = ParseLookColor(s.fontBack);
+  v.separatorStart = ParseLookColor(s.separatorStart);
+  v.separatorEnd = ParseLookColor(s.separatorEnd);
+  v.separatorFont = ParseLookColor(s.separatorFont);
+  v.separatorFontName = s.separatorFontName;
+  v.separatorFontSize = s.separatorFontSize;
+  v.separatorFontStyle = s.separatorFontStyle;
+  v.styleLineSeparator = s.styleLineSeparator;
+  v.styleTextSeparator = s.styleTextSeparator;
+  v.extraGradient = s.extraGradient;
+  v.lineStart = ParseLookColor(s.lineStart);
+  v.lineEnd = ParseLookColor(s.lineEnd);
   return v;
 }
 
@@ -79,12 +91,12 @@ LookColor ParseLookColor(std::u16string_view text) {
   return c;
 }
 
-TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini) {
+TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLoaded) {
   TrayLook look;
   int32_t heightLeft = 16, heightRight = 16;
   if (store) {
     try {
-      store->LoadCustomSettings();
+      if (!customLoaded) store->LoadCustomSettings();
       heightRight = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeight");
       heightLeft = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeightLeft");
     } catch (const Exception& e) {
@@ -96,7 +108,7 @@ TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini) {
   look.right = TakeMenuValues(false);
   look.left.separatorHeight = heightLeft;
   look.right.separatorHeight = heightRight;
-  look.sections.LoadFromBytes(ini.ToBytes());
+  look.sections = ini;
   return look;
 }
 
@@ -156,7 +168,9 @@ void TrayMenuDrawing::OnceBoxes::ShowWarningBox(const std::u16string& text) {
 TrayMenuDrawing::TrayMenuDrawing(IMessageBoxes& boxes, std::function<void()> requestTermination)
     : boxes_(boxes), terminate_(std::move(requestTermination)) {}
 
-void TrayMenuDrawing::Refresh(SettingsStore* store, const MemIniFile& ini) { Refresh(TakeTrayLook(store, ini)); }
+void TrayMenuDrawing::Refresh(SettingsStore* store, const MemIniFile& ini, bool customLoaded) {
+  Refresh(TakeTrayLook(store, ini, customLoaded));
+}
 
 void TrayMenuDrawing::Refresh(TrayLook look) {
   look_ = std::move(look);
@@ -262,18 +276,14 @@ void TrayMenuDrawing::DrawSeparatorItem(bool left, IBarMenusIntf& menu, TMenuIte
   } else if (mode == 2) {
     if (look.separatorFontStyle >= 0 && look.separatorFontStyle <= 3)
       st.separatorStyles = LookFontStyles(look.separatorFontStyle);
-    (left ? LeftSeparatorFontStyles : RightSeparatorFontStyles) = st.separatorStyles;
+    SeparatorValues& shown = left ? LeftSeparator : RightSeparator;
+    shown.fontStyles = st.separatorStyles;
     TColor s = Use(look.separatorStart), e = Use(look.separatorEnd), fc = Use(look.separatorFont);
     st.extraStart = Use(look.lineStart);
     st.extraEnd = Use(look.lineEnd);
-    if (left) {
-      SeparatorStartColorLeft = s;
-      SeparatorEndColorLeft = e;
-    } else {
-      SeparatorStartColor = s;
-      SeparatorEndColor = e;
-      SeparatorFontColor = fc;
-    }
+    shown.start = s;
+    shown.end = e;
+    shown.fontColor = fc;
     sep.SetUseSystemFont(false);
     TFont f = sep.Font();
     f.SetName(look.separatorFontName);

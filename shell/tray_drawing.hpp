@@ -58,8 +58,9 @@ struct TrayLook {
 };
 
 // The look: LoadCustomSettings and the separator heights through the store (none: the
-// Custom look variables as they are), and a copy of the in-memory .ini file.
-TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini);
+// Custom look variables as they are), and a copy of the in-memory .ini file. customLoaded:
+// LoadCustomSettings has just run (a configuration load): the variables are taken as they are.
+TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLoaded = false);
 
 // Font style number of the look (0 regular, 1 bold, 2 italic, 3 bold and italic).
 TFontStyles LookFontStyles(int32_t style);
@@ -81,7 +82,7 @@ class TrayMenuDrawing {
 
   // Takes the look again (after LoadCustomSettings, at every configuration load and when the
   // options window saved the look). Errors already shown may be shown again afterwards.
-  void Refresh(SettingsStore* store, const MemIniFile& ini);
+  void Refresh(SettingsStore* store, const MemIniFile& ini, bool customLoaded = false);
   void Refresh(TrayLook look);
   const TrayLook& Look() const { return look_; }
   // How many times the look was taken.
@@ -105,10 +106,13 @@ class TrayMenuDrawing {
   // Told after the columns of a submenu changed, so that a menu on screen follows.
   std::function<void(TMenuItem& parent)> OnColumnsChanged;
 
-  // Values the options window reads.
-  TColor SeparatorStartColor = 0, SeparatorEndColor = 0, SeparatorFontColor = 0;
-  TColor SeparatorStartColorLeft = 0, SeparatorEndColorLeft = 0;
-  TFontStyles LeftSeparatorFontStyles = 0, RightSeparatorFontStyles = 0;
+  // Values the options window reads: each menu's separator look as the look of mode 2 last
+  // drew it.
+  struct SeparatorValues {
+    TColor start = 0, end = 0, fontColor = 0;
+    TFontStyles fontStyles = 0;
+  };
+  SeparatorValues LeftSeparator, RightSeparator;
   int HeightCenter = 0;
 
  private:

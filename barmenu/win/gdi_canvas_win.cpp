@@ -24,20 +24,6 @@ const Win32SystemColors g_sys_colors;
 
 RECT ToRECT(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 
-// A font selected into the context for one scope.
-class ScopedFont {
- public:
-  ScopedFont(HDC dc, const LOGFONTW& lf) : dc_(dc), font_(CachedFont(lf)) { old_ = SelectObject(dc_, font_); }
-  ~ScopedFont() { SelectObject(dc_, old_); }
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
-
- private:
-  HDC dc_;
-  HFONT font_;
-  HGDIOBJ old_;
-};
-
 BITMAPINFO TopDownInfo(int w, int h) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -89,6 +75,7 @@ class GdiBitmapCanvas : public GdiCanvas {
       std::copy(target.Pixels().begin(), target.Pixels().end(), static_cast<uint32_t*>(bits_));
   }
   ~GdiBitmapCanvas() override {
+    RestoreFont();
     GdiFlush();
     if (bits_ && !target_.Empty()) {
       const uint32_t* p = static_cast<const uint32_t*>(bits_);
@@ -134,7 +121,24 @@ HFONT CachedFont(const LOGFONTW& lf) {
   return h;
 }
 
-GdiCanvas::GdiCanvas(HDC dc) : dc_(dc) { SystemColors = &g_sys_colors; }
+HGDIOBJ SelectFontOnce(HDC dc, HFONT font) {
+  if (!dc || !font || GetCurrentObject(dc, OBJ_FONT) == font) return nullptr;
+  return SelectObject(dc, font);
+}
+
+GdiCanvas::GdiCanvas(HDC dc, bool restoreFont) : dc_(dc), restoreFont_(restoreFont) { SystemColors = &g_sys_colors; }
+
+GdiCanvas::~GdiCanvas() { RestoreFont(); }
+
+void GdiCanvas::UseFont(const LOGFONTW& lf) {
+  HGDIOBJ replaced = SelectFontOnce(dc_, CachedFont(lf));
+  if (replaced && !originalFont_) originalFont_ = replaced;
+}
+
+void GdiCanvas::RestoreFont() {
+  if (originalFont_ && restoreFont_ && dc_) SelectFontOnce(dc_, static_cast<HFONT>(originalFont_));
+  originalFont_ = nullptr;
+}
 
 void GdiCanvas::FillRect(const TRect& r) {
   RECT rc = ToRECT(r);
@@ -158,7 +162,7 @@ TColor GdiCanvas::Pixel(int x, int y) {
 void GdiCanvas::SetPixel(int x, int y, TColor rgb) { SetPixelV(dc_, x, y, ToColorRef(rgb)); }
 
 int GdiCanvas::DrawText(std::u16string_view text, TRect& r, uint32_t flags) {
-  ScopedFont f(dc_, ToLogFont(Font));
+  UseFont(ToLogFont(Font));
   SetTextColor(dc_, ToColorRef(Font.Color()));
   SetBkColor(dc_, ToColorRef(BrushColor));
   SetBkMode(dc_, BrushClear ? TRANSPARENT : OPAQUE);
@@ -171,7 +175,7 @@ int GdiCanvas::DrawText(std::u16string_view text, TRect& r, uint32_t flags) {
 
 void GdiCanvas::TextOutClipped(int x, int y, std::u16string_view text, const TRect& clip, const TLogFontDesc& font,
                                TColor color) {
-  ScopedFont f(dc_, ToLogFont(font));
+  UseFont(ToLogFont(font));
   SetTextColor(dc_, ToColorRef(color));
   int oldMode = SetBkMode(dc_, TRANSPARENT);
   RECT rc = ToRECT(clip);
@@ -181,7 +185,7 @@ void GdiCanvas::TextOutClipped(int x, int y, std::u16string_view text, const TRe
 }
 
 TSize GdiCanvas::TextExtentIn(std::u16string_view text, const TLogFontDesc& font) {
-  ScopedFont f(dc_, ToLogFont(font));
+  UseFont(ToLogFont(font));
   SIZE sz{};
   std::wstring w(text.begin(), text.end());
   GetTextExtentPoint32W(dc_, w.c_str(), int(w.size()), &sz);

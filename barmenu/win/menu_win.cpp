@@ -35,10 +35,18 @@ LOGFONTW ToLogFont(const TLogFontDesc& d) {
 
 LOGFONTW ToLogFont(const TFont& font) { return ToLogFont(RotatedFontDesc(font, 0)); }
 
-TFont SystemMenuFont() {
-  // The system's metrics are read again at most every half second (a menu asks for them
-  // at every item it measures and draws).
-  static TFont cached;
+namespace {
+
+struct MenuMetrics {
+  TFont font;
+  int itemHeight = 0;  // SM_CYMENUSIZE
+};
+
+// The system's menu font and item height, read again at most every half second: a menu asks
+// for them at every item it measures and draws, and reading them is slow on some platforms
+// (Wine computes SM_CYMENUSIZE anew, at about a tenth of a millisecond, at every call).
+const MenuMetrics& CurrentMenuMetrics() {
+  static MenuMetrics cached;
   static DWORD readAt = 0;
   static bool have = false;
   const DWORD now = GetTickCount();
@@ -55,11 +63,16 @@ TFont SystemMenuFont() {
     f.SetStyle(s);
   }
   f.SetColor(clMenuText);
-  cached = f;
+  cached.font = f;
+  cached.itemHeight = GetSystemMetrics(SM_CYMENUSIZE);
   readAt = now;
   have = true;
-  return f;
+  return cached;
 }
+
+}  // namespace
+
+TFont SystemMenuFont() { return CurrentMenuMetrics().font; }
 
 TColor Win32SystemColors::SysColor(int index) const { return TColor(GetSysColor(index) & 0xFFFFFF); }
 
@@ -69,11 +82,10 @@ COLORREF ToColorRef(TColor c) {
 }
 
 TSize GdiCanvas::TextExtent(std::u16string_view text) {
-  HGDIOBJ old = SelectObject(dc_, CachedFont(ToLogFont(Font)));
+  UseFont(ToLogFont(Font));
   SIZE sz{};
   std::wstring w(text.begin(), text.end());
   GetTextExtentPoint32W(dc_, w.c_str(), int(w.size()), &sz);
-  SelectObject(dc_, old);
   return TSize{int(sz.cx), int(sz.cy)};
 }
 
@@ -191,20 +203,20 @@ namespace {
 void PlatformMeasure(TMenuItem& item, HDC dc, int& width, int& height) {
   if (item.IsLine()) {
     width = 0;
-    height = GetSystemMetrics(SM_CYMENUSIZE) / 2;
+    height = CurrentMenuMetrics().itemHeight / 2;
     return;
   }
-  HGDIOBJ old = SelectObject(dc, CachedFont(ToLogFont(SystemMenuFont())));
+  // The measuring context is our own: the menu font stays selected for the next item.
+  SelectFontOnce(dc, CachedFont(ToLogFont(CurrentMenuMetrics().font)));
   std::wstring text = ItemText(item);
   RECT r{0, 0, 0, 0};
   DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
-  SelectObject(dc, old);
   // Room for the glyph column (the image list's width, else 16) and the margins around the
   // text, as the platform's menu items measure themselves.
   const TMenu* menu = item.GetParentMenu();
   const int glyph = menu && menu->Images() ? menu->Images()->Width() : 16;
   width = r.right - r.left + glyph + 7 + 15;
-  height = std::max<int>(r.bottom - r.top + 4, GetSystemMetrics(SM_CYMENUSIZE));
+  height = std::max<int>(r.bottom - r.top + 4, CurrentMenuMetrics().itemHeight);
 }
 
 }  // namespace
@@ -220,7 +232,7 @@ bool HandleMenuOwnerDraw(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
     int w = 0, h = 0;
     PlatformMeasure(*item, dc, w, h);
     if (item->OnMeasureItem) {
-      GdiCanvas canvas(dc);
+      GdiCanvas canvas(dc, false);
       canvas.Font = SystemMenuFont();
       item->OnMeasureItem.Fn_(*item, canvas, w, h);
     }

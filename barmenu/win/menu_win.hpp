@@ -11,11 +11,18 @@
 
 namespace vr::win {
 
-// A canvas over a device context (not owned). The canvas's font is selected into the
-// context for each text operation.
+// A canvas over a device context (not owned). The font a text operation needs is selected
+// into the context when it is not selected already, and stays selected for the next one;
+// the context's own font comes back when the canvas goes (restoreFont false leaves the
+// last font selected, for a context of our own that measures many items). Selecting a
+// font is costly on some platforms (Wine reads the X resources at every selection).
 class GdiCanvas : public TCanvas {
  public:
-  explicit GdiCanvas(HDC dc);
+  explicit GdiCanvas(HDC dc, bool restoreFont = true);
+  ~GdiCanvas() override;
+  GdiCanvas(const GdiCanvas&) = delete;
+  GdiCanvas& operator=(const GdiCanvas&) = delete;
+  void UseFont(const LOGFONTW& lf);
   TSize TextExtent(std::u16string_view text) override;
   uintptr_t Handle() const override { return reinterpret_cast<uintptr_t>(dc_); }
   HDC Dc() const { return dc_; }
@@ -37,12 +44,21 @@ class GdiCanvas : public TCanvas {
   std::unique_ptr<TCanvas> CanvasOnBitmap(TBitmap& bmp) override;
 
  protected:
+  // Puts the context's own font back (before a derived canvas frees its context).
+  void RestoreFont();
   HDC dc_;
+
+ private:
+  HGDIOBJ originalFont_ = nullptr;
+  bool restoreFont_;
 };
 
 LOGFONTW ToLogFont(const TFont& font);
 // A font of that description, created once and kept (do not delete it).
 HFONT CachedFont(const LOGFONTW& lf);
+// Selects font into dc unless it is the selected one already; the font it replaced, or
+// nullptr when nothing changed.
+HGDIOBJ SelectFontOnce(HDC dc, HFONT font);
 LOGFONTW ToLogFont(const TLogFontDesc& desc);
 // The system's menu font as a font description.
 TFont SystemMenuFont();

@@ -18,10 +18,17 @@ bool TWinServiceManager::Fail() {
   return false;
 }
 
+TWinServiceManager::~TWinServiceManager() {
+  if (connection_) CloseServiceHandle(static_cast<SC_HANDLE>(connection_));
+}
+
 bool TWinServiceManager::OpenManager(TScHandle& manager) {
-  SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!h) return Fail();
-  manager = T(h);
+  if (!connection_) {
+    SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!h) return Fail();
+    connection_ = h;
+  }
+  manager = T(static_cast<SC_HANDLE>(connection_));
   return true;
 }
 
@@ -35,6 +42,7 @@ bool TWinServiceManager::OpenServiceByName(TScHandle manager, const AnsiString& 
 }
 
 bool TWinServiceManager::CloseHandle(TScHandle handle) {
+  if (handle != 0 && H(handle) == static_cast<SC_HANDLE>(connection_)) return true;  // kept for the next service
   return CloseServiceHandle(H(handle)) ? true : Fail();
 }
 

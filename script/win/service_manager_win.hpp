@@ -5,8 +5,17 @@
 
 namespace vr::script::win {
 
+// One connection to the service control manager serves every service opened through this
+// object: opening it is a round trip to the service manager that costs more than opening a
+// service (tens of milliseconds under load on Wine), and a configuration load opens every
+// watched service. Closing the connection's handle keeps it for the next service; it is
+// closed with this object.
 class TWinServiceManager : public IServiceManager {
  public:
+  TWinServiceManager() = default;
+  ~TWinServiceManager() override;
+  TWinServiceManager(const TWinServiceManager&) = delete;
+  TWinServiceManager& operator=(const TWinServiceManager&) = delete;
   bool OpenManager(TScHandle& manager) override;
   bool OpenServiceByName(TScHandle manager, const AnsiString& name, TScHandle& service) override;
   bool CloseHandle(TScHandle handle) override;
@@ -20,6 +29,7 @@ class TWinServiceManager : public IServiceManager {
  private:
   bool Fail();
   uint32_t lastError_ = 0;
+  void* connection_ = nullptr;  // the shared SC_HANDLE of the service control manager
 };
 
 // The one instance the program uses.

@@ -388,7 +388,8 @@ void TMainFormWindow::SetTrayMenus(TBcBarPopupMenu* dropDown, TBcBarPopupMenu* p
 }
 
 void TMainFormWindow::LookLoaded(SettingsStore& store, const MemIniFile& ini) {
-  drawing_.Refresh(&store, ini);
+  // A load that gave a menu the registry look has just loaded the look values.
+  drawing_.Refresh(&store, ini, dropDown_ != nullptr || popup_ != nullptr);
   if (form_ && CustomStyleMenuItems >= 0 && CustomStyleMenuItems <= 2) {
     drawing_.SaveSeparatorLook(true, form_->LeftClickPopup().Separators());
     drawing_.SaveSeparatorLook(false, form_->RightClickPopup().Separators());

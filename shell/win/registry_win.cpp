@@ -17,28 +17,7 @@ HKEY Open(std::u16string_view key) {
   return h;
 }
 
-struct Key {
-  HKEY h;
-  explicit Key(std::u16string_view k) : h(Open(k)) {}
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-};
-
-}  // namespace
-
-bool WinRegistry::OpenKey(std::u16string_view key) { return Key(key).h != nullptr; }
-
-std::optional<RegValue> WinRegistry::Read(std::u16string_view key, std::u16string_view name) {
-  Key k(key);
-  if (!k.h) return std::nullopt;
-  std::wstring n = W(name);
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(k.h, n.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-  std::vector<uint8_t> data(size + 2);
-  DWORD got = size;
-  if (RegQueryValueExW(k.h, n.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS) return std::nullopt;
-  data.resize(got);
+RegValue ToRegValue(DWORD type, std::vector<uint8_t> data) {
   RegValue v;
   switch (type) {
     case REG_SZ:
@@ -63,35 +42,88 @@ std::optional<RegValue> WinRegistry::Read(std::u16string_view key, std::u16strin
   return v;
 }
 
-bool WinRegistry::Write(std::u16string_view key, std::u16string_view name, const RegValue& value) {
-  Key k(key);
-  if (!k.h) return false;
-  std::wstring n = W(name);
-  LONG rc = ERROR_INVALID_PARAMETER;
-  switch (value.type) {
-    case RegType::String: {
-      std::wstring t = W(value.text);
-      rc = RegSetValueExW(k.h, n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(t.c_str()),
-                          static_cast<DWORD>((t.size() + 1) * sizeof(wchar_t)));
-      break;
-    }
-    case RegType::DWord: {
-      DWORD d = value.number;
-      rc = RegSetValueExW(k.h, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), sizeof d);
-      break;
-    }
-    case RegType::Binary:
-    case RegType::Other:
-      rc = RegSetValueExW(k.h, n.c_str(), 0, REG_BINARY, value.bytes.data(), static_cast<DWORD>(value.bytes.size()));
-      break;
-    case RegType::None: break;
+}  // namespace
+
+WinRegistry::~WinRegistry() {
+  for (auto& [name, h] : keys_) RegCloseKey(static_cast<HKEY>(h));
+}
+
+void* WinRegistry::KeyHandle(std::u16string_view key, bool fresh) {
+  auto it = keys_.find(key);
+  if (it != keys_.end()) {
+    if (!fresh) return it->second;
+    RegCloseKey(static_cast<HKEY>(it->second));
+    keys_.erase(it);
   }
-  return rc == ERROR_SUCCESS;
+  HKEY h = Open(key);
+  if (h) keys_.emplace(std::u16string(key), h);
+  return h;
+}
+
+bool WinRegistry::OpenKey(std::u16string_view key) { return KeyHandle(key, false) != nullptr; }
+
+std::optional<RegValue> WinRegistry::Read(std::u16string_view key, std::u16string_view name) {
+  const std::wstring n = W(name);
+  for (bool fresh : {false, true}) {
+    HKEY h = static_cast<HKEY>(KeyHandle(key, fresh));
+    if (!h) return std::nullopt;
+    // Most values fit the first buffer: one round trip.
+    DWORD type = 0;
+    std::vector<uint8_t> data(256);
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG rc = RegQueryValueExW(h, n.c_str(), nullptr, &type, data.data(), &size);
+    if (rc == ERROR_MORE_DATA) {
+      data.resize(size + 2);
+      rc = RegQueryValueExW(h, n.c_str(), nullptr, &type, data.data(), &size);
+    }
+    if (rc == ERROR_KEY_DELETED) continue;
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    return ToRegValue(type, std::move(data));
+  }
+  return std::nullopt;
+}
+
+bool WinRegistry::Write(std::u16string_view key, std::u16string_view name, const RegValue& value) {
+  const std::wstring n = W(name);
+  for (bool fresh : {false, true}) {
+    HKEY h = static_cast<HKEY>(KeyHandle(key, fresh));
+    if (!h) return false;
+    LONG rc = ERROR_INVALID_PARAMETER;
+    switch (value.type) {
+      case RegType::String: {
+        std::wstring t = W(value.text);
+        rc = RegSetValueExW(h, n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(t.c_str()),
+                            static_cast<DWORD>((t.size() + 1) * sizeof(wchar_t)));
+        break;
+      }
+      case RegType::DWord: {
+        DWORD d = value.number;
+        rc = RegSetValueExW(h, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), sizeof d);
+        break;
+      }
+      case RegType::Binary:
+      case RegType::Other:
+        rc = RegSetValueExW(h, n.c_str(), 0, REG_BINARY, value.bytes.data(), static_cast<DWORD>(value.bytes.size()));
+        break;
+      case RegType::None: break;
+    }
+    if (rc == ERROR_KEY_DELETED) continue;
+    return rc == ERROR_SUCCESS;
+  }
+  return false;
 }
 
 bool WinRegistry::Delete(std::u16string_view key, std::u16string_view name) {
-  Key k(key);
-  return k.h && RegDeleteValueW(k.h, W(name).c_str()) == ERROR_SUCCESS;
+  const std::wstring n = W(name);
+  for (bool fresh : {false, true}) {
+    HKEY h = static_cast<HKEY>(KeyHandle(key, fresh));
+    if (!h) return false;
+    LONG rc = RegDeleteValueW(h, n.c_str());
+    if (rc == ERROR_KEY_DELETED) continue;
+    return rc == ERROR_SUCCESS;
+  }
+  return false;
 }
 
 }  // namespace vr::shell::win

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,25 @@
 
 namespace vr::shell::win {
 
-// The registry under HKEY_CURRENT_USER; every call opens (creating) and closes its key.
+// The registry under HKEY_CURRENT_USER. Each key is opened (created) once and kept open
+// while this object lives: opening a key is a round trip to the registry server, and a
+// configuration load reads a few hundred values. A key deleted meanwhile by someone else
+// is opened (created) again by the next call.
 class WinRegistry : public IRegistry {
  public:
+  WinRegistry() = default;
+  ~WinRegistry() override;
+  WinRegistry(const WinRegistry&) = delete;
+  WinRegistry& operator=(const WinRegistry&) = delete;
   bool OpenKey(std::u16string_view key) override;
   std::optional<RegValue> Read(std::u16string_view key, std::u16string_view name) override;
   bool Write(std::u16string_view key, std::u16string_view name, const RegValue& value) override;
   bool Delete(std::u16string_view key, std::u16string_view name) override;
+
+ private:
+  // The open key (an HKEY), opened again when fresh; nullptr when it cannot be opened.
+  void* KeyHandle(std::u16string_view key, bool fresh);
+  std::map<std::u16string, void*, std::less<>> keys_;
 };
 
 // CryptProtectData for the current user, without any user interface.

@@ -1,6 +1,6 @@
 // Measuring and drawing every item of a 200-item bar popup (side bar with gradient,
 // separators with fading lines) on a bitmap canvas: the portable part of a popup's
-// drawing. The Wine program vr_menu_draw_bench times the same with GDI.
+// drawing. The Wine program bench_win_menu_draw times the same with GDI.
 #include <benchmark/benchmark.h>
 
 #include "barmenu/item_drawing.hpp"

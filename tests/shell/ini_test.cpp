@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "fakes/memory_file_port.hpp"
@@ -132,4 +133,145 @@ TEST(MemIni, DefaultFilePortReplacesThroughATemporaryFile) {
   nowhere.WriteString(u"A", u"k", u"v");
   EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
   std::filesystem::remove_all(dir);
+}
+
+// After any series of writes the model answers as the saved bytes read afresh would: the
+// section and key indexes follow every insert, erase and rewritten line.
+namespace {
+
+struct IniView {
+  std::vector<std::u16string> sections;
+  std::vector<std::vector<std::u16string>> values;
+  bool operator==(const IniView&) const = default;
+};
+
+IniView ViewOf(const MemIniFile& ini) {
+  IniView v;
+  v.sections = ini.ReadSections();
+  for (const auto& s : v.sections) v.values.push_back(ini.ReadSectionValues(s));
+  return v;
+}
+
+struct WriteCase {
+  const char* name;
+  const char* text;
+  std::function<void(MemIniFile&)> writes;
+  const char* expected;  // the saved bytes
+};
+
+}  // namespace
+
+TEST(MemIni, IndexesFollowTheWrites) {
+  const WriteCase cases[] = {
+      {"new keys go after the last entry, before trailing comments, one after another",
+       "[A]\nx=1\n; c\n[B]\ny=2\n",
+       [](MemIniFile& i) {
+         i.WriteString(u"A", u"n1", u"a");
+         i.WriteString(u"a", u"N2", u"b");
+         i.WriteString(u"A", u"n1", u"c");
+       },
+       "[A]\nx=1\nn1=c\nN2=b\n; c\n[B]\ny=2\n"},
+      {"the first block of a repeated section takes the writes",
+       "[A]\nx=1\n[B]\n[a]\nx=2\n",
+       [](MemIniFile& i) {
+         i.WriteString(u"A", u"x", u"3");
+         i.WriteString(u"A", u"z", u"4");
+       },
+       "[A]\nx=3\nz=4\n[B]\n[a]\nx=2\n"},
+      {"an erased section's comments join the block before; written again it comes last and is read",
+       "[Options]\na=1\n; keep\n[X]\nk=v\n[OPTIONS]\n\nb=2\n",
+       [](MemIniFile& i) {
+         i.EraseSection(u"options");
+         i.WriteString(u"Options", u"c", u"3");
+         i.WriteString(u"X", u"k2", u"w");
+       },
+       "; keep\n[X]\nk=v\nk2=w\n\n[Options]\nc=3\n"},
+      {"a deleted key uncovers its duplicate further down",
+       "[A]\nk=1\nother\nK=2\n",
+       [](MemIniFile& i) {
+         i.DeleteKey(u"A", u"k");
+         i.WriteString(u"A", u"k", u"3");
+       },
+       "[A]\nother\nK=3\n"},
+      {"blank lines before headers, then a write to a section in the middle",
+       "[A]\nx=1\n[B]\ny=2\n[C]\n",
+       [](MemIniFile& i) {
+         i.InsertBlankLinesBeforeSections();
+         i.WriteString(u"B", u"z", u"3");
+         i.WriteString(u"D", u"w", u"4");
+       },
+       "[A]\nx=1\n\n[B]\ny=2\nz=3\n\n[C]\n\n[D]\nw=4\n"},
+      {"a written line that reads as a header starts a section, as it will when read again",
+       "[A]\n[x=1\n",
+       [](MemIniFile& i) {
+         i.WriteString(u"A", u"[x", u"2]");
+         i.WriteString(u"A", u"[k", u"v]");
+         i.WriteString(u"x=2", u"n", u"5");
+       },
+       "[A]\n[k=v]\n[x=2]\nn=5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ini = FromText(c.text);
+    c.writes(ini);
+    EXPECT_EQ(ini.ToBytes(), c.expected);
+    EXPECT_EQ(ViewOf(ini), ViewOf(FromText(ini.ToBytes())));
+    auto again = FromText(ini.ToBytes());
+    for (const auto& s : again.ReadSections())
+      for (const auto& k : again.ReadSection(s))
+        EXPECT_EQ(ini.ReadString(s, k, u"<none>"), again.ReadString(s, k, u"<none>")) << Utf16ToUtf8(s + u"/" + k);
+  }
+}
+
+// Raw line access walks the lines before the first header and every block in file order.
+TEST(MemIni, LinesInFileOrder) {
+  auto ini = FromText("; top\n[A]\nx=1\n[B]\n");
+  ini.WriteString(u"A", u"y", u"2");
+  ASSERT_EQ(ini.LineCount(), 5u);
+  const std::u16string expected[] = {u"; top", u"[A]", u"x=1", u"y=2", u"[B]"};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ini.LineText(i), expected[i]);
+}
+
+// A load saves after each of its steps; saves that would write the bytes just written are
+// left out, but every load writes the file at least once.
+TEST(MemIni, LoadWritesOnceWhenNothingChanges) {
+  fakes::MemoryFilePort port;
+  const std::u16string path = u"C:\\Harbex\\Vantorel.ini";
+  port.files[path] = ReadFile(kIniDir / "ansi.ini");
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  const std::string first = port.files[path];
+  const int writesOfFirstLoad = port.writes;
+  EXPECT_GT(writesOfFirstLoad, 1);  // defaults written one by one
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  EXPECT_EQ(port.writes - writesOfFirstLoad, 1);
+  EXPECT_EQ(port.files[path], first);
+}
+
+// A large section is looked up through its key index: writes, a deleted key's duplicate and
+// a section that grows past the size of a small one answer as the saved bytes read afresh.
+TEST(MemIni, LargeSectionsAnswerLikeSmallOnes) {
+  std::string text = "[Big]\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "K5=dup\n; end\n[Small]\na=1\n";
+  auto ini = FromText(text);
+  EXPECT_EQ(ini.ReadString(u"big", u"K39", u""), u"39");
+  ini.DeleteKey(u"Big", u"k5");
+  EXPECT_EQ(ini.ReadString(u"Big", u"k5", u""), u"dup");
+  ini.WriteString(u"Big", u"new", u"x");
+  ini.WriteString(u"Big", u"k0", u"zero");
+  for (int i = 0; i < 30; ++i) ini.WriteString(u"Small", u"s" + Utf8ToUtf16(std::to_string(i)), u"v");
+  ini.WriteString(u"Small", u"s3", u"changed");
+  ini.WriteString(u"Small", u"a", u"2");
+  const std::string bytes = ini.ToBytes();
+  EXPECT_NE(bytes.find("K5=dup\nnew=x\n; end\n"), std::string::npos);
+  EXPECT_NE(bytes.find("k0=zero\n"), std::string::npos);
+  EXPECT_NE(bytes.find("[Small]\na=2\ns0=v\n"), std::string::npos);
+  EXPECT_NE(bytes.find("s3=changed\ns4=v\n"), std::string::npos);
+  EXPECT_EQ(ViewOf(ini), ViewOf(FromText(bytes)));
 }

@@ -230,7 +230,7 @@ TEST_F(TrayDrawing, SeparatorsTakeTheModeTwoLookAndTheirSection) {
   EXPECT_EQ(s.GradientStart(), 0xF2A626);
   EXPECT_EQ(s.SeparatorStyle(), TSeparatorStyle::ssCaption);
   EXPECT_EQ(s.Font().Color(), 0xFFFFFF);
-  EXPECT_EQ(drawing.SeparatorStartColor, 0xF2A626);
+  EXPECT_EQ(drawing.RightSeparator.start, 0xF2A626);
   // An entry whose key occurs in the separator's text takes over.
   ini.WriteString(u"RightSeparatorMenuColor", u"RightSeparatorKeyColor0", u"Tool,$000000FF,$0000FF00,$00FF0000,1,Arial,10");
   Refresh();

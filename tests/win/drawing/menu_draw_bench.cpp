@@ -1,10 +1,18 @@
-// Benchmark: measuring and drawing every item of a 200-item tray popup (side bar with
-// caption, separators, glyphs, the tray look of mode 2), through the same owner-draw
-// messages the popup window sends, into a memory device context. Prints the figures.
+// Benchmark: a 200-item tray popup (side bar with caption, separators, glyphs, the tray
+// look of mode 2).
+// - handlers: every item measured and drawn through the same owner-draw messages the popup
+//   window sends, into a memory device context, beside the same items measured and drawn as
+//   the system draws a plain popup's items (the baseline);
+// - shown: the popup opened by the window system until it is on screen and idle (from the
+//   call to the menu loop's first WM_ENTERIDLE), beside a plain popup of the same items
+//   (the system's own drawing) opened the same way in the same run: the baseline.
+// Prints the medians of 30 runs each.   bench_win_menu_draw [--profile]  (--profile: where the
+// handlers' time goes)
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "win/support/message_box_stubs.hpp"
@@ -15,15 +23,54 @@
 #include "shell/tray_drawing.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_drawing_win.hpp"
+#include "win/profiler/sampling_profiler.hpp"
 
 using namespace vr;
 
 namespace {
 using NoBoxes = vr::testsupport::CountingMessageBoxes;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+LARGE_INTEGER g_shownAt;
+bool g_shown = false;
+
+// The popups' owner: owner-drawn items are measured and drawn here; the first idle moment
+// of the menu loop (the popup is on screen and painted) ends the popup.
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (win::HandleMenuOwnerDraw(msg, wp, lp, r)) return r;
+  if (msg == WM_ENTERIDLE && wp == MSGF_MENU && !g_shown) {
+    QueryPerformanceCounter(&g_shownAt);
+    g_shown = true;
+    EndMenu();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Milliseconds from asking for the popup until it is on screen.
+template <typename ShowFn>
+double TimeShown(HWND owner, ShowFn show) {
+  SetForegroundWindow(owner);
+  g_shown = false;
+  LARGE_INTEGER t0, freq;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
+  show();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  if (!g_shown) return -1;
+  return double(g_shownAt.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart);
+}
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  const bool profile = argc > 1 && std::string(argv[1]) == "--profile";
   win::InitBarMenusPlatform();
   shell::win::WinRegistry reg;
   shell::win::WinDataProtection prot;
@@ -59,10 +106,51 @@ int main() {
   HBITMAP bmp = CreateCompatibleBitmap(screen, width, maxHeight);
   HGDIOBJ old = SelectObject(mem, bmp);
 
-  std::vector<double> runs, measures;
+  std::vector<double> runs, measures, plainRuns;
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
+  testsupport::SamplingProfiler profiler;
   for (int run = 0; run < 30; ++run) {
+    // The baseline: the same items as the system draws a plain popup's items (each caption
+    // measured in the menu font, then background and caption or the separator's edge).
+    {
+      LARGE_INTEGER p0, p1;
+      QueryPerformanceCounter(&p0);
+      NONCLIENTMETRICSW ncm{};
+      ncm.cbSize = sizeof ncm;
+      SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+      HFONT menuFont = CreateFontIndirectW(&ncm.lfMenuFont);
+      HGDIOBJ oldFont = SelectObject(mem, menuFont);
+      std::vector<int> heights;
+      for (int i = 0; i < right.Items().Count(); ++i) {
+        std::wstring text(right.Items().Items(i).Caption().begin(), right.Items().Items(i).Caption().end());
+        SIZE sz{};
+        GetTextExtentPoint32W(mem, text.c_str(), int(text.size()), &sz);
+        heights.push_back(right.Items().Items(i).IsLine() ? 9 : std::max<int>(sz.cy + 4, 19));
+      }
+      int y = 0;
+      SetBkMode(mem, TRANSPARENT);
+      for (int i = 0; i < right.Items().Count(); ++i) {
+        const TMenuItem& it = right.Items().Items(i);
+        RECT r{0, y, width, y + heights[size_t(i)]};
+        FillRect(mem, &r, GetSysColorBrush(i == 5 ? COLOR_HIGHLIGHT : COLOR_MENU));
+        if (it.IsLine()) {
+          r.top += heights[size_t(i)] / 2 - 1;
+          DrawEdge(mem, &r, EDGE_ETCHED, BF_TOP);
+        } else {
+          std::wstring text(it.Caption().begin(), it.Caption().end());
+          SetTextColor(mem, GetSysColor(i == 5 ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+          RECT tr{r.left + 20, r.top, r.right - 8, r.bottom};
+          DrawTextW(mem, text.c_str(), int(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        }
+        y += heights[size_t(i)];
+      }
+      SelectObject(mem, oldFont);
+      DeleteObject(menuFont);
+      QueryPerformanceCounter(&p1);
+      plainRuns.push_back(double(p1.QuadPart - p0.QuadPart) * 1000.0 / double(freq.QuadPart));
+    }
+    if (profile) profiler.Start();
     right.GetBarProtected().SetUpdatePopupHeight(true);  // a new popup: measure and paint the bar again
     LARGE_INTEGER t0, t1, tm;
     QueryPerformanceCounter(&t0);
@@ -91,17 +179,56 @@ int main() {
       y += heights[size_t(i)];
     }
     QueryPerformanceCounter(&t1);
+    if (profile) profiler.Stop();
     runs.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
     measures.push_back(double(tm.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
   }
   std::sort(runs.begin(), runs.end());
   std::sort(measures.begin(), measures.end());
-  std::printf("menu_draw_bench: 200 items measured and drawn: min %.2f ms, median %.2f ms, max %.2f ms (30 runs)\n",
+  std::printf("handlers: 200 items measured and drawn: min %.2f ms, median %.2f ms, max %.2f ms (30 runs)\n",
               runs.front(), runs[runs.size() / 2], runs.back());
-  std::printf("menu_draw_bench: of which measuring: median %.2f ms\n", measures[measures.size() / 2]);
+  std::printf("handlers: of which measuring: median %.2f ms\n", measures[measures.size() / 2]);
+  std::printf("plain drawing of the same items: median %.2f ms\n", Median(plainRuns));
+  if (profile) profiler.Print(40);
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+
+  // The popups on screen: the tray popup and a plain popup of the same items, in turns.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VrMenuDrawBench";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowW(L"VrMenuDrawBench", L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  win::Win32MenuPlatform platform(owner);
+  right.SetPlatform(&platform);
+  TPopupMenu plain;
+  for (int i = 0; i < right.Items().Count(); ++i) {
+    const TMenuItem& src = right.Items().Items(i);
+    plain.Items().Add(src.Caption()).SetHint(src.Hint());
+  }
+  HMENU plainHandle = win::BuildMenuHandle(plain);
+  std::vector<double> ownerDrawn, plainShown;
+  for (int run = 0; run < 30; ++run) {
+    ownerDrawn.push_back(TimeShown(owner, [&] { right.Popup(40, 40); }));
+    plainShown.push_back(TimeShown(
+        owner, [&] { TrackPopupMenuEx(plainHandle, TPM_RETURNCMD | TPM_RIGHTBUTTON, 40, 40, owner, nullptr); }));
+  }
+  DestroyMenu(plainHandle);
+  right.SetPlatform(nullptr);
+  DestroyWindow(owner);
+  if (Median(ownerDrawn) < 0 || Median(plainShown) < 0) {
+    std::printf("the popups did not come on screen (no display?)\n");
+    return 1;
+  }
+  std::printf("shown: owner-drawn tray popup median %.2f ms, plain popup of the same items median %.2f ms (30 runs)\n",
+              Median(ownerDrawn), Median(plainShown));
+  std::printf("RESULT menu_handlers %.2f\nRESULT menu_handlers_measure %.2f\nRESULT menu_plain_drawing %.2f\n",
+              runs[runs.size() / 2], measures[measures.size() / 2], Median(plainRuns));
+  std::printf("RESULT menu_popup_owner_drawn %.2f\nRESULT menu_popup_plain %.2f\n", Median(ownerDrawn),
+              Median(plainShown));
   return 0;
 }

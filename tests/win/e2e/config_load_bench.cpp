@@ -1,9 +1,11 @@
-// vr_bench_config_load.exe: how long the tray program's configuration load takes under
+// bench_win_config_load.exe: how long the tray program's configuration load takes under
 // the real platform for a generated script with 2,000 menu items (20,000 lines: variables,
 // services, action groups, HTML action groups, both menus with submenus and settings).
 // The main window, registry, .ini writes and the reader are the program's own; the
-// update check is switched off for the run. Prints the first load and the median reload.
-//   vr_bench_config_load [reloads]
+// update check is switched off for the run. Prints the first load, the median reload and,
+// as its baseline, the median time of the configuration reader alone on the same script
+// (the same reader and platform, without the main form around it).
+//   bench_win_config_load [reloads] [--profile]   (--profile: where the reloads' time goes)
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "script/win/registry_reader_win.hpp"
 #include "shell/config_reader_adapter.hpp"
 #include "shell/win/main_form_win.hpp"
+#include "win/profiler/sampling_profiler.hpp"
 
 using namespace vr;
 
@@ -101,11 +104,50 @@ double Ms(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER f) {
   return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The reader alone: the script read into containers and menus of its own.
+void ReadOnce(shell::TScriptConfigReaderFactory& readers, const std::u16string& script) {
+  shell::TServiceList services;
+  script::TVariableList variables;
+  script::TVRMultiAction dbl, left, right, startup;
+  script::THtmlActionList html;
+  TImageList images;
+  TBcBarPopupMenu leftMenu, rightMenu;
+  shell::TConfigContainers c;
+  c.Services = &services;
+  c.Variables = &variables;
+  c.DoubleClickAction = &dbl;
+  c.LeftClickAction = &left;
+  c.RightClickAction = &right;
+  c.StartupAction = &startup;
+  c.HtmlActions = &html;
+  c.ImageList = &images;
+  c.OnSelectMenuItem = [](TMenuItem&) {};
+  c.OnBuiltInActionExecute = [](script::TVRBuiltInAction&) {};
+  auto reader = readers.CreateReader(c);
+  reader->LoadScript(script);
+  reader->ReadSettings();
+  reader->ReadBcBarPopupMenu(leftMenu, "Menu.Left");
+  reader->ReadBcBarPopupMenu(rightMenu, "Menu.Right");
+  leftMenu.Items().Clear();
+  rightMenu.Items().Clear();
+  readers.FreeMenuActions();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  const int reloads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int reloads = 5;
+  bool profile = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--profile") profile = true;
+    else reloads = std::max(1, std::atoi(argv[i]));
+  }
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
   std::string dir = std::string(tmp) + "vr_bench_load_" + std::to_string(GetCurrentProcessId());
@@ -131,17 +173,35 @@ int main(int argc, char** argv) {
   window.Create(readers);
   QueryPerformanceCounter(&b);
   std::printf("first load (with start-up): %.1f ms, %d menu actions\n", Ms(a, b, f), readers.MenuActionCount());
+  const double first = Ms(a, b, f);
   std::vector<double> times;
+  testsupport::SamplingProfiler profiler;
+  if (profile) profiler.Start();
   for (int i = 0; i < reloads; ++i) {
     QueryPerformanceCounter(&a);
     window.Form().ReadConfig();
     QueryPerformanceCounter(&b);
     times.push_back(Ms(a, b, f));
   }
+  if (profile) profiler.Stop();
   std::sort(times.begin(), times.end());
   std::printf("reload: median %.1f ms, min %.1f ms, max %.1f ms over %d\n", times[times.size() / 2], times.front(),
               times.back(), reloads);
   window.Form().ClearMenus();
+  // The baseline: the reader alone, on its own factory (the form's menus keep theirs).
+  shell::TScriptConfigReaderFactory baselineReaders(ports);
+  const std::u16string script = Utf8ToUtf16(dir + "\\Vantorel.ini");
+  std::vector<double> alone;
+  for (int i = 0; i < reloads; ++i) {
+    QueryPerformanceCounter(&a);
+    ReadOnce(baselineReaders, script);
+    QueryPerformanceCounter(&b);
+    alone.push_back(Ms(a, b, f));
+  }
+  std::printf("reader alone: median %.1f ms over %d\n", Median(alone), reloads);
+  std::printf("RESULT config_load_first %.2f\nRESULT config_load_reload %.2f\nRESULT config_reader_alone %.2f\n",
+              first, Median(times), Median(alone));
+  if (profile) profiler.Print(40);
   DeleteFileA((dir + "\\Vantorel.ini").c_str());
   RemoveDirectoryA(dir.c_str());
   return 0;

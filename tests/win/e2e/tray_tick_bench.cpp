@@ -1,6 +1,6 @@
-// vr_bench_tray_tick.exe: one service timer tick with 20 watched services on the real
+// bench_win_tray_tick.exe: one service timer tick with 20 watched services on the real
 // service control manager (our test service under 20 names, half of them running).
-// Prints the median time of a tick.   vr_bench_tray_tick [ticks]
+// Prints the median time of a tick.   bench_win_tray_tick [ticks]
 #include <windows.h>
 
 #include <algorithm>
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   std::sort(us.begin(), us.end());
   std::printf("tick with %d services (%d running): median %.0f us, min %.0f us, max %.0f us over %d\n",
               last.ServiceCount, last.RunningCount, us[us.size() / 2], us.front(), us.back(), ticks);
+  std::printf("RESULT tray_tick_scm %.3f\n", us[us.size() / 2] / 1000.0);
   services.clear();
   return 0;
 }

@@ -158,3 +158,24 @@ TEST(WinShell, AQuitDuringAnHttpWaitEndsTheWaitAndIsKept) {
   closesocket(listener);
   WSACleanup();
 }
+
+// The adapter keeps its keys open: a key deleted behind its back (a registry restore, the
+// user in regedit) is created again by the next write, and reads see the new key.
+TEST(WinShell, RegistryAdapterFollowsAKeyDeletedMeanwhile) {
+  sw::WinRegistry reg;
+  const std::u16string base = u"Software\\" + UniqueName(u"vr_shell_deleted_");
+  const std::u16string key = base + u"\\Custom";
+  ASSERT_TRUE(reg.Write(key, u"Kept", RegValue{RegType::String, u"before", 0, {}}));
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::W(base).c_str()), ERROR_SUCCESS);
+  EXPECT_FALSE(reg.Read(key, u"Kept"));
+  EXPECT_TRUE(reg.Write(key, u"Written", RegValue{RegType::DWord, u"", 7, {}}));
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, vr::win::W(key).c_str(), L"Written", RRF_RT_REG_DWORD, nullptr, &value,
+                         &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 7u);
+  auto back = reg.Read(key, u"Written");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->number, 7u);
+  RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::W(base).c_str());
+}
