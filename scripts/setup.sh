@@ -14,7 +14,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-  wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
+  wine wine64 xvfb x11-utils xdotool imagemagick python3 curl ca-certificates
   pebble openssl dpkg-dev make
 )
 
