@@ -63,6 +63,23 @@ THtmlWindowPlacement ComputeHtmlWindowPlacement(THtmlWindowFlags flags, int left
   return p;
 }
 
+bool IsNetworkAddress(std::u16string_view a) {
+  while (!a.empty() && (a.front() == u' ' || a.front() == u'\t')) a.remove_prefix(1);
+  auto slash = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (a.size() >= 2 && slash(a[0]) && slash(a[1])) return true;  // \\host\share, //host/share
+  if (a.size() >= 5 && SameTextAscii(Utf16ToAnsi(a.substr(0, 5)), "file:")) {
+    std::u16string_view rest = a.substr(5);
+    size_t slashes = 0;
+    while (slashes < rest.size() && slash(rest[slashes])) ++slashes;
+    rest.remove_prefix(slashes);
+    // file:///C:/x and file:C:/x name this computer; file://host/x and file:////host/x do not.
+    const bool drive = rest.size() >= 2 && rest[1] == u':';
+    if (slashes == 2 || slashes >= 4) return !drive && !SameTextAscii(Utf16ToAnsi(rest.substr(0, 10)), "localhost/");
+    if (slashes == 3 && !drive) return false;
+  }
+  return false;
+}
+
 // ---- The page reader --------------------------------------------------------------------
 
 namespace {

@@ -53,6 +53,11 @@ struct THtmlWindowPlacement {
 THtmlWindowPlacement ComputeHtmlWindowPlacement(THtmlWindowFlags flags, int left, int top, int width, int height,
                                                 int screenWidth, int screenHeight);
 
+// True for an address on another computer: a UNC path (\\host\share\...), its
+// forward-slash form, or a file: URL naming a host. Such a page is not opened: opening it
+// would send the user's network credentials to that host.
+bool IsNetworkAddress(std::u16string_view address);
+
 // The page area of the window. The platform's web browser control would sit behind
 // it; where there is none, a small view of our own shows the page's text and links.
 class IHtmlBrowser {

@@ -1,58 +1,44 @@
-// The HTML window: an optional header band, the page, an optional Close button.
-// One window at a time; it frees itself when closed. The page is shown by a browser
-// behind IHtmlBrowser: here the rich edit view below, which shows the page's text and
-// its links (the Internet Explorer engine is not available on every system this runs
-// on, and Wine has none).
+// The HTML window: an optional header band, the page, an optional Close button. One
+// window at a time; it frees itself when closed. The page is shown by the system's web
+// browser control where the system has a browser engine, and by our own text view
+// (the page's text and links) where it has none (Wine here).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/win/ui/window.hpp"
 #include "script/html_window.hpp"
+#include "script/win/page_text_view_win.hpp"
 
 namespace vr::script::win {
 
 constexpr int IDC_HTML_CLOSE = IDCANCEL;  // the Close button
 constexpr int IDC_HTML_PAGE = 1101;       // the page view
 
-// Globals of the window: the open window's hook and the context-menu switch (True at
-// program start; the last window shown decides).
+// The hook of the window shown last (each window has its own, installed while it lives),
+// and the context-menu switch (True at program start; the last window shown decides).
 extern HHOOK MouseHookHandle;
 extern bool BlockContextMenu;
 LRESULT CALLBACK HtmlWindowMouseHook(int code, WPARAM message, LPARAM mouseData);
 
-// The page view over the system's rich edit control: the page's text, its title as
-// the window caption, and its links, which go through OnBeforeNavigate when clicked.
-class TRichEditBrowser : public IHtmlBrowser {
- public:
-  TRichEditBrowser(HWND parent, int id, bool scrollbars);
-  ~TRichEditBrowser() override;
-  void Navigate(const std::u16string& address) override;
-  HWND Handle() const { return hwnd_; }
-  // The parent's WM_NOTIFY: True when it was this view's link click.
-  bool HandleNotify(const NMHDR* header);
-  // Clicks link `index` of the page (as EN_LINK does).
-  void ClickLink(size_t index);
-  const THtmlText& Page() const { return page_; }
-
- private:
-  HWND hwnd_ = nullptr;
-  std::u16string folder_;  // of the page shown, for relative links
-  THtmlText page_;
-};
+// Which page view the windows use: the browser where the system's engine is there.
+enum class THtmlPageView { TextView, WebBrowser };
+THtmlPageView ChooseHtmlPageView();
 
 class THtmlWindowHost;
 
-class THtmlWindow {
+class THtmlWindow : public ui::Window {
  public:
   THtmlWindow(THtmlWindowHost& host, HWND owner, THtmlWindowFlags flags);
-  ~THtmlWindow();
-  HWND Handle() const { return hwnd_; }
+  ~THtmlWindow() override;
 
   void SetHtmlWindowFlags(THtmlWindowFlags flags);
+  // The page the HTML action opens; a page on another computer is not opened.
   void SetSrc(const AnsiString& src);
   void SetHeader(const AnsiString& header);
   void SetHtmlActions(THtmlActionList* actions) { FHtmlActions = actions; }
@@ -63,31 +49,47 @@ class THtmlWindow {
   THtmlWindowFlags HtmlWindowFlags() const { return FHtmlWindowFlags; }
   const AnsiString& Src() const { return FSrc; }
   const AnsiString& Header() const { return FHeader; }
-  TRichEditBrowser& Browser() { return *browser_; }
+  IHtmlBrowser& Browser() { return *browser_; }
+  // The text view, when the window shows its pages in it (none with the browser).
+  TRichEditBrowser* TextView() { return textView_; }
+  THtmlPageView PageView() const { return textView_ ? THtmlPageView::TextView : THtmlPageView::WebBrowser; }
+  HHOOK Hook() const { return hook_; }
+  // True while the page shown is the one the HTML action opened.
+  bool OnActionPage() const { return onActionPage_; }
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  void OnSize(int width, int height) override { Layout(); }
+  void OnPaint(HDC dc, const RECT& dirty) override;
+  bool OnNotify(const NMHDR& header, LRESULT& result) override;
+  bool OnButtonClicked(int id) override;
+  void OnFinalMessage() override;
+  void OnError(const std::u16string& className, const std::u16string& message) override;
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  friend class THtmlWindowHost;
   void Build(THtmlWindowFlags flags);
   void Layout();
-  void Paint();
   bool BeforeNavigate(const AnsiString& url);
 
   THtmlWindowHost& host_;
-  HWND hwnd_ = nullptr;
   HWND closeBtn_ = nullptr;
-  HFONT headerFont_ = nullptr, buttonFont_ = nullptr;
-  std::unique_ptr<TRichEditBrowser> browser_;
+  HHOOK hook_ = nullptr;
+  std::unique_ptr<IHtmlBrowser> browser_;
+  TRichEditBrowser* textView_ = nullptr;
+  HWND pageWindow_ = nullptr;
   AnsiString FSrc, FHeader;
   THtmlActionList* FHtmlActions = nullptr;
   THtmlWindowFlags FHtmlWindowFlags = 0;
-  int busy_ = 0;
-  bool destroyed_ = false;
+  bool onActionPage_ = false;
+  bool selfOwned_ = false;  // set by the host once built: the window then frees itself
 };
 
 // Shows the HTML windows of HTML-window actions: frees the open window before it
-// creates the next. Links' groups run through `run` (the program's action runner);
-// a failure in a link goes to `onError` (an error box by default).
+// creates the next; asked from a handler of the open window itself (a link's group),
+// it replaces the window once that handler has returned. Links' groups run through
+// `run` (the program's action runner); a failure in a link goes to `onError` (an error
+// box by default).
 class THtmlWindowHost : public IHtmlWindowHost {
  public:
   explicit THtmlWindowHost(std::function<void(TVRAction&)> run, HWND owner = nullptr);
@@ -102,8 +104,11 @@ class THtmlWindowHost : public IHtmlWindowHost {
  private:
   friend class THtmlWindow;
   void Closed(THtmlWindow* window);
+  void Replace(const THtmlWindowRequest& request);
+  void ReplacePending();
   HWND owner_;
   THtmlWindow* current_ = nullptr;
+  std::optional<THtmlWindowRequest> pending_;
 };
 
 }  // namespace vr::script::win

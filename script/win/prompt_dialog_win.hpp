@@ -23,6 +23,8 @@ class TWinPromptDialog : public IPromptDialog {
   // configuration anew and runs the start-up actions (the Cancel path).
   TWinPromptDialog(std::function<std::u16string()> iniPath, std::function<void()> reload);
 
+  // A dialog that cannot be created raises EOSError with the system's reason (the
+  // asking operation fails with it); it is not taken for a Cancel.
   bool ShowPromptDialog(const std::u16string& caption, const std::u16string& text, const std::u16string& name,
                         std::u16string& value) override;
 
@@ -32,16 +34,10 @@ class TWinPromptDialog : public IPromptDialog {
   const TPromptLook& Look() const { return look_; }
 
  private:
-  struct Run;
-  static INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-
   std::function<std::u16string()> iniPath_;
   std::function<void()> reload_;
   HWND owner_ = nullptr;
   TPromptLook look_;
 };
-
-// A colour of the form 00BBGGRR; negative values are system colours.
-COLORREF ResolveColor(int32_t color);
 
 }  // namespace vr::script::win

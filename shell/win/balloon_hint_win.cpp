@@ -1,54 +1,46 @@
 #include "shell/win/balloon_hint_win.hpp"
 
+#include "platform/win/ui/colors.hpp"
+#include "platform/win/ui/dpi.hpp"
+#include "platform/win/ui/fonts.hpp"
 #include "shell/balloon_hint.hpp"
 
 namespace vr::shell::win {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TMonHint";
-
 RECT ToRECT(const vr::TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 vr::TRect FromRECT(const RECT& r) { return vr::TRect{int(r.left), int(r.top), int(r.right), int(r.bottom)}; }
-
-HFONT HintFont() {
-  NONCLIENTMETRICSW ncm{};
-  ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return CreateFontIndirectW(&ncm.lfStatusFont);
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+RECT ScaleRect(const RECT& r, UINT dpi) {
+  return RECT{ui::Scale(r.left, dpi), ui::Scale(r.top, dpi), ui::Scale(r.right, dpi), ui::Scale(r.bottom, dpi)};
+}
+// From pixels at dpi back to design pixels.
+RECT DesignRect(const RECT& r, UINT dpi) {
+  auto d = [dpi](LONG v) { return MulDiv(v, ui::kDesignDpi, static_cast<int>(dpi)); };
+  return RECT{d(r.left), d(r.top), d(r.right), d(r.bottom)};
 }
 
 }  // namespace
 
-TMonHint::TMonHint() : font_(HintFont()) {}
-
-TMonHint::~TMonHint() {
-  if (hwnd_) DestroyWindow(hwnd_);
-  if (font_) DeleteObject(font_);
-}
+HFONT TMonHint::HintFont() const { return ui::MessageFont(Handle() ? Dpi() : ui::SystemDpi()); }
 
 void TMonHint::EnsureWindow() {
-  if (hwnd_) return;
-  static bool registered = false;
-  HINSTANCE inst = GetModuleHandleW(nullptr);
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.style = CS_SAVEBITS | CS_DROPSHADOW;
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = inst;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    RegisterClassW(&wc);
-    registered = true;
-  }
+  if (Handle()) return;
   // The platform's parameters with the style replaced by WS_POPUP alone (no border).
-  hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                          inst, this);
+  Spec spec;
+  spec.className = L"TMonHint";
+  spec.style = WS_POPUP;
+  spec.exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  spec.classStyle = CS_SAVEBITS | CS_DROPSHADOW;
+  spec.centre = false;
+  Create(spec);
 }
 
 RECT TMonHint::CalcHintRect(int /*maxWidth*/, const std::wstring& hint) {
+  // Measured in design pixels (the font at 96 DPI), then scaled to the display's DPI.
+  const UINT dpi = Handle() ? Dpi() : ui::SystemDpi();
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font_);
+  HGDIOBJ old = SelectObject(dc, ui::MessageFont(ui::kDesignDpi));
   RECT r{0, 0, vr::shell::kBalloonMaxTextWidth, 0};
   DrawTextW(dc, hint.c_str(), int(hint.size()), &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
@@ -56,61 +48,58 @@ RECT TMonHint::CalcHintRect(int /*maxWidth*/, const std::wstring& hint) {
   // The platform's hint rectangle adds its own margins (2 x 2 pixels, 2 more in height).
   r.right += 6;
   r.bottom += 2;
-  return ToRECT(vr::shell::BalloonHintRect(FromRECT(r)));
+  return ScaleRect(ToRECT(vr::shell::BalloonHintRect(FromRECT(r))), dpi);
 }
 
 void TMonHint::ActivateHint(const RECT& rect, const std::wstring& hint) {
   EnsureWindow();
   text_ = hint;
-  SetWindowTextW(hwnd_, hint.c_str());
-  SetWindowPos(hwnd_, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+  SetWindowTextW(Handle(), hint.c_str());
+  SetWindowPos(Handle(), HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
   creer_region_ = true;
-  InvalidateRect(hwnd_, nullptr, TRUE);
-  UpdateWindow(hwnd_);
+  InvalidateRect(Handle(), nullptr, TRUE);
+  UpdateWindow(Handle());
 }
 
 void TMonHint::ShowAt(POINT tip, const std::wstring& hint) {
   RECT r = CalcHintRect(0, hint);
   const auto tail = vr::shell::BalloonTailPoints();
-  OffsetRect(&r, tip.x - tail.P[1].X, tip.y - tail.P[1].Y);
+  const UINT dpi = Handle() ? Dpi() : ui::SystemDpi();
+  OffsetRect(&r, tip.x - ui::Scale(tail.P[1].X, dpi), tip.y - ui::Scale(tail.P[1].Y, dpi));
   ActivateHint(r, hint);
 }
 
 void TMonHint::Hide() {
-  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+  if (Handle()) ShowWindow(Handle(), SW_HIDE);
 }
 
-void TMonHint::Paint(HDC dc) {
+void TMonHint::OnPaint(HDC dc, const RECT&) {
   RECT client{};
-  GetClientRect(hwnd_, &client);
+  GetClientRect(Handle(), &client);
+  const RECT design = DesignRect(client, Dpi());
   if (creer_region_) {
-    RECT body = ToRECT(vr::shell::BalloonBody(FromRECT(client)));
+    const RECT body = ScaleRect(ToRECT(vr::shell::BalloonBody(FromRECT(design))), Dpi());
     HRGN region = CreateRectRgn(body.left, body.top, body.right, body.bottom);
     const auto tail = vr::shell::BalloonTailPoints();
     POINT pts[3];
-    for (int i = 0; i < 3; ++i) pts[i] = POINT{tail.P[i].X, tail.P[i].Y};
+    for (int i = 0; i < 3; ++i) pts[i] = POINT{Scale(tail.P[i].X), Scale(tail.P[i].Y)};
     HRGN tri = CreatePolygonRgn(pts, 3, WINDING);
     CombineRgn(region, region, tri, RGN_OR);
     DeleteObject(tri);
-    SetWindowRgn(hwnd_, region, TRUE);  // the window owns the region now
+    SetWindowRgn(Handle(), region, TRUE);  // the window owns the region now
     creer_region_ = false;
     ++region_builds_;
   }
-  HBRUSH back = GetSysColorBrush(COLOR_INFOBK);
-  FillRect(dc, &client, back);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
   HRGN current = CreateRectRgn(0, 0, 0, 0);
-  if (GetWindowRgn(hwnd_, current) != ERROR) {
-    HBRUSH dark = CreateSolidBrush(RGB(96, 96, 96));
-    HBRUSH light = CreateSolidBrush(RGB(160, 160, 160));
-    FrameRgn(dc, current, dark, 2, 2);
-    FrameRgn(dc, current, light, 1, 1);
-    DeleteObject(dark);
-    DeleteObject(light);
+  if (GetWindowRgn(Handle(), current) != ERROR) {
+    FrameRgn(dc, current, ui::SolidBrush(RGB(96, 96, 96)), Scale(2), Scale(2));
+    FrameRgn(dc, current, ui::SolidBrush(RGB(160, 160, 160)), Scale(1), Scale(1));
   }
   DeleteObject(current);
-  RECT box = ToRECT(vr::shell::BalloonTextBox(FromRECT(client)));
-  HGDIOBJ old = SelectObject(dc, font_);
+  RECT box = ScaleRect(ToRECT(vr::shell::BalloonTextBox(FromRECT(design))), Dpi());
+  HGDIOBJ old = SelectObject(dc, HintFont());
   SetBkMode(dc, OPAQUE);
   SetBkColor(dc, GetSysColor(COLOR_INFOBK));
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
@@ -118,29 +107,16 @@ void TMonHint::Paint(HDC dc) {
   SelectObject(dc, old);
 }
 
-LRESULT CALLBACK TMonHint::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TMonHint*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+LRESULT TMonHint::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (self) self->Paint(dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_NCHITTEST:
       return HTTRANSPARENT;
-    default:
-      return DefWindowProcW(hwnd, msg, wp, lp);
   }
+  return Window::HandleMessage(msg, wp, lp);
 }
 
 TMonHint& ApplicationHint() {

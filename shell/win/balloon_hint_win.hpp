@@ -8,14 +8,14 @@
 
 #include <string>
 
+#include "platform/win/ui/window.hpp"
+
 namespace vr::shell::win {
 
-class TMonHint {
+// Sizes of the shape are design pixels, drawn at the window's DPI.
+class TMonHint : public ui::Window {
  public:
-  TMonHint();
-  ~TMonHint();
-  TMonHint(const TMonHint&) = delete;
-  TMonHint& operator=(const TMonHint&) = delete;
+  TMonHint() = default;
 
   // The window rectangle for a hint (maxWidth is not used: text wraps at 200 pixels),
   // placed at (0, 0).
@@ -26,17 +26,17 @@ class TMonHint {
   void ShowAt(POINT tip, const std::wstring& hint);
   void Hide();
 
-  HWND Handle() const { return hwnd_; }
   bool RegionPending() const { return creer_region_; }
   int RegionBuilds() const { return region_builds_; }
 
- private:
-  static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
-  void Paint(HDC dc);
-  void EnsureWindow();
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  void OnPaint(HDC dc, const RECT& dirty) override;
 
-  HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
+ private:
+  void EnsureWindow();
+  HFONT HintFont() const;
+
   std::wstring text_;
   bool creer_region_ = false;  // FCreerRegion: build the region at the next paint
   int region_builds_ = 0;

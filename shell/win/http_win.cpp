@@ -98,6 +98,8 @@ HttpResponse WinInetHttpClient::Get(std::u16string_view host, uint16_t port, std
     return {};
   }
   const ULONGLONG deadline = GetTickCount64() + timeoutMs_;
+  bool quit = false;
+  WPARAM quitCode = 0;
   while (true) {
     ULONGLONG now = GetTickCount64();
     DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
@@ -105,13 +107,25 @@ HttpResponse WinInetHttpClient::Get(std::u16string_view host, uint16_t port, std
     if (w == WAIT_OBJECT_0) break;
     if (w == WAIT_OBJECT_0 + 1) {
       MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {  // the program is ending: the wait ends, the quit is kept
+          quit = true;
+          quitCode = msg.wParam;
+          break;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
-      continue;
+      if (!quit) continue;
     }
-    // Timed out: the host does not answer in time.
+    // Timed out (the host does not answer in time) or the program is ending.
+    struct KeepQuit {
+      bool quit;
+      WPARAM code;
+      ~KeepQuit() {
+        if (quit) PostQuitMessage(static_cast<int>(code));
+      }
+    } keep{quit, quitCode};
     std::lock_guard<std::mutex> g(req->lock);
     if (WaitForSingleObject(req->done, 0) == WAIT_OBJECT_0) break;
     req->abandoned = true;

@@ -23,7 +23,7 @@
 #include "shell/settings_store.hpp"
 #include "shell/program_start.hpp"
 #include "shell/win/main_form_win.hpp"
-#include "shell/win/small_windows_win.hpp"
+#include "shell/win/message_items_win.hpp"
 #include "shell/win/splash_win.hpp"
 #include "shell/win/start_win.hpp"
 #include "shell/win/tray_icon_win.hpp"

@@ -1,5 +1,7 @@
 #include "shell/win/main_form_win.hpp"
 
+#include "platform/win/ui/window_base.hpp"
+
 #include <shellapi.h>
 
 #include "platform/win/wstr.hpp"
@@ -158,6 +160,7 @@ int TMainFormWindow::Run() {
       if (r == 0) actions_.Pump.Terminate(static_cast<int>(m.wParam));
       break;
     }
+    if (vr::ui::PreTranslateMessage(m)) continue;  // keys of the modeless windows
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/win/ui/window.hpp"
 #include "shell/ports.hpp"
 #include "shell/splash.hpp"
 
@@ -16,10 +17,7 @@ namespace vr::shell::win {
 // Today as the platform's date (days since 30 December 1899, local time).
 TDateTime NowAsDateTime();
 
-// Switches off window ghosting for the process where user32 offers it.
-void DisableGhosting();
-
-class TSplashScreen {
+class TSplashScreen : public ui::Window {
  public:
   // What the close handler takes from the program.
   struct CloseContext {
@@ -36,9 +34,7 @@ class TSplashScreen {
   // The waits of the close default to the program's (about eight seconds in all).
   TSplashScreen(HINSTANCE instance, IRegistry& registry, std::u16string_view customKey, int& updateDue,
                 uint32_t firstWaitStepMs = kSplashFirstWaitStepMs, uint32_t lastWaitMs = kSplashLastWaitMs);
-  ~TSplashScreen();  // FormDestroy
-  TSplashScreen(const TSplashScreen&) = delete;
-  TSplashScreen& operator=(const TSplashScreen&) = delete;
+  ~TSplashScreen() override;  // FormDestroy
 
   // The start texts: TitleAppli, Label1, Label3; Label5 empty.
   void SetStartTexts(const std::u16string& title, const std::u16string& status1, const std::u16string& wait1);
@@ -46,19 +42,19 @@ class TSplashScreen {
   void Show();
   // FormClose. Runs in both start modes; the window may never have been shown.
   void Close(const CloseContext& ctx);
-  void Hide();
 
-  HWND Handle() const { return hwnd_; }
   const SplashCloseView& View() const { return view_; }
   bool UpdatePanelVisible() const { return panel2_; }
 
+ protected:
+  void OnPaint(HDC dc, const RECT& dirty) override;
+  bool OnClose() override;
+  void OnDpiChanged(UINT dpi) override { Layout(); }
+
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  void Paint(HDC dc);
   void Repaint();
   void Layout();
 
-  HWND hwnd_ = nullptr;
   int& updateDue_;
   uint32_t firstWaitStepMs_, lastWaitMs_;
   std::u16string title_, label1_, label2_, label3_, label5_;
@@ -67,7 +63,6 @@ class TSplashScreen {
   bool panel1_ = false;
   bool panel2_ = false;
   bool growForPanel_ = false;
-  HFONT titleFont_ = nullptr, bigFont_ = nullptr, resultFont_ = nullptr, statusFont_ = nullptr, panelFont_ = nullptr;
 };
 
 }  // namespace vr::shell::win

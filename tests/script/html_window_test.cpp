@@ -164,3 +164,28 @@ TEST(HtmlToText, BrokenInputEndsCleanly) {
   EXPECT_EQ(HtmlToText("\xEF\xBB\xBF<p>caf\xC3\xA9</p>").Text, u"caf\u00E9");
   EXPECT_EQ(HtmlToText("<p>caf\xE9</p>").Text, u"caf\u00E9");
 }
+
+TEST(HtmlWindowAddress, PagesOnOtherComputersAreRecognised) {
+  struct Case {
+    const char16_t* address;
+    bool network;
+  } cases[] = {
+      {u"\\\\fileserver\\share\\page.html", true},
+      {u"//fileserver/share/page.html", true},
+      {u"  \\\\10.0.0.5\\c$\\x.html", true},
+      {u"file://fileserver/share/page.html", true},
+      {u"FILE:////fileserver/share/page.html", true},
+      {u"file:\\\\fileserver\\share\\page.html", true},
+      {u"file:///C:/Harbex/page.html", false},
+      {u"file://localhost/C:/Harbex/page.html", false},
+      {u"C:\\Harbex\\page.html", false},
+      {u"Z:\\tmp\\page.html", false},
+      {u"pages\\index.html", false},
+      {u"\\pages\\index.html", false},
+      {u"http://example.org/", false},
+  };
+  for (const Case& c : cases) {
+    const std::u16string a(c.address);
+    EXPECT_EQ(vr::script::IsNetworkAddress(a), c.network) << std::string(a.begin(), a.end());
+  }
+}

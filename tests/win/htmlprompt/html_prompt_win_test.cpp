@@ -16,8 +16,11 @@
 
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
+#include "platform/win/ui/dpi.hpp"
+#include "platform/win/ui/links.hpp"
 #include "script/win/html_window_win.hpp"
 #include "script/win/prompt_dialog_win.hpp"
+#include "win/ui/window_shots.hpp"
 
 using namespace vr;
 using namespace vr::script;
@@ -131,9 +134,11 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   HWND h = w->Handle();
   Pump(300);
   ASSERT_TRUE(IsWindowVisible(h));
-  // The page area gets the height asked for; the two bands come on top.
-  EXPECT_EQ(ClientSize(h).cy, 300 + 31 + 36);
-  EXPECT_EQ(ClientSize(h).cx, 492);
+  // The page area gets the height asked for; the two bands (which follow the display
+  // scale) come on top.
+  const UINT dpi = ui::DpiOf(h);
+  EXPECT_EQ(ClientSize(h).cy, 300 + ui::Scale(31, dpi) + ui::Scale(36, dpi));
+  EXPECT_EQ(ClientSize(h).cx, ui::Scale(492, dpi));
   wchar_t caption[128] = {};
   GetWindowTextW(h, caption, 128);
   EXPECT_STREQ(caption, L"Harbex control");  // the page title
@@ -143,9 +148,10 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   EXPECT_EQ(wr.top, 30);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, IDC_HTML_CLOSE)));
   Screenshot("html_window");
+  vr::testing::ShotWindow(h, "html_window");
 
   HWND view = GetDlgItem(h, IDC_HTML_PAGE);
-  const THtmlText& page = w->Browser().Page();
+  const THtmlText& page = w->TextView()->Page();
   ASSERT_EQ(page.Links.size(), 4u);
   // The links carry the link effect in the control.
   CHARRANGE sel{static_cast<LONG>(page.Links[0].Start), static_cast<LONG>(page.Links[0].Start + 2)};
@@ -159,14 +165,14 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   ClickLinkAt(h, view, static_cast<LONG>(page.Links[0].Start + 3));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(host.HtmlWindow(), w);
-  EXPECT_EQ(w->Browser().Page().Links.size(), 4u);
+  EXPECT_EQ(w->TextView()->Page().Links.size(), 4u);
   // "action:Missing": the unknown action message, the page as it was.
   ClickLinkAt(h, view, static_cast<LONG>(page.Links[1].Start));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
             u"Exception: Unknown action \"Missing\". You should declare actions using the [Config]: HtmlActions "
             u"directive before using them.");
-  EXPECT_EQ(w->Browser().Page().Links.size(), 4u);
+  EXPECT_EQ(w->TextView()->Page().Links.size(), 4u);
   // "close:" closes the window, which frees itself.
   ClickLinkAt(h, view, static_cast<LONG>(page.Links[2].Start));
   Pump(100);
@@ -179,14 +185,15 @@ TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {
   host.ShowHtmlWindow(Request());
   HWND h = host.HtmlWindow()->Handle();
   HWND view = GetDlgItem(h, IDC_HTML_PAGE);
-  ClickLinkAt(h, view, static_cast<LONG>(host.HtmlWindow()->Browser().Page().Links[3].Start));
+  ClickLinkAt(h, view, static_cast<LONG>(host.HtmlWindow()->TextView()->Page().Links[3].Start));
   Pump(100);
   ASSERT_TRUE(IsWindow(h));
-  EXPECT_EQ(host.HtmlWindow()->Browser().Page().Text.rfind(u"This page cannot be shown here:", 0), 0u);
+  EXPECT_EQ(host.HtmlWindow()->TextView()->Page().Text.rfind(u"This page cannot be shown here:", 0), 0u);
   Screenshot("html_window_close_now");
-  // The designed size with the action's defaults, at the top left corner.
-  EXPECT_EQ(ClientSize(h).cx, 492);
-  EXPECT_EQ(ClientSize(h).cy, 266);
+  // The designed size with the action's defaults (at the display scale), at the top left
+  // corner.
+  EXPECT_EQ(ClientSize(h).cx, ui::Scale(492, ui::DpiOf(h)));
+  EXPECT_EQ(ClientSize(h).cy, ui::Scale(266, ui::DpiOf(h)));
   RECT wr{};
   GetWindowRect(h, &wr);
   EXPECT_EQ(wr.left, 0);
@@ -267,6 +274,103 @@ TEST_F(HtmlWindowTest, TheMouseHookBlocksRightClicksOnTheDocumentWindow) {
     EXPECT_EQ(rightClicks.load(), enable ? 2 : 0) << "enablecontextmenu " << enable;
     DestroyWindow(doc);
   }
+}
+
+// Where the system has no web browser engine (Wine here) the pages are shown in the
+// text view; the choice follows the engine.
+TEST_F(HtmlWindowTest, ThePageViewIsTheTextViewWhereTheSystemHasNoBrowserEngine) {
+  EXPECT_EQ(ChooseHtmlPageView(), THtmlPageView::TextView);
+  host.ShowHtmlWindow(Request());
+  THtmlWindow* w = host.HtmlWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->PageView(), THtmlPageView::TextView);
+  ASSERT_NE(w->TextView(), nullptr);
+  wchar_t cls[64] = {};
+  GetClassNameW(GetDlgItem(w->Handle(), IDC_HTML_PAGE), cls, 64);
+  EXPECT_EQ(_wcsnicmp(cls, L"RichEdit", 8), 0) << cls;
+}
+
+namespace {
+// An action of a link's group that opens another HTML window, as an HTML-window action does.
+struct ShowAnotherWindow : TVRAction {
+  THtmlWindowHost* host;
+  THtmlWindowRequest request;
+  void ExecuteAction() override { host->ShowHtmlWindow(request); }
+};
+}  // namespace
+
+// A link's group that opens another HTML window replaces the window once the link's
+// handler has returned; each window keeps its own mouse hook.
+TEST_F(HtmlWindowTest, AWindowOpenedFromALinkReplacesTheWindowAfterTheHandler) {
+  auto next = std::make_unique<ShowAnotherWindow>();
+  next->host = &host;
+  next->request = Request();
+  next->request.Header = "Second window";
+  list.Find("Restart")->Add(std::move(next));
+  host.ShowHtmlWindow(Request());
+  THtmlWindow* first = host.HtmlWindow();
+  HWND firstWindow = first->Handle();
+  HHOOK firstHook = MouseHookHandle;
+  ASSERT_NE(firstHook, nullptr);
+  ClickLinkAt(firstWindow, GetDlgItem(firstWindow, IDC_HTML_PAGE),
+              static_cast<LONG>(first->TextView()->Page().Links[0].Start));
+  EXPECT_EQ(runs, 1);
+  for (int i = 0; i < 100 && IsWindow(firstWindow); ++i) Pump(20);
+  EXPECT_FALSE(IsWindow(firstWindow));
+  THtmlWindow* second = host.HtmlWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Header(), "Second window");
+  EXPECT_NE(MouseHookHandle, nullptr) << "the second window's hook must stay installed";
+  EXPECT_EQ(MouseHookHandle, second->Hook());
+  HWND secondWindow = second->Handle();
+  SendMessageW(secondWindow, WM_CLOSE, 0, 0);
+  Pump(50);
+  EXPECT_EQ(host.HtmlWindow(), nullptr);
+  EXPECT_EQ(MouseHookHandle, nullptr);
+}
+
+// "action:" links run a group only from the page the HTML action opened; pages on other
+// computers are not opened, neither as the action's page nor through a link.
+TEST_F(HtmlWindowTest, GroupsRunOnlyFromTheActionPageAndNetworkPagesAreNotOpened) {
+  THtmlWindowRequest r = Request();
+  r.Src = Utf16ToAnsi(Fixture("htmlwindow/linked.html"));
+  std::vector<std::wstring> opened;
+  ui::SetLinkOpener([&](HWND, const std::wstring& l) {
+    opened.push_back(l);
+    return true;
+  });
+  host.ShowHtmlWindow(r);
+  THtmlWindow* w = host.HtmlWindow();
+  HWND h = w->Handle();
+  HWND view = GetDlgItem(h, IDC_HTML_PAGE);
+  ASSERT_EQ(w->TextView()->Page().Links.size(), 3u);
+  EXPECT_TRUE(w->OnActionPage());
+  // The link to a page on another computer: refused, the page stays.
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
+  EXPECT_EQ(w->TextView()->Page().Title, u"Start page");
+  EXPECT_TRUE(w->OnActionPage());
+  // From the action's page a group runs.
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[2].Start));
+  EXPECT_EQ(runs, 1);
+  // Followed to the second page: its "action:" link runs nothing, its "close:" closes.
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[0].Start));
+  ASSERT_EQ(w->TextView()->Page().Title, u"Second page");
+  EXPECT_FALSE(w->OnActionPage());
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[0].Start));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(errors.empty());
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
+  Pump(100);
+  EXPECT_FALSE(IsWindow(h));
+
+  // A UNC page given to the action is not opened.
+  THtmlWindowRequest unc = Request();
+  unc.Src = "\\\\fileserver\\share\\page.html";
+  host.ShowHtmlWindow(unc);
+  EXPECT_TRUE(host.HtmlWindow()->TextView()->Page().Links.empty());
+  EXPECT_EQ(host.HtmlWindow()->TextView()->Page().Text.find(u"fileserver"), std::u16string::npos);
+  ui::SetLinkOpener({});
+  EXPECT_TRUE(opened.empty());
 }
 
 // ---- The prompt dialog -------------------------------------------------------------------
@@ -398,4 +502,20 @@ TEST_F(PromptDialogTest, ABadLookFieldFailsBeforeTheDialogShows) {
   std::u16string value;
   EXPECT_THROW(dialog.ShowPromptDialog(u"Ask", u"Name", u"Default", value), EConvertError);
   EXPECT_EQ(reloads, 0);
+}
+
+// A dialog that cannot be created (here: its owner is no window) is an error the user
+// sees, not a Cancel that reloads the configuration.
+TEST_F(PromptDialogTest, ADialogThatCannotBeCreatedIsAnErrorNotACancel) {
+  WriteIni(kPromptIni);
+  dialog.SetOwner(reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7FFF0001)));
+  std::u16string value = u"keep";
+  try {
+    dialog.ShowPromptDialog(u"Ask", u"Name", u"Default", value);
+    ADD_FAILURE() << "no error";
+  } catch (const vr::EOSError& e) {
+    EXPECT_EQ(e.Message().rfind(u"The prompt dialog could not be created: ", 0), 0u);
+  }
+  EXPECT_EQ(reloads, 0);
+  EXPECT_EQ(value, u"keep");
 }

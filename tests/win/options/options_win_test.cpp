@@ -305,3 +305,36 @@ TEST(WinOptionsUpdate, ChangeLogWindowOkAndCancel) {
     EXPECT_GE(ok.top, 414 - 41);
   }
 }
+
+namespace {
+// The colour the window's background is painted with, printed into a memory bitmap.
+COLORREF PrintedBackground(HWND h) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 40);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 40, 40};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SendMessageW(h, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+  const COLORREF c = GetPixel(mem, 2, 2);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+}  // namespace
+
+// A first dialog that has gone must not take the background of the next one with it.
+TEST(WinOptionsNetwork, ALaterInterfaceDialogStillPaintsItsMoneyGreen) {
+  {
+    WinIntfDialog first([] { return std::make_unique<TwoAdapters>(); }, std::make_unique<QuietClipboard>());
+    first.Show(0);
+    ASSERT_NE(first.Handle(), nullptr);
+    EXPECT_EQ(PrintedBackground(static_cast<HWND>(first.Handle())), RGB(0xC0, 0xDC, 0xC0));
+  }
+  WinIntfDialog second([] { return std::make_unique<TwoAdapters>(); }, std::make_unique<QuietClipboard>());
+  second.Show(0);
+  ASSERT_NE(second.Handle(), nullptr);
+  EXPECT_EQ(PrintedBackground(static_cast<HWND>(second.Handle())), RGB(0xC0, 0xDC, 0xC0));
+}

@@ -1,3 +1,4 @@
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -129,4 +130,31 @@ TEST(WinShell, UnreachableExternalAddressServiceAnswersQuickly) {
   EXPECT_EQ(GetExternalIp(http, u"127.0.0.1", 1), kServiceIpNotAvailable);
   EXPECT_LT(GetTickCount64() - start, 4000u);
   (void)sw::IsInternetConnected();
+}
+
+// A quit asked for while an update check waits for the host is kept for the program's
+// loop (the wait ends early), as the service waits keep it.
+TEST(WinShell, AQuitDuringAnHttpWaitEndsTheWaitAndIsKept) {
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  // A host that takes the connection and never answers.
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  int len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const uint16_t port = ntohs(addr.sin_port);
+
+  sw::WinInetHttpClient http(20000, u"Vantorel");
+  PostQuitMessage(9);  // the program is asked to end while the page is fetched
+  const HttpResponse r = http.Get(u"127.0.0.1", port, u"/webupdatesq.html", u"", u"", false);
+  EXPECT_FALSE(r.ok);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was lost";
+  EXPECT_EQ(msg.wParam, 9u);
+  closesocket(listener);
+  WSACleanup();
 }

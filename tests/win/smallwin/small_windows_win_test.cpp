@@ -15,8 +15,11 @@
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
-#include "shell/win/small_windows_win.hpp"
+#include "shell/win/message_items_win.hpp"
 #include "shell/win/splash_win.hpp"
+#include "platform/win/ui/dpi.hpp"
+#include "platform/win/ui/links.hpp"
+#include "win/ui/window_shots.hpp"
 
 using namespace vr;
 using namespace vr::shell;
@@ -32,30 +35,11 @@ void Pump() {
   }
 }
 
-// The whole screen as a 24-bit BMP in VR_SHOT_DIR (nothing when it is not set).
-void Shot(const char* name) {
-  char dir[MAX_PATH];
-  if (!GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) return;
-  HDC screen = GetDC(nullptr);
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  BITMAPINFOHEADER bi{sizeof bi, w, h, 1, 24, BI_RGB};
-  const int stride = ((w * 3 + 3) / 4) * 4;
-  std::string pixels(static_cast<size_t>(stride) * h, '\0');
-  GetDIBits(mem, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi + pixels.size()), 0, 0, sizeof fh + sizeof bi};
-  std::ofstream f(std::string(dir) + "\\" + name + ".bmp", std::ios::binary);
-  f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-  f.write(reinterpret_cast<const char*>(&bi), sizeof bi);
-  f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-}
+// Pictures of the windows (VR_SHOT_DIR): name-<dpi>.bmp.
+void Shot(HWND window, const char* name) { vr::testing::ShotWindow(window, name); }
+
+// Design pixels at the display's DPI.
+int Px(int designPixels) { return ui::Scale(designPixels, ui::SystemDpi()); }
 
 SIZE WindowSize(HWND h) {
   RECT r;
@@ -109,7 +93,7 @@ TEST_F(SplashTest, NormalStartShowsTextsStatusRowAndUpdatePanelThenHolds) {
   EXPECT_TRUE(IsWindowVisible(splash.Handle()));
   LONG ex = GetWindowLongW(splash.Handle(), GWL_EXSTYLE);
   EXPECT_TRUE(ex & WS_EX_TOPMOST);
-  Shot("splash_start");
+  Shot(splash.Handle(), "splash_start");
 
   TSplashScreen::CloseContext ctx;
   ctx.iniPath = ini;
@@ -126,9 +110,9 @@ TEST_F(SplashTest, NormalStartShowsTextsStatusRowAndUpdatePanelThenHolds) {
     Pump();
   };
   // The picture is taken from another thread while the GUI thread holds.
-  std::thread shooter([] {
+  std::thread shooter([&splash] {
     Sleep(2000);
-    Shot("splash_closed");
+    Shot(splash.Handle(), "splash_closed");
   });
   const auto t0 = std::chrono::steady_clock::now();
   splash.Close(ctx);
@@ -179,11 +163,11 @@ TEST(WaitWindow, ShowsTheWaitTextOnTopAndHides) {
   EXPECT_FALSE(GetWindowLongW(wait.Handle(), GWL_STYLE) & WS_SYSMENU);
   RECT c;
   GetClientRect(wait.Handle(), &c);
-  EXPECT_EQ(c.right, 288);
-  EXPECT_EQ(c.bottom, 96);
+  EXPECT_EQ(c.right, Px(288));
+  EXPECT_EQ(c.bottom, Px(96));
   EXPECT_EQ(wait.Text(), u"Restarting the services...");
   Pump();
-  Shot("wait_window");
+  Shot(wait.Handle(), "wait_window");
   wait.Hide();
   EXPECT_FALSE(IsWindowVisible(wait.Handle()));
 }
@@ -216,9 +200,13 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   EXPECT_EQ(e.mode, u"FLASH");
   ASSERT_TRUE(IsWindowVisible(flash.Handle()));
   const MessageItemPlan plan = PlanMessageItem(e, TahomaMeasure());
-  EXPECT_EQ(WindowSize(flash.Handle()).cx, plan.windowWidth);
-  EXPECT_EQ(WindowSize(flash.Handle()).cy, plan.windowHeight);
-  EXPECT_EQ(WindowSize(flash.RichEdit()).cx, plan.richWidth);
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, Px(plan.windowWidth));
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, Px(plan.windowHeight));
+  EXPECT_EQ(WindowSize(flash.RichEdit()).cx, Px(plan.richWidth));
+  // The text's lines fit beside each other at any scale: the window grows with the text.
+  RECT client{};
+  GetClientRect(flash.Handle(), &client);
+  EXPECT_GE(client.right, Px(plan.richWidth) - Px(11));
   EXPECT_EQ(RichText(flash.RichEdit()), u"First line\r\nA much longer second line, with a comma\r\nwww.example.org");
   EXPECT_EQ(flash.Picture(), 1);
   EXPECT_FALSE(flash.WordWrap());
@@ -227,7 +215,7 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   GetWindowTextW(flash.Handle(), caption, 64);
   EXPECT_EQ(vr::win::U(caption), u"Message header");
   Pump();
-  Shot("message_flash");
+  Shot(flash.Handle(), "message_flash");
 
   // RTF: word wrap on, and it stays on for the next FLASH message.
   const std::u16string rtf = TempPath(u"vr_msg_" + AnsiToUtf16(std::to_string(GetCurrentProcessId())) + u".rtf");
@@ -240,12 +228,12 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   r.widthChange = -100;
   items.MessageItem(r, warn);
   EXPECT_TRUE(flash.WordWrap());
-  EXPECT_EQ(WindowSize(flash.Handle()).cx, 659);
-  EXPECT_EQ(WindowSize(flash.Handle()).cy, 740);
+  EXPECT_EQ(WindowSize(flash.Handle()).cx, Px(659));
+  EXPECT_EQ(WindowSize(flash.Handle()).cy, Px(740));
   EXPECT_NE(RichText(flash.RichEdit()).find(u"Bold title"), std::u16string::npos);
   EXPECT_EQ(items.LastFileName(), rtf);
   Pump();
-  Shot("message_rtf");
+  Shot(flash.Handle(), "message_rtf");
   auto again = Entry(u"FLASH", u"short");
   again.picture = 7;
   items.MessageItem(again, warn);
@@ -268,12 +256,50 @@ TEST(MessageItems, PdfWindowShowsTheDocumentName) {
   ASSERT_TRUE(IsWindowVisible(pdf.Handle()));
   EXPECT_EQ(pdf.FileName(), u"C:\\docs\\manual.pdf");
   EXPECT_EQ(pdf.DisplayMode(), 2);
-  EXPECT_EQ(WindowSize(pdf.Handle()).cx, 1007);
+  EXPECT_EQ(WindowSize(pdf.Handle()).cx, Px(1007));
   wchar_t caption[64];
   GetWindowTextW(pdf.Handle(), caption, 64);
   EXPECT_EQ(vr::win::U(caption), u"PDF Viewer");
   Pump();
-  Shot("pdf_window");
+  Shot(pdf.Handle(), "pdf_window");
+}
+
+// Links in the message window open only through the program's link policy: web and mail
+// addresses, never a file or a program that a message text names.
+TEST(MessageItems, FlashLinksOpenOnlyWebAndMailAddresses) {
+  TMessageItems items(GetModuleHandleW(nullptr));
+  auto e = Entry(u"FLASH", u"Site: https://example.org/ #13Run: file:///C:/windows/system32/calc.exe#13"
+                           u"Mail: mailto:admin@example.org#13Web: www.example.org");
+  items.MessageItem(e, nullptr);
+  HWND rich = items.FlashWindow().RichEdit();
+  // Character positions of the control count a line break as one character.
+  std::u16string text = RichText(rich);
+  for (size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) text.erase(at + 1, 1);
+  std::vector<std::wstring> opened;
+  ui::SetLinkOpener([&](HWND, const std::wstring& link) {
+    opened.push_back(link);
+    return true;
+  });
+  auto click = [&](std::u16string_view link) {
+    const size_t at = text.find(link);
+    ASSERT_NE(at, std::u16string::npos);
+    ENLINK n{};
+    n.nmhdr.hwndFrom = rich;
+    n.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(rich));
+    n.nmhdr.code = EN_LINK;
+    n.msg = WM_LBUTTONUP;
+    n.chrg = {static_cast<LONG>(at), static_cast<LONG>(at + link.size())};
+    SendMessageW(items.FlashWindow().Handle(), WM_NOTIFY, n.nmhdr.idFrom, reinterpret_cast<LPARAM>(&n));
+  };
+  click(u"https://example.org/");
+  click(u"file:///C:/windows/system32/calc.exe");
+  click(u"mailto:admin@example.org");
+  click(u"www.example.org");
+  ui::SetLinkOpener({});
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], L"https://example.org/");
+  EXPECT_EQ(opened[1], L"mailto:admin@example.org");
+  EXPECT_EQ(opened[2], L"http://www.example.org");
 }
 
 }  // namespace

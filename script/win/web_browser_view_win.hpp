@@ -1,0 +1,45 @@
+// The HTML window's page view where the system has a web browser engine: the browser
+// control hosted through AtlAxWin, its navigations, title changes and finished
+// documents reported through IHtmlBrowser.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+#include "script/html_window.hpp"
+
+struct IWebBrowser2;
+struct IConnectionPoint;
+
+namespace vr::script::win {
+
+class TWebBrowserView : public IHtmlBrowser, private IDispatch {
+ public:
+  // Throws EOSError when the control cannot be created.
+  TWebBrowserView(HWND parent, int id, bool scrollbars);
+  ~TWebBrowserView() override;
+  void Navigate(const std::u16string& address) override;
+  HWND Handle() const { return host_; }
+
+ private:
+  // IUnknown and IDispatch of the event sink (owned by the view: no reference counting).
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                   UINT*) override;
+  void HideScrollbars();
+
+  HWND host_ = nullptr;
+  IWebBrowser2* browser_ = nullptr;
+  IConnectionPoint* events_ = nullptr;
+  DWORD cookie_ = 0;
+  bool scrollbars_ = true;
+};
+
+}  // namespace vr::script::win
