@@ -44,33 +44,25 @@ AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs) {
 }
 
 WinInternetProbe::WinInternetProbe() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {
-  static bool registered = false;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kProbeClass;
-    RegisterClassW(&wc);
-    registered = true;
-  }
-  window_ = CreateWindowExW(0, kProbeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-  if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // A message-only window of the creating thread receives the worker's result.
+  Spec spec;
+  spec.className = kProbeClass;
+  spec.style = 0;
+  spec.parent = HWND_MESSAGE;
+  spec.centre = false;
+  Create(spec);
 }
 
 WinInternetProbe::~WinInternetProbe() {
   ++*generation_;  // a result still on its way is dropped
-  if (window_) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  Destroy();
 }
 
 void WinInternetProbe::Start(const std::u16string& host, uint32_t timeoutMs) {
-  if (!window_) return;
+  HWND target = Handle();
+  if (!target) return;
   running_ = true;
   unsigned mine = ++*generation_;
-  HWND target = window_;
   auto generation = generation_;
   // The worker owns copies of what it uses; it posts its result and ends.
   std::thread([host, timeoutMs, target, mine, generation] {
@@ -79,19 +71,18 @@ void WinInternetProbe::Start(const std::u16string& host, uint32_t timeoutMs) {
   }).detach();
 }
 
-LRESULT CALLBACK WinInternetProbe::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT WinInternetProbe::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_VR_PROBE_RESULT) {
-    auto* self = reinterpret_cast<WinInternetProbe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && static_cast<unsigned>(lp) == self->generation_->load()) {
+    if (static_cast<unsigned>(lp) == generation_->load()) {
       auto status = static_cast<AliveStatus>(wp);
       // The result handler: the IPv4 status; IPv6 is not tested. Then the probe stops.
       ApplyAliveResult(status, AliveStatus::NotTested);
-      self->running_ = false;
-      if (self->onResult) self->onResult(status);
+      running_ = false;
+      if (onResult) onResult(status);
     }
     return 0;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return Window::HandleMessage(msg, wp, lp);
 }
 
 }  // namespace vr::options::win

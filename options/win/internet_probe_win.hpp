@@ -13,6 +13,7 @@
 #include <string>
 
 #include "options/internet_probe.hpp"
+#include "platform/win/ui/window.hpp"
 
 namespace vr::options::win {
 
@@ -20,7 +21,7 @@ namespace vr::options::win {
 // timeoutMs, Offline otherwise (also when the host cannot be resolved).
 AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs);
 
-class WinInternetProbe {
+class WinInternetProbe : private ui::Window {
  public:
   // Must be created and destroyed on the GUI thread.
   WinInternetProbe();
@@ -36,8 +37,7 @@ class WinInternetProbe {
   bool Running() const { return running_; }
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HWND window_ = nullptr;
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
   std::shared_ptr<std::atomic<unsigned>> generation_;
   bool running_ = false;
 };

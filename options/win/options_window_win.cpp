@@ -28,6 +28,12 @@
 #include "options/win/registry_editor_win.hpp"
 #include "options/win/registry_tree_win.hpp"
 #include "platform/strings.hpp"
+#include "platform/win/ui/colors.hpp"
+#include "platform/win/ui/controls.hpp"
+#include "platform/win/ui/fonts.hpp"
+#include "platform/win/ui/links.hpp"
+#include "platform/win/ui/message_box.hpp"
+#include "platform/win/ui/window.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/program_start.hpp"
 #include "shell/settings_store.hpp"
@@ -51,7 +57,10 @@ constexpr UINT_PTR kTrafficTimer = 1;     // the adapter list's traffic cells, e
 constexpr UINT_PTR kNetworkPollTimer = 2;  // compares snapshots where no change event comes
 constexpr UINT kTrafficMs = 1000;
 constexpr UINT kNetworkPollMs = 5000;
-constexpr UINT WM_VR_NETWORK_CHANGED = WM_APP + 40;
+
+ui::FontSpec NormalFont() { return ui::PointFont(L"Tahoma", 8); }
+ui::FontSpec BoldFont() { return ui::PointFont(L"Tahoma", 8, true); }
+ui::FontSpec ProverbFont() { return ui::PointFont(L"Tahoma", 9, true); }
 
 COLORREF Rgb(int32_t c) {
   if (c < 0) return GetSysColor(c & 0xFF);
@@ -126,7 +135,7 @@ class MessagePanel {
                             WS_POPUP | WS_BORDER | SS_CENTER | SS_CENTERIMAGE, (wa.left + wa.right - w) / 2,
                             (wa.top + wa.bottom - h) / 2, w, h, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) return;
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::MessageFont(static_cast<UINT>(dpi))), TRUE);
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd_);
   }
@@ -146,19 +155,73 @@ void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory) { ChildSh
 
 // ---- the window ------------------------------------------------------------------------
 
-class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
+class OptionsWindow;
+
+// A tab's page: a child window in the tab's colour; what its controls report goes to the
+// options window.
+class OptionsSheet : public ui::Window {
+ public:
+  OptionsSheet(OptionsWindow& owner, int index, COLORREF colour) : owner_(owner), index_(index), colour_(colour) {}
+  bool Open(HWND parent) {
+    Spec s;
+    s.className = kSheetClass;
+    s.style = WS_CHILD | WS_CLIPCHILDREN;
+    s.exStyle = WS_EX_CONTROLPARENT;
+    s.parent = parent;
+    s.id = index_;
+    s.centre = false;
+    return Create(s);
+  }
+  COLORREF Colour() const { return colour_; }
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_ERASEBKGND || msg == WM_PRINTCLIENT) {
+      // Themed group boxes and buttons paint their background from the parent's.
+      RECT rc;
+      GetClientRect(hwnd_, &rc);
+      FillRect(reinterpret_cast<HDC>(wp), &rc, ui::SolidBrush(colour_));
+      return msg == WM_ERASEBKGND ? 1 : 0;
+    }
+    return Window::HandleMessage(msg, wp, lp);
+  }
+  bool OnCommand(int id, int code, HWND control) override;
+  bool OnNotify(const NMHDR& header, LRESULT& result) override;
+  HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
+ private:
+  OptionsWindow& owner_;
+  int index_;
+  COLORREF colour_;
+};
+
+class OptionsWindow : public ui::Window, public IUpdateTabView, public IAutostartWindow {
  public:
   OptionsWindow(HINSTANCE instance, OptionsWindowHost& host);
   ~OptionsWindow() override;
-  bool Create();
-  HWND Handle() const { return hwnd_; }
+  bool Open();
   bool Closed() const { return closed_; }
+
+  // What the sheets hand on.
+  void SheetCommand(int id, int code);
+  bool SheetNotify(const NMHDR& n, LRESULT& result);
+  HBRUSH SheetCtlColor(const OptionsSheet& sheet, HDC dc, HWND control);
+
+ protected:
+  void OnInit() override { FormCreate(); }
+  bool OnNotify(const NMHDR& header, LRESULT& result) override;
+  void OnSize(int width, int height) override;
+  void OnTimer(UINT_PTR id) override;
+  bool OnClose() override {
+    FormClose();
+    return true;  // hidden; the next Options command makes a new window
+  }
 
  private:
   // Layout helpers, in pixels at 96 dots per inch on the current sheet.
-  int S(int v) const { return MulDiv(v, dpi_, 96); }
+  int S(int v) const { return Scale(v); }
   HWND Add(const wchar_t* cls, std::u16string_view text, DWORD style, int x, int y, int w, int h, int id = 0,
-           DWORD exStyle = 0);
+           DWORD exStyle = 0, const ui::FontSpec& font = NormalFont());
   HWND Label(std::u16string_view text, int x, int y, int w, int h = 16, DWORD extra = 0);
   HWND Group(std::u16string_view text, int x, int y, int w, int h);
   HWND Button(std::u16string_view text, int x, int y, int w, int h, std::function<void()> onClick);
@@ -189,12 +252,6 @@ class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
   void SelectTab(int index);
   void LayoutSheets();
 
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool sheet);
-  LRESULT OnCtlColor(HWND sheet, HDC dc, HWND control);
-  void OnCommand(int id, int code);
-  bool OnNotify(NMHDR* n, LRESULT& result);
 
   // Control values <-> the look presenter.
   void ControlsToLook();
@@ -214,7 +271,9 @@ class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
   void CopyExternalIp();
 
   // IUpdateTabView
-  void ShowMessageWindow(const std::u16string& caption) override { messagePanel_.Show(hwnd_, dpi_, caption); }
+  void ShowMessageWindow(const std::u16string& caption) override {
+    messagePanel_.Show(hwnd_, static_cast<int>(Dpi()), caption);
+  }
   void CloseMessageWindow() override { messagePanel_.Close(); }
   void SetLabel(UpdateLabel label, const std::u16string& text) override;
   void SetYourVersionColour(uint32_t colour) override;
@@ -234,7 +293,12 @@ class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
   void SetQuietChecked(bool checked) override;
 
   int Box(const std::u16string& text, UINT flags) {
-    return MessageBoxW(hwnd_, W(text).c_str(), L"Vantorel", flags);
+    ui::MessageKind kind = ui::MessageKind::Plain;
+    if (flags & MB_ICONERROR) kind = ui::MessageKind::Error;
+    else if ((flags & MB_ICONWARNING) == MB_ICONWARNING) kind = ui::MessageKind::Warning;
+    else if ((flags & MB_ICONQUESTION) == MB_ICONQUESTION) kind = ui::MessageKind::Confirmation;
+    else if (flags & MB_ICONINFORMATION) kind = ui::MessageKind::Information;
+    return ui::ShowMessage(hwnd_, text, kind, flags & MB_TYPEMASK);
   }
 
   HINSTANCE instance_;
@@ -247,15 +311,12 @@ class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
   std::u16string progDir_;
   std::u16string baseName_;
 
-  HWND hwnd_ = nullptr;
   HWND tab_ = nullptr;
   HWND sheet_ = nullptr;  // the sheet being built
+  std::array<std::unique_ptr<OptionsSheet>, kOptionsTabCount> sheetWindows_;
   std::array<HWND, kOptionsTabCount> sheets_{};
   std::array<HWND, kOptionsTabCount> childSheets_{};
-  std::array<HBRUSH, kOptionsTabCount> sheetBrushes_{};
   HIMAGELIST images_ = nullptr;
-  HFONT font_ = nullptr, boldFont_ = nullptr, memoFont_ = nullptr;
-  int dpi_ = 96;
   int nextId_ = 1000;
   bool closed_ = false;
 
@@ -267,7 +328,6 @@ class OptionsWindow : public IUpdateTabView, public IAutostartWindow {
   std::map<int, const ColourPanel*> colourPanels_;
   std::map<int, FontSlot> fontPanels_;
   std::map<int, COLORREF> panelColours_;
-  std::map<HWND, HBRUSH> panelBrushes_;
 
   // The first tab.
   std::unique_ptr<WinNetworkConfiguration> nc_;
@@ -313,24 +373,15 @@ OptionsWindow::~OptionsWindow() {
   notifier_.reset();
   adapters_.reset();
   intfDialog_.reset();
-  if (hwnd_) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
-  }
-  for (HBRUSH b : sheetBrushes_)
-    if (b) DeleteObject(b);
-  for (auto& [h, b] : panelBrushes_)
-    if (b) DeleteObject(b);
+  Destroy();
   if (images_) ImageList_Destroy(images_);
-  for (HFONT f : {font_, boldFont_, memoFont_})
-    if (f) DeleteObject(f);
 }
 
 HWND OptionsWindow::Add(const wchar_t* cls, std::u16string_view text, DWORD style, int x, int y, int w, int h, int id,
-                        DWORD exStyle) {
+                        DWORD exStyle, const ui::FontSpec& font) {
   HWND c = CreateWindowExW(exStyle, cls, Caption(text).c_str(), WS_CHILD | WS_VISIBLE | style, S(x), S(y), S(w), S(h),
                            sheet_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  if (c) SetControlFont(c, font);
   return c;
 }
 
@@ -387,7 +438,7 @@ HWND OptionsWindow::Spin(const std::u16string& valueName, int x, int y, int w, i
 }
 
 HWND OptionsWindow::RichText(int x, int y, int w, int h) {
-  HWND r = Add(MSFTEDIT_CLASS, u"", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL, x, y, w, h, NewId(),
+  HWND r = Add(ui::RichEdit::ClassName(), u"", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL, x, y, w, h, NewId(),
                WS_EX_CLIENTEDGE);
   if (!r) r = Add(L"EDIT", u"", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL, x, y, w, h, NewId(),
                   WS_EX_CLIENTEDGE);
@@ -398,54 +449,23 @@ HWND OptionsWindow::RichText(int x, int y, int w, int h) {
 
 // ---- creation ---------------------------------------------------------------------------
 
-bool OptionsWindow::Create() {
-  static bool registered = false;
-  if (!registered) {
+bool OptionsWindow::Open() {
+  static bool loaded = false;
+  if (!loaded) {
     LoadLibraryW(L"msftedit.dll");
-    INITCOMMONCONTROLSEX icc{};
-    icc.dwSize = sizeof icc;
-    icc.dwICC = ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
-    InitCommonControlsEx(&icc);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kOptionsWindowClass;
-    wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    RegisterClassExW(&wc);
-    WNDCLASSEXW sc{};
-    sc.cbSize = sizeof sc;
-    sc.lpfnWndProc = SheetProc;
-    sc.hInstance = instance_;
-    sc.hCursor = wc.hCursor;
-    sc.lpszClassName = kSheetClass;
-    RegisterClassExW(&sc);
-    registered = true;
+    ui::LoadCommonControls();
+    loaded = true;
   }
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
-
-  auto makeFont = [&](int points, int weight, const wchar_t* face) {
-    return CreateFontW(-MulDiv(points, dpi_, 72), 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
-                       0, face);
-  };
-  font_ = makeFont(8, FW_NORMAL, L"Tahoma");
-  boldFont_ = makeFont(8, FW_BOLD, L"Tahoma");
-  memoFont_ = makeFont(9, FW_BOLD, L"Tahoma");
-
   // Stay on top until it is first shown; dialog border.
-  RECT r{0, 0, S(kOptionsClientWidth), S(kOptionsClientHeight)};
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
-  AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME | WS_EX_TOPMOST);
-  hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, kOptionsWindowClass, L"Vantorel",
-                          style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                          instance_, this);
-  if (!hwnd_) return false;
-  FormCreate();
+  Spec spec;
+  spec.className = kOptionsWindowClass;
+  spec.title = u"Vantorel";
+  spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
+  spec.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  spec.clientWidth = kOptionsClientWidth;
+  spec.clientHeight = kOptionsClientHeight;
+  spec.centre = true;
+  if (!Create(spec)) return false;
   FormShow();
   return true;
 }
@@ -458,7 +478,7 @@ void OptionsWindow::FormCreate() {
                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_BUTTONS | TCS_MULTILINE | TCS_FIXEDWIDTH |
                              TCS_RAGGEDRIGHT | TCS_FLATBUTTONS,
                          S(4), S(5), client.right - S(4), client.bottom - S(5), hwnd_, nullptr, instance_, nullptr);
-  SendMessageW(tab_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+  SetControlFont(tab_, BoldFont());
   int icon = S(16);
   images_ = ImageList_Create(icon, icon, ILC_COLOR32 | ILC_MASK, kOptionsTabCount, 0);
   const auto& tabs = OptionsTabs();
@@ -480,12 +500,10 @@ void OptionsWindow::FormCreate() {
   // The sheets, each in its tab's colour.
   for (int i = 0; i < kOptionsTabCount; ++i) {
     const auto& t = tabs[static_cast<size_t>(i)];
-    sheetBrushes_[static_cast<size_t>(i)] =
-        CreateSolidBrush(t.colour ? Rgb(static_cast<int32_t>(*t.colour)) : GetSysColor(COLOR_BTNFACE));
-    sheets_[static_cast<size_t>(i)] =
-        CreateWindowExW(WS_EX_CONTROLPARENT, kSheetClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, hwnd_,
-                        nullptr, instance_, this);
-    SetWindowLongPtrW(sheets_[static_cast<size_t>(i)], GWLP_ID, i);
+    auto sheet = std::make_unique<OptionsSheet>(
+        *this, i, t.colour ? Rgb(static_cast<int32_t>(*t.colour)) : GetSysColor(COLOR_BTNFACE));
+    if (sheet->Open(hwnd_)) sheets_[static_cast<size_t>(i)] = sheet->Handle();
+    sheetWindows_[static_cast<size_t>(i)] = std::move(sheet);
   }
   LayoutSheets();
 
@@ -667,25 +685,27 @@ void OptionsWindow::BuildVantorelTab() {
   Label(version, 10, 230, 600, 18);
   Label(host_.windowsVersionText, 10, 252, 800, 18);
   HWND fun = Label(Proverbs()[static_cast<size_t>(ProverbIndex)] + u" ", 10, 280, 800, 20);
-  SendMessageW(fun, WM_SETFONT, reinterpret_cast<WPARAM>(memoFont_), FALSE);
+  SetControlFont(fun, ProverbFont());
 }
 
 void OptionsWindow::BuildWhatsNewTab() {
   HWND h = Label(u"What's New", 10, 8, 300, 18);
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+  SetControlFont(h, BoldFont());
   RECT rc;
   GetClientRect(sheet_, &rc);
-  HWND r = RichText(10, 30, MulDiv(rc.right, 96, dpi_) - 20, MulDiv(rc.bottom, 96, dpi_) - 40);
+  HWND r = RichText(10, 30, MulDiv(rc.right, 96, static_cast<int>(Dpi())) - 20,
+                    MulDiv(rc.bottom, 96, static_cast<int>(Dpi())) - 40);
   shell::win::WinFilePort files;
   SetWindowTextW(r, W(LoadChangeLog(files, progDir_)).c_str());
 }
 
 void OptionsWindow::BuildLicenceTab() {
   HWND h = Label(u"Licences:", 10, 8, 300, 18);
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+  SetControlFont(h, BoldFont());
   RECT rc;
   GetClientRect(sheet_, &rc);
-  HWND r = RichText(10, 30, MulDiv(rc.right, 96, dpi_) - 20, MulDiv(rc.bottom, 96, dpi_) - 40);
+  HWND r = RichText(10, 30, MulDiv(rc.right, 96, static_cast<int>(Dpi())) - 20,
+                    MulDiv(rc.bottom, 96, static_cast<int>(Dpi())) - 40);
   SetWindowTextW(r, W(kLicenceText).c_str());
   SendMessageW(r, EM_SETSEL, 0, 0);
 }
@@ -730,7 +750,8 @@ void OptionsWindow::BuildUpdateTab() {
 void OptionsWindow::BuildAppsTab() {
   RECT rc;
   GetClientRect(sheet_, &rc);
-  HWND r = RichText(10, 10, MulDiv(rc.right, 96, dpi_) - 20, MulDiv(rc.bottom, 96, dpi_) - 20);
+  HWND r = RichText(10, 10, MulDiv(rc.right, 96, static_cast<int>(Dpi())) - 20,
+                    MulDiv(rc.bottom, 96, static_cast<int>(Dpi())) - 20);
   // SwitchAboutBox(ShowingCustom), ShowingCustom being False after creation.
   std::vector<std::u16string> lines;
   try {
@@ -1242,34 +1263,24 @@ void OptionsWindow::SetProgress(int64_t max, int64_t position) {
 // ---- autostart window --------------------------------------------------------------------
 
 ReplaceAnswer OptionsWindow::AskReplaceOldTask() {
-  TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Create"}, {IDNO, L"Keep"}};
-  std::wstring text = W(kReplaceOldTaskText);
-  TASKDIALOGCONFIG c{};
-    c.cbSize = sizeof c;
-  c.hwndParent = hwnd_;
-  c.pszWindowTitle = L"Scheduler";
-  c.pszMainInstruction = L"Information";
-  c.pszContent = text.c_str();
-  c.pszMainIcon = TD_WARNING_ICON;
-  c.pButtons = buttons;
-  c.cButtons = 2;
-  int pressed = 0;
-  if (TaskDialogIndirect(&c, &pressed, nullptr, nullptr) != S_OK) return ReplaceAnswer::Other;
+  ui::TaskDialogSpec spec;
+  spec.caption = u"Scheduler";
+  spec.instruction = u"Information";
+  spec.content = std::u16string(kReplaceOldTaskText);
+  spec.kind = ui::MessageKind::Warning;
+  spec.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
+  int pressed = ui::ShowTaskDialog(hwnd_, spec).button;
   return pressed == IDYES ? ReplaceAnswer::Create : pressed == IDNO ? ReplaceAnswer::Keep : ReplaceAnswer::Other;
 }
 
 void OptionsWindow::ShowInformation(std::u16string_view text, bool warning) {
-  std::wstring t = W(text);
-  TASKDIALOGCONFIG c{};
-    c.cbSize = sizeof c;
-  c.hwndParent = hwnd_;
-  c.pszWindowTitle = L"Scheduler";
-  c.pszMainInstruction = L"Information";
-  c.pszContent = t.c_str();
-  c.pszMainIcon = warning ? TD_WARNING_ICON : TD_INFORMATION_ICON;
-  c.dwCommonButtons = TDCBF_OK_BUTTON;
-  if (TaskDialogIndirect(&c, nullptr, nullptr, nullptr) != S_OK)
-    MessageBoxW(hwnd_, t.c_str(), L"Scheduler", MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+  ui::TaskDialogSpec spec;
+  spec.caption = u"Scheduler";
+  spec.instruction = u"Information";
+  spec.content = std::u16string(text);
+  spec.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
+  spec.commonButtons = TDCBF_OK_BUTTON;
+  ui::ShowTaskDialog(hwnd_, spec);
 }
 
 void OptionsWindow::SetStartChecked(bool checked) {
@@ -1285,27 +1296,16 @@ void OptionsWindow::SetQuietChecked(bool checked) {
 
 // ---- messages ------------------------------------------------------------------------------
 
-LRESULT CALLBACK OptionsWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<OptionsWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->Handle(hwnd, msg, wp, lp, false);
+bool OptionsSheet::OnCommand(int id, int code, HWND) {
+  owner_.SheetCommand(id, code);
+  return true;
 }
 
-LRESULT CALLBACK OptionsWindow::SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<OptionsWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->Handle(hwnd, msg, wp, lp, true);
-}
+bool OptionsSheet::OnNotify(const NMHDR& header, LRESULT& result) { return owner_.SheetNotify(header, result); }
 
-LRESULT OptionsWindow::OnCtlColor(HWND sheet, HDC dc, HWND control) {
+HBRUSH OptionsSheet::OnCtlColor(UINT, HDC dc, HWND control) { return owner_.SheetCtlColor(*this, dc, control); }
+
+HBRUSH OptionsWindow::SheetCtlColor(const OptionsSheet& sheet, HDC dc, HWND control) {
   int id = GetDlgCtrlID(control);
   auto pc = panelColours_.find(id);
   if (pc != panelColours_.end() && colourPanels_.count(id)) {
@@ -1313,10 +1313,7 @@ LRESULT OptionsWindow::OnCtlColor(HWND sheet, HDC dc, HWND control) {
     SetBkColor(dc, c);
     int lum = (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10;
     SetTextColor(dc, lum < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    HBRUSH& b = panelBrushes_[control];
-    if (b) DeleteObject(b);
-    b = CreateSolidBrush(c);
-    return reinterpret_cast<LRESULT>(b);
+    return ui::SolidBrush(c);
   }
   auto fp = fontPanels_.find(id);
   if (fp != fontPanels_.end()) {
@@ -1325,21 +1322,18 @@ LRESULT OptionsWindow::OnCtlColor(HWND sheet, HDC dc, HWND control) {
   }
   if (control == yourVersionCaption_ || control == updateLabels_[UpdateLabel::YourVersion])
     SetTextColor(dc, yourVersionColour_);
-  // Read-only memo in red on the sheet.
+  // The read-only memo in red.
   if (edits_.count(u"Memo1") && control == edits_[u"Memo1"]) {
     SetTextColor(dc, RGB(255, 0, 0));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
   }
-  int index = static_cast<int>(GetWindowLongPtrW(sheet, GWLP_ID));
-  if (index < 0 || index >= kOptionsTabCount) return 0;
   SetBkMode(dc, TRANSPARENT);
-  const auto& t = OptionsTabs()[static_cast<size_t>(index)];
-  SetBkColor(dc, t.colour ? Rgb(static_cast<int32_t>(*t.colour)) : GetSysColor(COLOR_BTNFACE));
-  return reinterpret_cast<LRESULT>(sheetBrushes_[static_cast<size_t>(index)]);
+  SetBkColor(dc, sheet.Colour());
+  return ui::SolidBrush(sheet.Colour());
 }
 
-void OptionsWindow::OnCommand(int id, int code) {
+void OptionsWindow::SheetCommand(int id, int code) {
   auto cp = colourPanels_.find(id);
   if (cp != colourPanels_.end()) {
     if (code == STN_DBLCLK) PickColour(*cp->second, id);
@@ -1354,90 +1348,49 @@ void OptionsWindow::OnCommand(int id, int code) {
   if (it != commands_.end()) it->second(code);
 }
 
-bool OptionsWindow::OnNotify(NMHDR* n, LRESULT& result) {
-  if (n->hwndFrom == tab_ && n->code == TCN_SELCHANGE) {
-    SelectTab(static_cast<int>(SendMessageW(tab_, TCM_GETCURSEL, 0, 0)));
-    return true;
+bool OptionsWindow::SheetNotify(const NMHDR& n, LRESULT& result) {
+  if (adapters_) {
+    intptr_t r = 0;
+    if (adapters_->HandleNotify(&n, r)) {
+      result = r;
+      return true;
+    }
   }
-  if (adapters_ && adapters_->HandleNotify(n, result)) return true;
-  if (n->code == EN_LINK) {
-    auto* link = reinterpret_cast<ENLINK*>(n);
-    if (link->msg != WM_LBUTTONUP) return false;
-    std::wstring url(static_cast<size_t>(link->chrg.cpMax - link->chrg.cpMin) + 1, L'\0');
-    TEXTRANGEW tr{link->chrg, url.data()};
-    SendMessageW(n->hwndFrom, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
+  if (n.code == EN_LINK) {
+    const auto& link = reinterpret_cast<const ENLINK&>(n);
+    if (link.msg != WM_LBUTTONUP) return false;
+    std::wstring url(static_cast<size_t>(link.chrg.cpMax - link.chrg.cpMin) + 1, L'\0');
+    TEXTRANGEW tr{link.chrg, url.data()};
+    SendMessageW(n.hwndFrom, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
     url.resize(wcslen(url.c_str()));
-    // Only web and mail links are opened.
-    std::u16string u = AsciiLowerCase(U(url));
-    if (u.rfind(u"http://", 0) == 0 || u.rfind(u"https://", 0) == 0 || u.rfind(u"mailto:", 0) == 0)
-      ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOW);
+    ui::OpenLink(hwnd_, U(url));  // web and mail links only
     result = 1;
     return true;
   }
   return false;
 }
 
-LRESULT OptionsWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool sheet) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      if (sheet) {
-        int index = static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_ID));
-        if (index >= 0 && index < kOptionsTabCount) {
-          RECT rc;
-          GetClientRect(hwnd, &rc);
-          FillRect(reinterpret_cast<HDC>(wp), &rc, sheetBrushes_[static_cast<size_t>(index)]);
-          return 1;
-        }
-      }
-      break;
-    case WM_PRINTCLIENT:
-      // Themed group boxes and buttons paint their background from the parent's.
-      if (sheet) {
-        int index = static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_ID));
-        if (index >= 0 && index < kOptionsTabCount) {
-          RECT rc;
-          GetClientRect(hwnd, &rc);
-          FillRect(reinterpret_cast<HDC>(wp), &rc, sheetBrushes_[static_cast<size_t>(index)]);
-          return 0;
-        }
-      }
-      break;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (sheet) return OnCtlColor(hwnd, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
-      break;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wp), HIWORD(wp));
-      return 0;
-    case WM_NOTIFY: {
-      LRESULT result = 0;
-      if (OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
-      break;
-    }
-    case WM_TIMER:
-      if (!sheet && wp == kTrafficTimer && adapters_) adapters_->Tick();
-      if (!sheet && wp == kNetworkPollTimer && nc_ && adapters_) {
-        WinNetworkConfiguration fresh;
-        fresh.RefreshData();
-        if (!SameAdapterList(*nc_, fresh)) NetworkChanged();
-      }
-      return 0;
-    case WM_SIZE:
-      if (!sheet && tab_) {
-        MoveWindow(tab_, S(4), S(5), LOWORD(lp) - S(4), HIWORD(lp) - S(5), TRUE);
-        LayoutSheets();
-      }
-      break;
-    case WM_CLOSE:
-      if (!sheet) {
-        FormClose();
-        return 0;
-      }
-      break;
-    default:
-      break;
+bool OptionsWindow::OnNotify(const NMHDR& n, LRESULT& result) {
+  if (n.hwndFrom == tab_ && n.code == TCN_SELCHANGE) {
+    SelectTab(static_cast<int>(SendMessageW(tab_, TCM_GETCURSEL, 0, 0)));
+    return true;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return SheetNotify(n, result);
+}
+
+void OptionsWindow::OnTimer(UINT_PTR id) {
+  if (id == kTrafficTimer && adapters_) adapters_->Tick();
+  if (id == kNetworkPollTimer && nc_ && adapters_) {
+    WinNetworkConfiguration fresh;
+    fresh.RefreshData();
+    if (!SameAdapterList(*nc_, fresh)) NetworkChanged();
+  }
+}
+
+void OptionsWindow::OnSize(int width, int height) {
+  if (!tab_) return;
+  MoveWindow(tab_, S(4), S(5), width - S(4), height - S(5), TRUE);
+  LayoutSheets();
 }
 
 // ---- one window at a time -----------------------------------------------------------------
@@ -1455,7 +1408,7 @@ void OptionsWindows::Open() {
   if (AboutDiagOpen == 1) return;  // a second Options command does nothing
   window_.reset();                 // the closed one, if any
   window_ = std::make_unique<OptionsWindow>(instance_, host_);
-  if (!window_->Create()) {
+  if (!window_->Open()) {
     window_.reset();
     AboutDiagOpen = 0;
   }
