@@ -605,6 +605,10 @@ void OptionsWindow::FormShow() {
   if (auto p = formStorage_.ReadFormPlacement(u"Vantorel", u"TAboutDiag"); p && p->width > 0 && p->height > 0)
     size = {p->width, p->height};
   if (auto stored = ReadSelfCertWindowSize(*host_.registry, store_)) size = *stored;
+  // Never smaller than the window's design size at the current scale: a size kept at another
+  // display scale would cut the tabs' pages off.
+  size.width = std::max<int>(size.width, wr.right - wr.left);
+  size.height = std::max<int>(size.height, wr.bottom - wr.top);
   RECT wa;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
   size.width = std::min<int>(size.width, wa.right - wa.left);
@@ -892,7 +896,7 @@ void OptionsWindow::BuildCustomBarTab() {
   const auto& groups = LookRadioGroups();
   auto side = [&](bool left, int x) {
     const std::u16string L = left ? u"Left" : u"Right";
-    Group(left ? u"Left Bar" : u"Right Bar", x, 4, 410, 284);
+    Group(left ? u"Left Bar" : u"Right Bar", x, 4, 410, 296);
     checks_[L + u"BarVisible"] = Check(L + u" Bar Visible", x + 10, 22, 180, nullptr);
     Label(u"Caption", x + 200, 24, 50, 16);
     edits_[L + u"CaptionBarText"] = Add(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP, x + 250, 20, 150, 21, NewId(),
@@ -917,26 +921,26 @@ void OptionsWindow::BuildCustomBarTab() {
     radio(L + u"StyleBar", x + 10, 78, 126, 2);
     radio(L + u"BarDirection", x + 142, 78, 126, 2);
     radio(L + u"BarSide", x + 274, 78, 126, 2);
-    radio(L + u"BarAlignCaption", x + 10, 124, 192, 3);
-    Label(u"Width", x + 212, 130, 40, 16);
-    Spin(u"ReadSpinEdit" + L + u"BarWidth", x + 254, 126, 64, 10, 90, 1);
-    checks_[L + u"BarPictureVisible"] = Check(L + u" Bar Picture Visible", x + 10, 172, 190, nullptr);
-    checks_[L + u"BarPictureTransparent"] = Check(L + u" Bar Picture Transparent", x + 206, 172, 196, nullptr);
-    Label(left ? u"   Left Offset X Y" : u" Right Offset X Y", x + 10, 202, 110, 16);
-    Spin(u"ReadSpinEdit" + L + u"BarPictureOffsetX", x + 124, 198, 70, 1, 0, 1);
-    Spin(u"ReadSpinEdit" + L + u"BarPictureOffsetY", x + 200, 198, 70, 1, 0, 1);
-    Group(left ? u"Select Left Bar Picture" : u"Select Right Bar Picture", x + 10, 226, 390, 52);
-    edits_[u"Select" + L + u"PictureBarText"] = Add(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP, x + 20, 246, 330, 21,
+    radio(L + u"BarAlignCaption", x + 10, 142, 192, 3);
+    Label(u"Width", x + 212, 148, 40, 16);
+    Spin(u"ReadSpinEdit" + L + u"BarWidth", x + 254, 144, 64, 10, 90, 1);
+    checks_[L + u"BarPictureVisible"] = Check(L + u" Bar Picture Visible", x + 10, 188, 190, nullptr);
+    checks_[L + u"BarPictureTransparent"] = Check(L + u" Bar Picture Transparent", x + 206, 188, 196, nullptr);
+    Label(left ? u"   Left Offset X Y" : u" Right Offset X Y", x + 10, 214, 110, 16);
+    Spin(u"ReadSpinEdit" + L + u"BarPictureOffsetX", x + 124, 210, 70, 1, 0, 1);
+    Spin(u"ReadSpinEdit" + L + u"BarPictureOffsetY", x + 200, 210, 70, 1, 0, 1);
+    Group(left ? u"Select Left Bar Picture" : u"Select Right Bar Picture", x + 10, 236, 390, 54);
+    edits_[u"Select" + L + u"PictureBarText"] = Add(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP, x + 20, 258, 330, 21,
                                                     NewId(), WS_EX_CLIENTEDGE);
-    Button(u". . .", x + 354, 245, 38, 23, [this, left] { PickPicture(left); });
+    Button(u". . .", x + 354, 257, 38, 23, [this, left] { PickPicture(left); });
   };
   side(true, 8);
   side(false, 428);
-  Button(u"Save Custom Bar", 8, 292, 200, 28, [this] {
+  Button(u"Save Custom Bar", 8, 304, 200, 26, [this] {
     ControlsToLook();
     AfterSave(look_.SaveCustomBar(controls_), kSaveCustomBar);
   });
-  Button(u"Reset Custom Bar", 220, 292, 200, 28, [this] {
+  Button(u"Reset Custom Bar", 220, 304, 200, 26, [this] {
     bool ok = look_.ResetCustomBar(controls_);
     if (ok) {
       LookToControls();
@@ -1303,7 +1307,11 @@ bool OptionsSheet::OnCommand(int id, int code, HWND) {
 
 bool OptionsSheet::OnNotify(const NMHDR& header, LRESULT& result) { return owner_.SheetNotify(header, result); }
 
-HBRUSH OptionsSheet::OnCtlColor(UINT, HDC dc, HWND control) { return owner_.SheetCtlColor(*this, dc, control); }
+HBRUSH OptionsSheet::OnCtlColor(UINT msg, HDC dc, HWND control) {
+  // Edit boxes keep the system's colours; texts, boxes and buttons stand on the sheet's.
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) return nullptr;
+  return owner_.SheetCtlColor(*this, dc, control);
+}
 
 HBRUSH OptionsWindow::SheetCtlColor(const OptionsSheet& sheet, HDC dc, HWND control) {
   int id = GetDlgCtrlID(control);
