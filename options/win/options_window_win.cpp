@@ -245,6 +245,11 @@ class OptionsWindow : public ui::Window, public IUpdateTabView, public IAutostar
   void BuildCustomSeparatorTab();
   void BuildCustomBarTab();
   void BuildChildSheet(OptionsTabId tab);
+  // The look tabs' pieces: the colour panels of a group, a radio group by its value name, and
+  // the Save and Reset buttons.
+  void LookPanels(LookTab tab, std::u16string_view group, int x, int y, int columns, int width, int pitch);
+  void LookRadio(std::u16string_view valueName, int x, int y, int width, int columns);
+  void LookButtons(bool bar, int y, int height);
 
   void FormCreate();
   void FormShow();
@@ -811,89 +816,73 @@ void OptionsWindow::BuildOptionsTab() {
   Button(u"Save Options", 290, 244, 330, 34, [this] { SaveOptions(); });
 }
 
-void OptionsWindow::BuildCustomItemsTab() {
-  auto panels = [&](const char16_t* group, int x) {
-    Group(group, x, 6, 410, 196);
-    int row = 0;
-    for (const auto& p : ColourPanels()) {
-      if (p.tab != LookTab::CustomItems || std::u16string_view(p.group) != group) continue;
-      int id = NewId();
-      Add(L"STATIC", p.caption, SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER, x + 10 + (row % 2) * 196,
-          26 + (row / 2) * 30, 188, 24, id);
-      colourPanels_[id] = &p;
-      ++row;
-    }
-  };
-  panels(u"Gradient Right Menu Items", 8);
-  panels(u"Gradient Left Menu Items", 428);
-  const auto& groups = LookRadioGroups();
-  auto radio = [&](const char16_t* name, int x, int y) {
-    for (const auto& g : groups)
-      if (std::u16string_view(g.valueName) == name) Radio(g.valueName, g.caption, g.items, x, y, 196, 2);
-  };
-  radio(u"StyleHighLight", 18, 120);
-  radio(u"StyleBckg", 214, 120);
-  radio(u"StyleHighLightLeft", 438, 120);
-  radio(u"StyleBckgLeft", 634, 120);
-  Button(u"Save Custom", 8, 214, 200, 30, [this] {
+void OptionsWindow::LookPanels(LookTab tab, std::u16string_view group, int x, int y, int columns, int width,
+                               int pitch) {
+  int n = 0;
+  for (const auto& p : ColourPanels()) {
+    if (p.tab != tab || group != p.group) continue;
+    int id = NewId();
+    Add(L"STATIC", p.caption, SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER, x + (n % columns) * pitch,
+        y + (n / columns) * 30, width, 24, id);
+    colourPanels_[id] = &p;
+    ++n;
+  }
+}
+
+void OptionsWindow::LookRadio(std::u16string_view valueName, int x, int y, int width, int columns) {
+  for (const auto& g : LookRadioGroups())
+    if (valueName == g.valueName) Radio(g.valueName, g.caption, g.items, x, y, width, columns);
+}
+
+void OptionsWindow::LookButtons(bool bar, int y, int height) {
+  Button(bar ? u"Save Custom Bar" : u"Save Custom", 8, y, 200, height, [this, bar] {
     ControlsToLook();
-    AfterSave(look_.SaveCustom(controls_), kSaveCustom);
+    AfterSave(bar ? look_.SaveCustomBar(controls_) : look_.SaveCustom(controls_), bar ? kSaveCustomBar : kSaveCustom);
   });
-  Button(u"Reset Custom", 220, 214, 200, 30, [this] {
-    bool ok = look_.ResetCustom(controls_);
+  Button(bar ? u"Reset Custom Bar" : u"Reset Custom", 220, y, 200, height, [this, bar] {
+    // The controls show what the reset wrote, so that a later Save keeps it.
+    bool ok = bar ? look_.ResetCustomBar(controls_) : look_.ResetCustom(controls_);
     if (ok) {
       LookToControls();
       PaintPanels();
     }
-    AfterSave(ok, kResetCustom);
+    AfterSave(ok, bar ? kResetCustomBar : kResetCustom);
   });
 }
 
+void OptionsWindow::BuildCustomItemsTab() {
+  for (const auto& [group, x] : {std::pair<const char16_t*, int>{u"Gradient Right Menu Items", 8},
+                                 std::pair<const char16_t*, int>{u"Gradient Left Menu Items", 428}}) {
+    Group(group, x, 6, 410, 196);
+    LookPanels(LookTab::CustomItems, group, x + 10, 26, 2, 188, 196);
+  }
+  LookRadio(u"StyleHighLight", 18, 120, 196, 2);
+  LookRadio(u"StyleBckg", 214, 120, 196, 2);
+  LookRadio(u"StyleHighLightLeft", 438, 120, 196, 2);
+  LookRadio(u"StyleBckgLeft", 634, 120, 196, 2);
+  LookButtons(false, 214, 30);
+}
+
 void OptionsWindow::BuildCustomSeparatorTab() {
-  const auto& groups = LookRadioGroups();
   auto side = [&](const char16_t* group, int x, bool left) {
     Group(group, x, 6, 410, 268);
-    int row = 0;
-    for (const auto& p : ColourPanels()) {
-      if (p.tab != LookTab::CustomSeparator || std::u16string_view(p.group) != group) continue;
-      int id = NewId();
-      Add(L"STATIC", p.caption, SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER, x + 10 + (row % 2) * 196,
-          26 + (row / 2) * 30, 188, 24, id);
-      colourPanels_[id] = &p;
-      ++row;
-    }
+    LookPanels(LookTab::CustomSeparator, group, x + 10, 26, 2, 188, 196);
     int fid = NewId();
     Add(L"STATIC", u"Select Font Text Separator", SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER, x + 206, 86,
         188, 24, fid);
     fontPanels_[fid] = left ? FontSlot::LeftSeparator : FontSlot::RightSeparator;
-    auto radio = [&](const char16_t* name, int rx, int ry) {
-      for (const auto& g : groups)
-        if (std::u16string_view(g.valueName) == name) Radio(g.valueName, g.caption, g.items, rx, ry, 190, 2);
-    };
-    radio(left ? u"StyleTextSeparatorLeft" : u"StyleTextSeparator", x + 10, 118);
-    radio(left ? u"StyleLineSeparatorLeft" : u"StyleLineSeparator", x + 206, 118);
-    radio(left ? u"StyleLineLeftColorSeparator" : u"StyleLineRightColorSeparator", x + 10, 184);
+    LookRadio(left ? u"StyleTextSeparatorLeft" : u"StyleTextSeparator", x + 10, 118, 190, 2);
+    LookRadio(left ? u"StyleLineSeparatorLeft" : u"StyleLineSeparator", x + 206, 118, 190, 2);
+    LookRadio(left ? u"StyleLineLeftColorSeparator" : u"StyleLineRightColorSeparator", x + 10, 184, 190, 2);
     Label(u"     Separator Height", x + 206, 190, 120, 16);
     Spin(left ? u"ReadSpinEditSeparatorHeightLeft" : u"ReadSpinEditSeparatorHeight", x + 330, 186, 64, 8, 60, 2);
   };
   side(u"Gradient Right Menu Separator", 8, false);
   side(u"Gradient Left Menu Separator", 428, true);
-  Button(u"Save Custom", 8, 282, 200, 28, [this] {
-    ControlsToLook();
-    AfterSave(look_.SaveCustom(controls_), kSaveCustom);
-  });
-  Button(u"Reset Custom", 220, 282, 200, 28, [this] {
-    bool ok = look_.ResetCustom(controls_);
-    if (ok) {
-      LookToControls();
-      PaintPanels();
-    }
-    AfterSave(ok, kResetCustom);
-  });
+  LookButtons(false, 282, 28);
 }
 
 void OptionsWindow::BuildCustomBarTab() {
-  const auto& groups = LookRadioGroups();
   auto side = [&](bool left, int x) {
     const std::u16string L = left ? u"Left" : u"Right";
     Group(left ? u"Left Bar" : u"Right Bar", x, 4, 410, 296);
@@ -901,27 +890,15 @@ void OptionsWindow::BuildCustomBarTab() {
     Label(u"Caption", x + 200, 24, 50, 16);
     edits_[L + u"CaptionBarText"] = Add(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP, x + 250, 20, 150, 21, NewId(),
                                         WS_EX_CLIENTEDGE);
-    int row = 0;
-    for (const auto& p : ColourPanels()) {
-      if (p.tab != LookTab::CustomBar || std::u16string_view(p.group) != (left ? u"Left Bar" : u"Right Bar")) continue;
-      int id = NewId();
-      Add(L"STATIC", p.caption, SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER, x + 10 + row * 132, 48, 126, 24,
-          id);
-      colourPanels_[id] = &p;
-      ++row;
-    }
+    LookPanels(LookTab::CustomBar, left ? u"Left Bar" : u"Right Bar", x + 10, 48, 2, 126, 132);
     int fid = NewId();
     Add(L"STATIC", left ? u"Left Font Bar" : u"Right Font Bar", SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY | WS_BORDER,
         x + 274, 48, 126, 24, fid);
     fontPanels_[fid] = left ? FontSlot::LeftBar : FontSlot::RightBar;
-    auto radio = [&](const std::u16string& name, int rx, int ry, int w, int cols) {
-      for (const auto& g : groups)
-        if (name == g.valueName) Radio(g.valueName, g.caption, g.items, rx, ry, w, cols);
-    };
-    radio(L + u"StyleBar", x + 10, 78, 126, 2);
-    radio(L + u"BarDirection", x + 142, 78, 126, 2);
-    radio(L + u"BarSide", x + 274, 78, 126, 2);
-    radio(L + u"BarAlignCaption", x + 10, 142, 192, 3);
+    LookRadio(L + u"StyleBar", x + 10, 78, 126, 2);
+    LookRadio(L + u"BarDirection", x + 142, 78, 126, 2);
+    LookRadio(L + u"BarSide", x + 274, 78, 126, 2);
+    LookRadio(L + u"BarAlignCaption", x + 10, 142, 192, 3);
     Label(u"Width", x + 212, 148, 40, 16);
     Spin(u"ReadSpinEdit" + L + u"BarWidth", x + 254, 144, 64, 10, 90, 1);
     checks_[L + u"BarPictureVisible"] = Check(L + u" Bar Picture Visible", x + 10, 188, 190, nullptr);
@@ -936,18 +913,7 @@ void OptionsWindow::BuildCustomBarTab() {
   };
   side(true, 8);
   side(false, 428);
-  Button(u"Save Custom Bar", 8, 304, 200, 26, [this] {
-    ControlsToLook();
-    AfterSave(look_.SaveCustomBar(controls_), kSaveCustomBar);
-  });
-  Button(u"Reset Custom Bar", 220, 304, 200, 26, [this] {
-    bool ok = look_.ResetCustomBar(controls_);
-    if (ok) {
-      LookToControls();
-      PaintPanels();
-    }
-    AfterSave(ok, kResetCustomBar);
-  });
+  LookButtons(true, 304, 26);
 }
 
 // ---- controls and the look presenter -------------------------------------------------------

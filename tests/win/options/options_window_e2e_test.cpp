@@ -386,6 +386,97 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   CloseOptions(w2);
 }
 
+namespace {
+
+// The visible popup menu of the process.
+HWND WaitMenu(DWORD pid) {
+  HWND menu = nullptr;
+  WaitFor(
+      [&] {
+        auto all = TopWindows(pid, L"#32768");
+        menu = all.empty() ? nullptr : all.front();
+        return menu != nullptr;
+      },
+      10000);
+  return menu;
+}
+
+// Pixels of the colour along the middle row of the menu's first item, read from the screen.
+int CountPixels(HWND menu, COLORREF colour) {
+  RECT r;
+  GetWindowRect(menu, &r);
+  HDC screen = GetDC(nullptr);
+  int y = r.top + 12, count = 0;
+  for (int x = r.left; x < r.right; ++x)
+    if (GetPixel(screen, x, y) == colour) ++count;
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+void CloseMenu(HWND menu) {
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageW(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  WaitFor([&] { return !IsWindowVisible(menu); }, 5000);
+}
+
+// The colour dialog of a colour panel: red, green and blue typed in, then OK.
+void PickColour(DWORD pid, HWND sheet, const wchar_t* panelCaption, int r, int g, int b) {
+  HWND panel = Child(sheet, L"Static", panelCaption);
+  ASSERT_NE(panel, nullptr);
+  PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(panel), STN_DBLCLK), reinterpret_cast<LPARAM>(panel));
+  HWND dlg = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (HWND d : TopWindows(pid, L"#32770"))
+          if (GetDlgItem(d, 706)) dlg = d;  // the red edit of the colour dialog
+        return dlg != nullptr;
+      },
+      10000));
+  const int ids[] = {706, 707, 708};
+  const int values[] = {r, g, b};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring v = std::to_wstring(values[i]);
+    SendMessageW(GetDlgItem(dlg, ids[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(v.c_str()));
+  }
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 10000));
+}
+
+}  // namespace
+
+TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  const COLORREF picked = RGB(200, 30, 40);
+
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+  HWND before = WaitMenu(pid);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(CountPixels(before, picked), 0);
+  CloseMenu(before);
+
+  // The right menu's background gradient, start and end, in one colour; then Save Custom.
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  ASSERT_NE(sheet, nullptr);
+  PickColour(pid, sheet, L"Gradient BackGround Start", 200, 30, 40);
+  PickColour(pid, sheet, L"Gradient BackGround End", 200, 30, 40);
+  PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Custom Successfully Saved.");
+  ASSERT_NE(box, nullptr);
+  CloseBox(box);
+  DWORD stored = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadColorBckgStart", stored));
+  EXPECT_EQ(stored, static_cast<DWORD>(picked));
+
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+  HWND after = WaitMenu(pid);
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(CountPixels(after, picked), 20) << "the menu's items are not drawn in the saved colour";
+  CloseMenu(after);
+}
+
 // The probe itself: an ICMP echo on IPv4 from a worker; the caller's thread only waits for
 // its result message here (bounded). Nothing leaves the machine: the loopback address answers,
 // and 0.0.0.1 is an address the system refuses to send to.
