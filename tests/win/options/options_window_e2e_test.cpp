@@ -121,11 +121,18 @@ void ChooseFile(HWND dlg, const std::string& path) {
   PostMessageW(dlg, WM_COMMAND, IDOK, 0);
 }
 
+// Read with every sharing right, so that the program can replace the file meanwhile (its
+// configuration load writes the .ini file to a temporary file and then replaces it).
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
 }
 
 bool ReadDword(const std::wstring& key, const wchar_t* name, DWORD& value) {
