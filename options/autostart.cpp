@@ -21,6 +21,14 @@ const std::u16string_view kCheckFailedText =
     u"The AutoStartHarbex file failed its integrity check and has been deleted.\r"
     u"Nothing has been registered in the Scheduler.";
 
+const std::u16string_view kUnavailableText =
+    u"Autostart is unavailable in this build: it carries no digest to check the AutoStartHarbex file against.\r"
+    u"Nothing has been registered in the Scheduler.";
+const std::u16string_view kRegisterFailedText =
+    u"The scheduled task could not be registered.\rThe program will not start automatically.";
+const std::u16string_view kDeleteFailedText =
+    u"The scheduled task could not be deleted.\rThe program will still start automatically.";
+
 namespace {
 
 constexpr std::u16string_view kCustom = u"Custom";
@@ -102,8 +110,12 @@ void Autostart::WriteSchedulerStartOnOff(bool enable) {
 
 bool Autostart::ReadSchedulerStartOnOff() { return settings_.ReadString(kCustom, u"SchedulerStartOnOff") == u"True"; }
 
+bool Autostart::TaskExists(std::u16string_view name) {
+  return !config_.tasksFolder.empty() && platform_.FileExists(config_.tasksFolder + std::u16string(name));
+}
+
 void Autostart::ResetWhenTaskMissing() {
-  if (platform_.FileExists(std::u16string(kTaskFilesFolder) + std::u16string(kAutostartTaskName))) return;
+  if (TaskExists(kAutostartTaskName)) return;
   settings_.WriteString(kCustom, u"SchedulerStartOnOff", u"False");
   settings_.WriteString(kCustom, u"StarOnOff", u"");
 }
@@ -123,7 +135,13 @@ void Autostart::OnStartClick(bool checked) {
 }
 
 void Autostart::Register() {
-  if (platform_.FileExists(std::u16string(kTaskFilesFolder) + std::u16string(kOldAutostartTaskName))) {
+  if (config_.expectedSha256.empty()) {
+    // Without a digest to check against, nothing downloaded may run elevated at logon.
+    window_.SetStartChecked(false);
+    window_.ShowInformation(kUnavailableText, true);
+    return;
+  }
+  if (TaskExists(kOldAutostartTaskName)) {
     switch (window_.AskReplaceOldTask()) {
       case ReplaceAnswer::Create:
         tasks_.DeleteLogonTask(kOldAutostartTaskName);
@@ -154,13 +172,24 @@ void Autostart::Register() {
     window_.ShowInformation(kCheckFailedText, true);
     return;
   }
-  tasks_.CreateLogonTask(kAutostartTaskName, program);
+  // Success only once the task is there.
+  if (!tasks_.CreateLogonTask(kAutostartTaskName, program) || !TaskExists(kAutostartTaskName)) {
+    window_.SetStartChecked(false);
+    window_.ShowInformation(kRegisterFailedText, true);
+    return;
+  }
   settings_.WriteString(kCustom, u"StarOnOff", kTaskRegisteredMark);
   window_.ShowInformation(kAddedText, false);
 }
 
 void Autostart::Remove() {
   tasks_.DeleteLogonTask(kAutostartTaskName);
+  if (TaskExists(kAutostartTaskName)) {
+    // Still registered: the state says so and the box shows it.
+    window_.SetStartChecked(true);
+    window_.ShowInformation(kDeleteFailedText, true);
+    return;
+  }
   const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
   if (platform_.FileExists(program)) platform_.DeleteFile(program);
   settings_.WriteString(kCustom, u"StarOnOff", u"");

@@ -17,7 +17,6 @@ inline constexpr std::u16string_view kAutostartTaskName = u"AutoStartHarbexSQ";
 inline constexpr std::u16string_view kOldAutostartTaskName = u"AutoStartHarbexTD";
 inline constexpr std::u16string_view kAutostartProgram = u"AutoStartHarbex.exe";
 inline constexpr std::u16string_view kTaskRegisteredMark = u"AutoTestHarbex";
-inline constexpr std::u16string_view kTaskFilesFolder = u"c:\\Windows\\System32\\Tasks\\";
 inline constexpr std::u16string_view kAutostartDownloadPath = u"/download/startonoff/versionsq/AutoStartHarbex.exe";
 inline constexpr std::u16string_view kStackUninstallKey =
     u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{harbexserver32}_is1";
@@ -37,7 +36,13 @@ std::vector<std::u16string> CreateTaskFromXmlArguments(std::u16string_view name,
 // The same logon task as task XML (logon trigger, highest run level, one program action).
 std::u16string LogonTaskXml(std::u16string_view programPath);
 
-// The schtasks tool: starts it and does not wait. False when it could not be started.
+// The expected SHA-256 digest of the autostart program, built into the program so that no
+// setting can change it. This build carries none: autostart then says it is unavailable and
+// registers nothing.
+inline constexpr std::string_view kAutostartProgramSha256 = "";
+
+// The schtasks tool. Each call waits for the tool (bounded) and is false when it could not be
+// started or failed; whether the task is there is then checked by its file.
 class ILogonTaskTool {
  public:
   virtual ~ILogonTaskTool() = default;
@@ -76,7 +81,8 @@ class IAutostartWindow {
 struct AutostartSettings {
   std::u16string programFolder;  // with a final backslash
   std::u16string downloadHost;
-  std::string expectedSha256;  // hexadecimal; an empty digest never passes the check
+  std::string expectedSha256;  // hexadecimal; empty: autostart is unavailable
+  std::u16string tasksFolder;  // the system folder's Tasks folder, with a final backslash
 };
 
 extern const std::u16string_view kReplaceOldTaskText;
@@ -84,6 +90,9 @@ extern const std::u16string_view kKeepText;
 extern const std::u16string_view kAddedText;
 extern const std::u16string_view kDeletedText;
 extern const std::u16string_view kCheckFailedText;
+extern const std::u16string_view kUnavailableText;
+extern const std::u16string_view kRegisterFailedText;
+extern const std::u16string_view kDeleteFailedText;
 
 class Autostart {
  public:
@@ -102,6 +111,7 @@ class Autostart {
  private:
   void Register();
   void Remove();
+  bool TaskExists(std::u16string_view name);
 
   shell::SettingsStore& settings_;
   IAutostartPlatform& platform_;

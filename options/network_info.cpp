@@ -241,4 +241,38 @@ bool TIntfDialogModel::Show(std::optional<int> selectedIndex) {
   return true;
 }
 
+TAdapter RowAlignedConfiguration::Adapter(int index) const {
+  TAdapter gone;
+  if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return gone;
+  const uint32_t wanted = rows_[static_cast<size_t>(index)];
+  for (int i = 0; i < fresh_->AdapterCount(); ++i) {
+    TAdapter a = fresh_->Adapter(i);
+    if (a.IntfIdx == wanted) return a;
+  }
+  gone.IntfIdx = wanted;
+  return gone;
+}
+
+std::vector<uint32_t> InterfaceIndexes(const INetworkConfiguration& nc) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < nc.AdapterCount(); ++i) out.push_back(nc.Adapter(i).IntfIdx);
+  return out;
+}
+
+bool SameAdapterList(const INetworkConfiguration& a, const INetworkConfiguration& b) {
+  if (a.AdapterCount() != b.AdapterCount() || a.BestInterfaceIndex() != b.BestInterfaceIndex()) return false;
+  auto rows = [](const INetworkConfiguration& nc) {
+    std::vector<AdapterRow> r = BuildAdapterRows(nc);
+    for (auto& row : r) {
+      if (row.subItems.size() >= 2) row.subItems[0].clear(), row.subItems[1].clear();
+    }
+    return r;
+  };
+  auto ra = rows(a), rb = rows(b);
+  for (size_t i = 0; i < ra.size(); ++i)
+    if (ra[i].caption != rb[i].caption || ra[i].subItems != rb[i].subItems || ra[i].bestRoute != rb[i].bestRoute)
+      return false;
+  return true;
+}
+
 }  // namespace vr::options

@@ -130,6 +130,34 @@ class TIntfDialogModel {
   std::vector<PropertyRow> rows_;
 };
 
+// A fresh snapshot seen in the row order of the adapter list: adapter i is the one whose
+// interface index is rowIndexes[i] (the list's row i), found by interface index and not by its
+// place in the fresh snapshot; an adapter that went away reads as an empty record.
+class RowAlignedConfiguration : public INetworkConfiguration {
+ public:
+  RowAlignedConfiguration(std::unique_ptr<INetworkConfiguration> fresh, std::vector<uint32_t> rowIndexes)
+      : fresh_(std::move(fresh)), rows_(std::move(rowIndexes)) {}
+  void RefreshData() override { fresh_->RefreshData(); }
+  int AdapterCount() const override { return static_cast<int>(rows_.size()); }
+  TAdapter Adapter(int index) const override;
+  std::optional<uint32_t> BestInterfaceIndex() const override { return fresh_->BestInterfaceIndex(); }
+  bool TrafficCounters(uint32_t intfIdx, uint64_t& received, uint64_t& sent) const override {
+    return fresh_->TrafficCounters(intfIdx, received, sent);
+  }
+
+ private:
+  std::unique_ptr<INetworkConfiguration> fresh_;
+  std::vector<uint32_t> rows_;
+};
+
+// The interface indexes of a snapshot's adapters in order.
+std::vector<uint32_t> InterfaceIndexes(const INetworkConfiguration& nc);
+
+// True when two snapshots show the same adapters with the same addresses and states (what the
+// adapter list shows apart from the traffic cells): the poll that stands in for change events
+// where the system never sends them.
+bool SameAdapterList(const INetworkConfiguration& a, const INetworkConfiguration& b);
+
 // The program-wide index of the adapter chosen in the list.
 extern int SelectedAdapterIndex;
 

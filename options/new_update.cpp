@@ -91,9 +91,11 @@ bool TNewUpdate::FetchURL(std::u16string_view url, bool requireLength, bool toFi
       std::u16string p;
       shell::SplitURL(ProductInfo.URL(), host, p);
     }
-    HttpResponse r = http_.Get(host, static_cast<uint16_t>(HTTPPort), path, UserName, Password, false);
+    HttpResponse r = http_.Get(host, static_cast<uint16_t>(HTTPPort), path, UserName, Password, true);
     if (FAborting) return false;  // aborted: no event
-    if (r.ok && !(requireLength && !r.hasContentLength)) {
+    const uint64_t limit = toFile ? kMaxDownloadBytes : kMaxPageBytes;
+    const bool tooLarge = r.body.size() > limit || (r.hasContentLength && r.contentLength > limit);
+    if (r.ok && !tooLarge && !(requireLength && !r.hasContentLength)) {
       FFileSize = r.hasContentLength ? static_cast<int64_t>(r.contentLength) : 0;
       FDownloadSize = static_cast<uint32_t>(r.contentLength);
       FDownloadedSize = static_cast<uint32_t>(r.body.size());
@@ -178,7 +180,10 @@ bool TNewUpdate::CheckAndRun() {
   } catch (const std::exception&) {
     return false;
   }
-  if (!DigestMatches(digest_, bytes, v_.Control)) return false;
+  if (!DigestMatches(digest_, bytes, v_.Control)) {
+    host_.RemoveFile(FFileName);  // never left where a later click could start it
+    return false;
+  }
   return host_.ShellOpen(FFileName, v_.RunParameters) > 32;
 }
 
@@ -219,8 +224,9 @@ bool TNewUpdate::CheckForAnUpdate() {
       if (OnUpdateAvailable) OnUpdateAvailable(*this, ProductInfo.Version, v_.ProductVersion, canUpdate);
       if (canUpdate && ShowInfo() && DownloadUpdate()) {
         if (Options & uoRunUpdate) {
+          // The user's services are stopped only for an update that was checked and started.
           if (!CheckAndRun()) DoCannotExecute();
-          if (Options & uoTerminate) StopServicesAndTerminate();
+          else if (Options & uoTerminate) StopServicesAndTerminate();
         }
         FActive = false;
         return true;

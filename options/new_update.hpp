@@ -85,6 +85,8 @@ class IUpdateHost {
   virtual void StopService(const std::u16string& name) = 0;
   // Ends the application.
   virtual void Terminate() = 0;
+  // Removes a download that failed its check.
+  virtual void RemoveFile(const std::u16string& path) = 0;
 };
 
 class TNewUpdate {
@@ -101,7 +103,9 @@ class TNewUpdate {
   std::u16string Password;
   TUpdateOptions Options = uoRunUpdate | uoTerminate;
   std::u16string TargetFolder;  // kept, not used by the download
-  uint32_t HTTPPort = 80;
+  // The page and the download come over HTTPS with the server's certificate verified: the
+  // digest on the page is only worth what the page's transport is worth.
+  uint32_t HTTPPort = 443;
 
   std::function<void(TNewUpdate&)> OnBeforeGetInfo, OnAfterGetInfo, OnNoUpdateFound, OnDownloadError,
       OnCannotExecute;
@@ -115,6 +119,9 @@ class TNewUpdate {
 
   // How many pages one check reads at most along a redirection chain.
   static constexpr int kMaxPages = 8;
+  // The largest page and the largest download accepted.
+  static constexpr uint64_t kMaxPageBytes = 1u << 20;
+  static constexpr uint64_t kMaxDownloadBytes = 256u << 20;
 
   std::u16string Version() const;  // "2.37"
   const std::u16string& ProductVersion() const { return v_.ProductVersion; }

@@ -34,6 +34,7 @@ class WinUpdateHost : public IUpdateHost {
   intptr_t ShellOpen(const std::u16string& file, const std::u16string& parameters) override;
   void StopService(const std::u16string& name) override;
   void Terminate() override;
+  void RemoveFile(const std::u16string& path) override;
 
  private:
   void* owner_;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "barmenu/win/image_loader_win.hpp"
+#include "options/internet_probe.hpp"
+#include "options/win/internet_probe_win.hpp"
+#include "options/win/options_window_win.hpp"
 #include "platform/exceptions.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
@@ -80,6 +83,33 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                                             mainForm.State().UpdateDue);
   splash->SetStartTexts(title, status1, wait1);
   if (showSplash == 1) splash->Show();
+
+  // The internet-alive probe that every configuration load starts; the options window reads
+  // its result.
+  options::win::WinInternetProbe probe;
+  mainForm.ConfigLoaded = [&probe, &store] { probe.Start(options::AliveHost(store)); };
+
+  // The options window, one at a time, created by the built-in command Options.
+  options::win::OptionsWindowHost optionsHost;
+  optionsHost.registry = &mainForm.Registry();
+  optionsHost.protection = &mainForm.Protection();
+  optionsHost.exePath = exePath;
+  optionsHost.fileVersion = mainForm.ExeFileVersion();
+  optionsHost.windowsVersionText = mainForm.WindowsVersionText();
+  optionsHost.longProcessingFlag = &mainForm.State().LongProcessingFlag;
+  optionsHost.hideQuietIcon = [&mainForm] { mainForm.HideQuietIcon(); };
+  optionsHost.reload = [&mainForm](const std::u16string& progress) {
+    if (mainForm.State().LongProcessingFlag != 0) {
+      mainForm.State().WaitRestartReadConfigText = progress;
+      mainForm.ReloadConfigWithWait();
+    } else {
+      mainForm.ReadConfig();
+    }
+  };
+  optionsHost.closed = [&mainForm] { mainForm.Form().Flags().DoubleClickLock = 0; };
+  options::win::OptionsWindows optionsWindows(instance, optionsHost);
+  mainForm.OptionsOpen = [&optionsWindows] { return optionsWindows.IsOpen(); };
+  mainForm.OpenOptions = [&optionsWindows] { optionsWindows.Open(); };
 
   mainForm.Create(readers);
 

@@ -149,6 +149,7 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   if (form_->TerminateRequested()) return;
   quietTray_->SetActive(false);
   tray_->SetActive(true);
+  if (ConfigLoaded) ConfigLoaded();
 }
 
 int TMainFormWindow::Run() {
@@ -216,6 +217,7 @@ LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 void TMainFormWindow::Reload(bool withWait) {
   if (!withWait) {
     form_->ReadConfig();
+    if (ConfigLoaded) ConfigLoaded();
     return;
   }
   // The wait flags of the actions and of the reload are one state.
@@ -228,6 +230,7 @@ void TMainFormWindow::Reload(bool withWait) {
   host.closeWaitWindow = CloseWaitWindow;
   shell::ReloadConfigWithWait(state_.WaitRestartReadConfigText, host);
   wait_.ParametersServicesWait = wait_.ParametersRefreshWait = 0;
+  if (ConfigLoaded) ConfigLoaded();
 }
 
 void TMainFormWindow::ShowUnhandled(const Exception& e) {
@@ -450,11 +453,11 @@ void TMainFormWindow::ShowPlainMessage(const std::u16string& text) {
   MessageBoxW(hwnd_, WP(text), L"Vantorel", MB_OK);
 }
 
-bool TMainFormWindow::OptionsWindowOpen() { return false; }
+bool TMainFormWindow::OptionsWindowOpen() { return OptionsOpen && OptionsOpen(); }
 
 void TMainFormWindow::OpenOptionsWindow() {
-  // The options window comes with its own work; until then the command is counted only.
   ++optionsRequests_;
+  if (OpenOptions) OpenOptions();
 }
 
 std::vector<AnsiString> TMainFormWindow::IniServiceNames() {

@@ -116,8 +116,13 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   std::function<void(const std::u16string& text, bool large)> ShowWaitWindow;
   std::function<void()> CloseWaitWindow;
 
-  // How many times the options window was asked for (it is not built yet).
+  // How many times the options window was asked for.
   int OptionsRequests() const { return optionsRequests_; }
+  // The options window, given by the program start: whether one is open, and opening one.
+  std::function<bool()> OptionsOpen;
+  std::function<void()> OpenOptions;
+  // Told after every configuration load (the first one and each reload).
+  std::function<void()> ConfigLoaded;
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

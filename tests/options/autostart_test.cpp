@@ -49,7 +49,8 @@ namespace {
 
 const std::u16string kFolder = u"C:\\Vantorel\\";
 const std::u16string kProgram = kFolder + u"AutoStartHarbex.exe";
-const std::u16string kSqFile = u"c:\\Windows\\System32\\Tasks\\AutoStartHarbexSQ";
+const std::u16string kTasks = u"c:\\Windows\\System32\\Tasks\\";
+const std::u16string kSqFile = kTasks + u"AutoStartHarbexSQ";
 const std::u16string kTdFile = u"c:\\Windows\\System32\\Tasks\\AutoStartHarbexTD";
 
 struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
@@ -75,13 +76,17 @@ struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
     Add(std::u16string(folder) + u"AutoStartHarbex.exe", served);
   }
   std::optional<std::u16string> ReadStackInstallFolder() override { return stackFolder; }
+  // schtasks as the tool behaves: a created task has its file in the Tasks folder.
+  bool taskToolWorks = true;
   bool CreateLogonTask(std::u16string_view name, std::u16string_view path) override {
     calls.push_back("create " + Utf16ToUtf8(name) + " " + Utf16ToUtf8(path));
-    return true;
+    if (taskToolWorks) files.insert(AsciiLowerCase(kTasks + std::u16string(name)));
+    return taskToolWorks;
   }
   bool DeleteLogonTask(std::u16string_view name) override {
     calls.push_back("deltask " + Utf16ToUtf8(name));
-    return true;
+    if (taskToolWorks) files.erase(AsciiLowerCase(kTasks + std::u16string(name)));
+    return taskToolWorks;
   }
   void Add(const std::u16string& p, std::string digest = "") {
     files.insert(AsciiLowerCase(p));
@@ -118,7 +123,7 @@ struct Fixture : ::testing::Test {
   shell::SettingsStore settings{registry, protection, u"Vantorel"};
   FakePlatform platform;
   FakeWindow window;
-  Autostart autostart{settings, platform, platform, window, {kFolder, u"dl.example", "GOOD"}};
+  Autostart autostart{settings, platform, platform, window, {kFolder, u"dl.example", "GOOD", kTasks}};
   void SetUp() override {
     window.autostart = &autostart;
     settings.WriteCustomDefaults();
@@ -180,7 +185,7 @@ TEST_F(AutostartClick, DigestMismatchOrFailedDownloadNeverRegisters) {
 }
 
 TEST_F(AutostartClick, EmptyExpectedDigestNeverPasses) {
-  Autostart unchecked{settings, platform, platform, window, {kFolder, u"dl.example", ""}};
+  Autostart unchecked{settings, platform, platform, window, {kFolder, u"dl.example", "", kTasks}};
   window.autostart = &unchecked;
   platform.served = "";
   platform.Add(kProgram, "");
@@ -228,4 +233,70 @@ TEST_F(AutostartClick, MissingTaskFileResetsAtWindowCreation) {
   // "true" in another case is not on.
   settings.WriteString(u"Custom", u"SchedulerStartOnOff", u"true");
   EXPECT_FALSE(autostart.ReadSchedulerStartOnOff());
+}
+
+TEST_F(AutostartClick, SuccessOnlyOnceTheTaskIsThere) {
+  struct Case {
+    const char* what;
+    std::string digest;  // the built-in digest
+    bool toolWorks;
+    std::u16string_view message;
+    bool fetched, created;
+  } cases[] = {
+      {"a build without a digest fetches and registers nothing", "", true, kUnavailableText, false, false},
+      {"schtasks fails: no task, not recorded", "GOOD", false, kRegisterFailedText, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.WriteCustomDefaults();
+    settings.WriteString(u"Custom", u"StarOnOff", u"");
+    platform.calls.clear();
+    platform.files.clear();
+    platform.taskToolWorks = c.toolWorks;
+    window.shown.clear();
+    Autostart a{settings, platform, platform, window, {kFolder, u"dl.example", c.digest, kTasks}};
+    window.autostart = &a;
+    window.startChecked = false;
+    window.Click(true);
+    bool fetched = false, created = false;
+    for (const auto& call : platform.calls) {
+      fetched = fetched || call.rfind("fetch", 0) == 0;
+      created = created || call.rfind("create", 0) == 0;
+    }
+    EXPECT_EQ(fetched, c.fetched);
+    EXPECT_EQ(created, c.created);
+    EXPECT_FALSE(window.startChecked);
+    EXPECT_EQ(Custom(u"SchedulerStartOnOff"), u"False");
+    EXPECT_EQ(Custom(u"StarOnOff"), u"");
+    ASSERT_FALSE(window.shown.empty());
+    EXPECT_EQ(window.shown.back(), c.message);
+    for (const auto& s : window.shown) EXPECT_NE(s, kAddedText);
+  }
+}
+
+TEST_F(AutostartClick, AFailedDeleteKeepsTheTaskRecorded) {
+  window.Click(true);
+  ASSERT_EQ(Custom(u"StarOnOff"), u"AutoTestHarbex");
+  platform.taskToolWorks = false;
+  window.Click(false);
+  EXPECT_TRUE(platform.FileExists(kSqFile));
+  EXPECT_EQ(Custom(u"StarOnOff"), u"AutoTestHarbex");
+  EXPECT_EQ(Custom(u"SchedulerStartOnOff"), u"True");
+  EXPECT_TRUE(window.startChecked);
+  EXPECT_EQ(window.shown.back(), kDeleteFailedText);
+}
+
+TEST_F(AutostartClick, TheTasksFolderComesFromTheCaller) {
+  // A task file in another system folder is the one that counts.
+  const std::u16string other = u"D:\\Win\\System32\\Tasks\\";
+  Autostart a{settings, platform, platform, window, {kFolder, u"dl.example", "GOOD", other}};
+  settings.WriteString(u"Custom", u"SchedulerStartOnOff", u"True");
+  settings.WriteString(u"Custom", u"StarOnOff", u"AutoTestHarbex");
+  platform.Add(kSqFile);
+  a.ResetWhenTaskMissing();
+  EXPECT_FALSE(a.ReadSchedulerStartOnOff());
+  settings.WriteString(u"Custom", u"SchedulerStartOnOff", u"True");
+  platform.Add(other + u"AutoStartHarbexSQ");
+  a.ResetWhenTaskMissing();
+  EXPECT_TRUE(a.ReadSchedulerStartOnOff());
 }

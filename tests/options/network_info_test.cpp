@@ -211,3 +211,55 @@ TEST(NetworkDialog, SnapshotPerShowingAndSecondAdapterWhileOpen) {
   EXPECT_TRUE(dlg.Show(1));
   EXPECT_TRUE(dlg.Rows().empty());
 }
+
+TEST(NetworkDialog, TheDialogFindsTheListsAdapterByInterfaceIndex) {
+  // The list was built from an older snapshot: Ethernet (4) then Wi-Fi (9). The fresh snapshot
+  // lists them the other way round and a new adapter first; row 1 must still show Wi-Fi.
+  TAdapter wifi = Ethernet();
+  wifi.Name = u"Wi-Fi";
+  wifi.IntfIdx = 9;
+  TAdapter vpn = Ethernet();
+  vpn.Name = u"VPN";
+  vpn.IntfIdx = 12;
+  auto fresh = std::make_unique<FakeNetwork>();
+  fresh->adapters = {vpn, wifi, Ethernet()};
+  FakeNetwork* freshView = fresh.get();
+  RowAlignedConfiguration aligned(std::move(fresh), {4, 9, 30});
+  aligned.RefreshData();
+  EXPECT_EQ(freshView->refreshes, 1);
+  ASSERT_EQ(aligned.AdapterCount(), 3);
+  EXPECT_EQ(aligned.Adapter(0).Name, u"Intel(R) Ethernet");
+  EXPECT_EQ(aligned.Adapter(1).Name, u"Wi-Fi");
+  EXPECT_EQ(aligned.Adapter(2).Name, u"");  // gone since the list was built
+  EXPECT_EQ(aligned.Adapter(2).IntfIdx, 30u);
+
+  FakeNetwork list;
+  list.adapters = {Ethernet(), wifi};
+  std::vector<std::unique_ptr<INetworkConfiguration>> made;
+  TIntfDialogModel model([&] {
+    auto f = std::make_unique<FakeNetwork>();
+    f->adapters = {vpn, wifi, Ethernet()};
+    return std::make_unique<RowAlignedConfiguration>(std::move(f), InterfaceIndexes(list));
+  });
+  ASSERT_TRUE(model.Show(1));
+  EXPECT_EQ(model.Rows()[0].value, u"Wi-Fi");
+}
+
+TEST(NetworkPoll, SnapshotsCompareByWhatTheListShows) {
+  FakeNetwork a, b;
+  a.adapters = b.adapters = {Ethernet()};
+  a.counters[4] = {1, 2};
+  b.counters[4] = {900, 900};  // traffic alone is no change
+  EXPECT_TRUE(SameAdapterList(a, b));
+  b.adapters[0].OperStatus = 2;
+  EXPECT_FALSE(SameAdapterList(a, b));
+  b.adapters = a.adapters;
+  b.adapters[0].IPv4Address.push_back(u"172.16.0.1=255.255.0.0");
+  EXPECT_FALSE(SameAdapterList(a, b));
+  b.adapters = a.adapters;
+  b.best = 4;
+  EXPECT_FALSE(SameAdapterList(a, b));
+  b.best.reset();
+  b.adapters.push_back(Ethernet());
+  EXPECT_FALSE(SameAdapterList(a, b));
+}

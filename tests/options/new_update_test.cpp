@@ -47,6 +47,7 @@ class FakeHttp : public IHttpClient {
  public:
   std::map<std::u16string, HttpResponse> pages;
   std::vector<std::u16string> requested;
+  int plainRequests = 0;  // requests that did not ask for TLS
   void Page(const std::u16string& path, std::string body, bool withLength = true) {
     HttpResponse r;
     r.ok = true;
@@ -56,7 +57,8 @@ class FakeHttp : public IHttpClient {
     pages[path] = r;
   }
   HttpResponse Get(std::u16string_view host, uint16_t, std::u16string_view path, std::u16string_view,
-                   std::u16string_view, bool) override {
+                   std::u16string_view, bool tls) override {
+    if (!tls) ++plainRequests;
     requested.push_back(std::u16string(host) + std::u16string(path));
     auto it = pages.find(std::u16string(path));
     return it == pages.end() ? HttpResponse{} : it->second;
@@ -84,6 +86,7 @@ class FakeHost : public IUpdateHost {
   }
   void StopService(const std::u16string& n) override { stopped.push_back(n); }
   void Terminate() override { terminated = true; }
+  void RemoveFile(const std::u16string& p) override { files->files.erase(p); }
 };
 
 const std::string kPayload = "hello";  // its SHA-256 is the fixture's mxControl
@@ -157,7 +160,7 @@ TEST(NewUpdate, NewerVersionDownloadsChecksRunsStopsServicesAndEnds) {
   EXPECT_EQ(r.u.Author(), u"Kelvora");
 }
 
-TEST(NewUpdate, DigestMismatchOrMissingNeverRunsButStillEnds) {
+TEST(NewUpdate, DigestMismatchOrMissingNeverRunsDeletesAndStopsNothing) {
   for (const char* control : {"0000", ""}) {
     Rig r;
     std::string page = Fixture("update.html");
@@ -168,7 +171,10 @@ TEST(NewUpdate, DigestMismatchOrMissingNeverRunsButStillEnds) {
     EXPECT_TRUE(r.u.CheckForAnUpdate());
     EXPECT_TRUE(r.host.runs.empty()) << control;
     EXPECT_EQ(r.cannotExecute, 1);
-    EXPECT_TRUE(r.host.terminated);  // the program ends all the same
+    EXPECT_EQ(r.files.files.count(u"C:\\Prog\\VantorelSetup.exe"), 0u) << control;  // deleted
+    // A failed check never stops the user's services nor ends the program.
+    EXPECT_TRUE(r.host.stopped.empty());
+    EXPECT_FALSE(r.host.terminated);
   }
 }
 
@@ -177,7 +183,8 @@ TEST(NewUpdate, FailedStartCallsCannotExecute) {
   r.host.shellResult = 2;
   EXPECT_TRUE(r.u.CheckForAnUpdate());
   EXPECT_EQ(r.cannotExecute, 1);
-  EXPECT_TRUE(r.host.terminated);
+  EXPECT_TRUE(r.host.stopped.empty());
+  EXPECT_FALSE(r.host.terminated);
 }
 
 TEST(NewUpdate, WithoutTerminateNothingStopsAndWithoutRunNothingStarts) {
@@ -419,4 +426,27 @@ TEST(NewUpdate, AbortDuringTheFetchReportsNoFetchError) {
   EXPECT_FALSE(r.u.CheckForAnUpdate());
   EXPECT_EQ(r.errors, 1);  // only for the missing product and version
   EXPECT_TRUE(r.u.ProductName().empty());
+}
+
+TEST(NewUpdate, EveryRequestAsksForTlsAndOversizedAnswersFail) {
+  Rig r;
+  EXPECT_TRUE(r.u.CheckForAnUpdate());
+  EXPECT_EQ(r.http.plainRequests, 0);
+  EXPECT_EQ(TNewUpdate(r.http, r.files, r.digest, r.host).HTTPPort, 443u);
+
+  // An announced length above the bound fails like a short read: nothing written, nothing run.
+  Rig big;
+  HttpResponse huge = big.http.pages[u"/files/VantorelSetup.exe"];
+  huge.contentLength = TNewUpdate::kMaxDownloadBytes + 1;
+  big.http.pages[u"/files/VantorelSetup.exe"] = huge;
+  EXPECT_FALSE(big.u.CheckForAnUpdate());
+  EXPECT_EQ(big.files.files.count(u"C:\\Prog\\VantorelSetup.exe"), 0u);
+  EXPECT_TRUE(big.host.runs.empty());
+  EXPECT_EQ(big.errors, 1);
+  EXPECT_FALSE(big.host.terminated);
+
+  Rig bigPage;
+  bigPage.http.Page(u"/webupdatesq.html", std::string(TNewUpdate::kMaxPageBytes + 1, 'x'));
+  EXPECT_FALSE(bigPage.u.CheckForAnUpdate());
+  EXPECT_TRUE(bigPage.host.runs.empty());
 }

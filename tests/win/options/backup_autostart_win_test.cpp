@@ -5,7 +5,13 @@
 #include <chrono>
 #include <thread>
 
-#include "options/win/backup_autostart_win.hpp"
+#include "options/win/autostart_platform_win.hpp"
+#include "options/win/file_writer_win.hpp"
+#include "options/win/logon_task_tool_win.hpp"
+#include "options/win/registry_editor_win.hpp"
+#include "options/win/registry_tree_win.hpp"
+#include "options/win/sha256_win.hpp"
+#include "options/win/system_tool_win.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
@@ -191,6 +197,21 @@ TEST(WinAutostart, LogonTaskCreatedFromXmlAndDeleted) {
   EXPECT_FALSE(WinLogonTaskTool::TaskFileExists(name));
   // Deleting again fails: the task is gone.
   EXPECT_FALSE(tool.DeleteLogonTask(name));
+}
+
+// The program's own call: schtasks is asked for the command-line form first. Wine's schtasks
+// refuses it (it creates only from /XML), so this exercises the fall-back to the XML form that
+// the program uses where the command-line form is refused; on Windows the first form succeeds.
+TEST(WinAutostart, ProgramsOwnCreateLeavesTheTaskThereAndDeleteRemovesIt) {
+  const std::u16string name = Unique(u"VantorelAutoStartOwn");
+  WinLogonTaskTool tool;
+  ASSERT_TRUE(tool.CreateLogonTask(name, u"C:\\Vantorel\\AutoStartHarbex.exe"));
+  EXPECT_TRUE(WinLogonTaskTool::TaskFileExists(name));
+  EXPECT_EQ(WinLogonTaskTool::TasksFolder(), SystemFolder() + u"\\Tasks\\");
+  EXPECT_TRUE(tool.DeleteLogonTask(name));
+  EXPECT_FALSE(WinLogonTaskTool::TaskFileExists(name));
+  // A name that cannot be passed safely is refused before anything starts.
+  EXPECT_FALSE(tool.CreateLogonTask(u"x\" /tr evil", u"C:\\a.exe"));
 }
 
 TEST(WinAutostart, StackInstallFolderMissingIsNone) {

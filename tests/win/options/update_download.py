@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
-"""The options window's update under Wine against pages served on 127.0.0.1: a download whose
-SHA-256 digest matches the page is started (it writes a marker file), the watched services are
-asked to stop and the program ends; a download whose digest differs, or a page without a digest,
-is never started. Every run is bounded in time."""
-import hashlib, http.server, os, shutil, subprocess, sys, tempfile, threading, time
+"""The options window's update under Wine against pages served over HTTPS on 127.0.0.1 (as
+"localhost", with a throwaway root the prefix trusts for the run): a download whose SHA-256
+digest matches the page is started (it writes a marker file), the watched services are asked to
+stop and the program ends; a download whose digest differs, or a page without a digest, is never
+started, is deleted, and stops nothing. A server whose certificate the prefix does not trust
+gets no request through. Every run is bounded in time."""
+import hashlib, http.server, os, shutil, ssl, subprocess, sys, tempfile, threading, time
 
 wine = os.environ["VR_WINE_EXEC"]
 bindir = os.environ["VR_BIN"]
 probe = os.path.join(bindir, "vr_update_probe.exe")
 payload = open(os.path.join(bindir, "vr_update_payload.exe"), "rb").read()
 good = hashlib.sha256(payload).hexdigest().upper()
-state = {"control": good}
+state = {"control": good, "marker": ""}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        requests["count"] += 1
         if self.path == "/webupdatesq.html":
             body = ("<HTML><HEAD>\n"
                     '<META NAME="mxProduct" CONTENT="Vantorel">\n'
@@ -38,9 +41,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-port = server.server_address[1]
+work = tempfile.mkdtemp(prefix="vr_upd_tls_")
+trust = os.path.join(bindir, "acme_trust_root.exe")
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], cwd=work, check=True, capture_output=True, timeout=60)
+
+
+openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem", "-days", "2",
+        "-subj", "/CN=Vantorel update test root", "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "localhost.key", "-out", "localhost.csr",
+        "-subj", "/CN=localhost")
+with open(os.path.join(work, "ext.cnf"), "w") as f:
+    f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+openssl("x509", "-req", "-in", "localhost.csr", "-CA", "root.pem", "-CAkey", "root.key", "-CAcreateserial",
+        "-out", "localhost.pem", "-days", "2", "-extfile", "ext.cnf")
+
+
+def serve():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(os.path.join(work, "localhost.pem"), os.path.join(work, "localhost.key"))
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+port = serve()
+requests = {"count": 0}
 
 
 def winpath(p):
@@ -48,6 +78,7 @@ def winpath(p):
 
 
 def case(name, control, expect_run):
+    requests["count"] = 0
     folder = tempfile.mkdtemp(prefix="vr_upd_")
     try:
         marker = os.path.join(folder, "ran.txt")
@@ -62,10 +93,13 @@ def case(name, control, expect_run):
         fields = dict(w.split("=", 1) for w in out.split())
         if fields.get("result") != "1" or fields.get("errors") != "0":
             sys.exit("%s: the download did not succeed: %s" % (name, out))
-        if not os.path.exists(os.path.join(folder, "VantorelUpdate.exe")):
-            sys.exit("%s: no downloaded file" % name)
-        if fields.get("terminated") != "1" or fields.get("stopped") != svc + ",":
+        downloaded = os.path.exists(os.path.join(folder, "VantorelUpdate.exe"))
+        if downloaded != expect_run:
+            sys.exit("%s: downloaded file there=%s, expected %s" % (name, downloaded, expect_run))
+        if expect_run and (fields.get("terminated") != "1" or fields.get("stopped") != svc + ","):
             sys.exit("%s: services not stopped or program not ended: %s" % (name, out))
+        if not expect_run and (fields.get("terminated") != "0" or fields.get("stopped", "") != ""):
+            sys.exit("%s: a failed check stopped services or ended the program: %s" % (name, out))
         # The started update runs on its own; give it time to write its marker.
         deadline = time.monotonic() + (15 if expect_run else 4)
         while time.monotonic() < deadline and not os.path.exists(marker):
@@ -79,7 +113,29 @@ def case(name, control, expect_run):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-case("matching digest", good.lower(), True)
-case("different digest", hashlib.sha256(b"other").hexdigest(), False)
-case("no digest", "", False)
+def untrusted():
+    # Before the root is trusted: the check fails and nothing is fetched in the clear.
+    requests["count"] = 0
+    folder = tempfile.mkdtemp(prefix="vr_upd_")
+    try:
+        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=60)
+        out = r.stdout.decode("utf-8", "replace").strip()
+        print("untrusted ->", out)
+        fields = dict(w.split("=", 1) for w in out.split())
+        if fields.get("result") != "0" or fields.get("terminated") != "0" or requests["count"] != 0:
+            sys.exit("untrusted server: %s, %d requests served" % (out, requests["count"]))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+root = winpath(os.path.join(work, "root.pem"))
+try:
+    untrusted()
+    subprocess.run([wine, trust, root], check=True, capture_output=True, timeout=60)
+    case("matching digest", good.lower(), True)
+    case("different digest", hashlib.sha256(b"other").hexdigest(), False)
+    case("no digest", "", False)
+finally:
+    subprocess.run([wine, trust, "--remove", root], capture_output=True, timeout=60)
+    shutil.rmtree(work, ignore_errors=True)
 print("ok")

@@ -47,7 +47,8 @@ int wmain(int argc, wchar_t** argv) {
   win::WinDigest digest;
   ProbeHost host(folder);
   TNewUpdate u(http, files, digest, host);
-  ConfigureOptionsUpdate(u, u"127.0.0.1", static_cast<uint32_t>(_wtoi(argv[1])));
+  // "localhost": the test's certificate names it (certificates for IP addresses are not matched).
+  ConfigureOptionsUpdate(u, u"localhost", static_cast<uint32_t>(_wtoi(argv[1])));
   u.ProductInfo.Version = u"3.2.8.0";
   int errors = 0, cannot = 0, progress = 0;
   u.OnDownloadError = [&](TNewUpdate&) { ++errors; };

@@ -1,0 +1,45 @@
+// The internet-alive probe of every configuration load: one ICMP echo (IcmpSendEcho2) to the
+// host of the setting, sent on a worker thread; the GUI thread never waits for it. The result
+// comes back to the thread that started the probe and sets InternetOnlineIPv4 (IPv6 is not
+// probed and stays as it is).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "options/internet_probe.hpp"
+#include "platform/win/ui/window.hpp"
+
+namespace vr::options::win {
+
+// Resolves host to an IPv4 address and sends one echo; Online when a reply came within
+// timeoutMs, Offline otherwise (also when the host cannot be resolved).
+AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs);
+
+class WinInternetProbe : private ui::Window {
+ public:
+  // Must be created and destroyed on the GUI thread.
+  WinInternetProbe();
+  ~WinInternetProbe();
+  WinInternetProbe(const WinInternetProbe&) = delete;
+  WinInternetProbe& operator=(const WinInternetProbe&) = delete;
+
+  // Starts one check; its result arrives later through the GUI thread's messages, is applied
+  // (ApplyAliveResult) and then handed to onResult. A check started while one runs replaces
+  // the earlier one's result.
+  void Start(const std::u16string& host, uint32_t timeoutMs = 3000);
+  std::function<void(AliveStatus ipv4)> onResult;
+  bool Running() const { return running_; }
+
+ private:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  std::shared_ptr<std::atomic<unsigned>> generation_;
+  bool running_ = false;
+};
+
+}  // namespace vr::options::win

@@ -1,0 +1,66 @@
+// The options window (AboutDiag, caption "Vantorel"): twelve tabs drawn as buttons, each
+// with its sheet in the tab's colour. The general tabs, the menu look editors, the Update
+// tab, the adapter list and the Options tab with backup, restore and autostart are built
+// here over their presenters; the Scheduler, "Self Signed" and "Let's Encrypt" sheets are
+// filled by the child sheets registered with SetChildSheetFactory.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "options/options_form.hpp"
+#include "shell/ports.hpp"
+
+namespace vr::options::win {
+
+// What the window needs from the program around it.
+struct OptionsWindowHost {
+  shell::IRegistry* registry = nullptr;
+  shell::IDataProtection* protection = nullptr;
+  std::u16string exePath;
+  std::u16string fileVersion;
+  std::u16string windowsVersionText;
+  int32_t* longProcessingFlag = nullptr;
+  // Save Options step 1: the quiet start's tray icon goes.
+  std::function<void()> hideQuietIcon;
+  // The configuration reload after a save (the wait window's text when one is shown).
+  std::function<void(const std::u16string& progress)> reload;
+  // Save Options step 3: the two tray menus' separator colours.
+  std::function<void(const SeparatorGradient&)> applySeparators;
+  // After the window closed (the tray double-click action is armed again).
+  std::function<void()> closed;
+};
+
+// A tab's child sheet: a window (a child dialog) created inside parentSheet. The options
+// window then sizes it to the parent sheet's client area, now and whenever the window's size
+// changes; it is destroyed with the options window.
+using ChildSheetFactory = std::function<HWND(HWND parentSheet)>;
+
+// Registers the child sheet of a tab (Scheduler, SelfSigned, LetsEncrypt; any tab may have
+// one). Each options window created afterwards calls it once when it builds that tab.
+void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory);
+
+class OptionsWindow;
+
+// One options window at a time (AboutDiagOpen): Open creates and shows it unless one is open.
+class OptionsWindows {
+ public:
+  OptionsWindows(HINSTANCE instance, OptionsWindowHost host);
+  ~OptionsWindows();
+  bool IsOpen() const;
+  void Open();
+  HWND Handle() const;
+
+ private:
+  HINSTANCE instance_;
+  OptionsWindowHost host_;
+  std::unique_ptr<OptionsWindow> window_;
+};
+
+// The window class name (tests find the window by it).
+inline constexpr wchar_t kOptionsWindowClass[] = L"TAboutDiag";
+
+}  // namespace vr::options::win

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fakes/memory_registry.hpp"
+#include "options/look_editors.hpp"
+#include "platform/strings.hpp"
+
+using namespace vr;
+using namespace vr::options;
+using namespace vr::shell;
+
+namespace {
+
+struct Look : ::testing::Test {
+  fakes::MemoryRegistry registry;
+  fakes::FakeProtection protection;
+  SettingsStore store{registry, protection, u"Vantorel"};
+  LookEditors editors{registry, store};
+  LookControls controls;
+  void SetUp() override { store.WriteCustomDefaults(); }
+  int32_t Int(std::u16string_view n) { return store.ReadInteger(u"Custom", n); }
+  std::u16string Text(std::u16string_view n) { return store.ReadString(u"Custom", n); }
+};
+
+}  // namespace
+
+TEST(LookTables, EveryPanelAndControlHasItsOwnStoredValue) {
+  std::set<std::u16string> names;
+  for (const auto& p : ColourPanels()) {
+    EXPECT_TRUE(names.insert(p.textName).second) << Utf16ToUtf8(p.textName);
+    EXPECT_TRUE(names.insert(p.intName).second) << Utf16ToUtf8(p.intName);
+    EXPECT_EQ(std::u16string(p.intName).substr(0, 4), u"Read");
+  }
+  EXPECT_EQ(ColourPanels().size(), 26u);
+  for (const auto& g : LookRadioGroups()) EXPECT_TRUE(names.insert(g.valueName).second);
+  for (const auto& s : LookSpinEdits()) EXPECT_TRUE(names.insert(s.valueName).second);
+  EXPECT_EQ(LookRadioGroups().size(), 18u);  // and three more on the Options tab
+  ASSERT_NE(FindColourPanel(u"Panel111"), nullptr);
+  EXPECT_EQ(FindColourPanel(u"Panel111")->intVar, &CustomReadGradientLineSeparatorEndLeft);
+  EXPECT_EQ(FindColourPanel(u"Panel12"), nullptr);
+}
+
+TEST_F(Look, LoadFillsTheLookVariablesAndTheControls) {
+  store.WriteInteger(u"Custom", u"ReadColorStart", 0x123456);
+  store.WriteString(u"Custom", u"HColorStart", u"$00123456");
+  store.WriteInteger(u"Custom", u"StyleBckgLeft", 3);
+  store.WriteInteger(u"Custom", u"ReadSpinEditLeftBarPictureOffsetY", -4);
+  store.WriteString(u"Custom", u"RightCaptionBarText", u"Stack");
+  store.WriteInteger(u"Custom", u"RightSeparatorFontSize", 11);
+  CustomReadColorStart = 0;
+  ASSERT_TRUE(editors.Load(controls));
+  EXPECT_EQ(CustomReadColorStart, 0x123456);
+  EXPECT_EQ(CustomHColorStart, u"$00123456");
+  EXPECT_EQ(controls.radios[u"StyleBckgLeft"], 3);
+  EXPECT_EQ(controls.radios[u"StyleLineSeparator"], 2);
+  EXPECT_EQ(controls.spins[u"ReadSpinEditLeftBarPictureOffsetY"], -4);
+  EXPECT_EQ(controls.spins[u"ReadSpinEditSeparatorHeight"], 16);
+  EXPECT_EQ(controls.edits[u"RightCaptionBarText"], u"Stack");
+  EXPECT_TRUE(controls.checks[u"RightBarVisible"]);
+  EXPECT_FALSE(controls.checks[u"LeftBarVisible"]);
+  EXPECT_EQ(controls.fonts[FontSlot::RightSeparator].size, 11);
+  EXPECT_EQ(controls.fonts[FontSlot::LeftBar], (PendingFont{u"Tahoma", 14127388, 0, 20}));
+}
+
+TEST_F(Look, ColourPickThenSaveWritesBothForms) {
+  ASSERT_TRUE(editors.Load(controls));
+  editors.PickColour(*FindColourPanel(u"Panel6"), 0x00332211);
+  // The look variables change at once, before any save.
+  EXPECT_EQ(CustomReadGradientSeparatorStart, 0x00332211);
+  EXPECT_EQ(CustomGradientSeparatorStart, u"$00332211");
+  EXPECT_EQ(Int(u"ReadGradientSeparatorStart"), 15902246);
+  controls.radios[u"StyleTextSeparatorLeft"] = 1;
+  controls.spins[u"ReadSpinEditSeparatorHeightLeft"] = 24;
+  controls.fonts[FontSlot::LeftSeparator] = {u"Arial", 255, 1, 9};
+  ASSERT_TRUE(editors.SaveCustom(controls));
+  EXPECT_EQ(Int(u"ReadGradientSeparatorStart"), 0x00332211);
+  EXPECT_EQ(Text(u"GradientSeparatorStart"), u"$00332211");
+  EXPECT_EQ(Int(u"StyleTextSeparatorLeft"), 1);
+  EXPECT_EQ(Int(u"ReadSpinEditSeparatorHeightLeft"), 24);
+  EXPECT_EQ(Text(u"LeftSeparatorFontName"), u"Arial");
+  EXPECT_EQ(Int(u"LeftSeparatorFontColor"), 255);
+  // Save Custom leaves the bar alone.
+  controls.edits[u"LeftCaptionBarText"] = u"changed";
+  ASSERT_TRUE(editors.SaveCustom(controls));
+  EXPECT_EQ(Text(u"LeftCaptionBarText"), u"Vantorel Left Bar");
+}
+
+TEST_F(Look, ResetCustomThenSaveWritesTheDefaultsBack) {
+  store.WriteInteger(u"Custom", u"StyleHighLight", 3);
+  store.WriteInteger(u"Custom", u"ReadColorEnd", 1);
+  ASSERT_TRUE(editors.Load(controls));
+  ASSERT_TRUE(editors.ResetCustom(controls));
+  EXPECT_EQ(controls.radios[u"StyleHighLight"], 0);
+  EXPECT_EQ(CustomReadColorEnd, 14968347);
+  ASSERT_TRUE(editors.SaveCustom(controls));
+  EXPECT_EQ(Int(u"StyleHighLight"), 0);
+  EXPECT_EQ(Int(u"ReadColorEnd"), 14968347);
+}
+
+TEST_F(Look, ResetCustomBarRefreshesTheBarControlsSoALaterSaveKeepsTheDefaults) {
+  store.WriteString(u"Custom", u"LeftCaptionBarText", u"Mine");
+  store.WriteInteger(u"Custom", u"ReadSpinEditRightBarWidth", 77);
+  store.WriteInteger(u"Custom", u"LeftFontSize", 31);
+  store.WriteInteger(u"Custom", u"RightStyleBar", 0);
+  store.WriteInteger(u"Custom", u"StyleBckg", 3);  // not a bar value
+  ASSERT_TRUE(editors.Load(controls));
+  ASSERT_TRUE(editors.ResetCustomBar(controls));
+  EXPECT_EQ(controls.edits[u"LeftCaptionBarText"], u"Vantorel Left Bar");
+  EXPECT_EQ(controls.spins[u"ReadSpinEditRightBarWidth"], 32);
+  EXPECT_EQ(controls.fonts[FontSlot::LeftBar].size, 20);
+  EXPECT_EQ(controls.radios[u"RightStyleBar"], 2);
+  EXPECT_EQ(controls.radios[u"StyleBckg"], 3);
+  ASSERT_TRUE(editors.SaveCustomBar(controls));
+  EXPECT_EQ(Text(u"LeftCaptionBarText"), u"Vantorel Left Bar");
+  EXPECT_EQ(Int(u"ReadSpinEditRightBarWidth"), 32);
+  EXPECT_EQ(Int(u"LeftFontSize"), 20);
+  EXPECT_EQ(Int(u"RightStyleBar"), 2);
+  EXPECT_EQ(Int(u"StyleBckg"), 3);
+}
+
+TEST_F(Look, EveryButtonReportsAKeyThatCannotBeOpened) {
+  ASSERT_TRUE(editors.Load(controls));
+  controls.radios[u"StyleHighLight"] = 2;
+  registry.failOpen = true;
+  EXPECT_FALSE(editors.Load(controls));
+  EXPECT_FALSE(editors.SaveCustom(controls));
+  EXPECT_FALSE(editors.SaveCustomBar(controls));
+  EXPECT_FALSE(editors.ResetCustom(controls));
+  EXPECT_FALSE(editors.ResetCustomBar(controls));
+  registry.failOpen = false;
+  EXPECT_EQ(Int(u"StyleHighLight"), 0);
+  EXPECT_EQ(controls.radios[u"StyleHighLight"], 2);
+}
+
+TEST_F(Look, FontDialogStartsFromTheStoredFontAndMapsOnlyStylesUpToThree) {
+  ASSERT_TRUE(editors.Load(controls));
+  FontStyleVariables styles;
+  store.WriteInteger(u"Custom", u"RightSeparatorFontStyle", 3);
+  store.WriteString(u"Custom", u"RightSeparatorFontName", u"Verdana");
+  // Separator fonts are re-read from the store first.
+  PendingFont f = editors.FontDialogStart(FontSlot::RightSeparator, styles);
+  EXPECT_EQ(f.name, u"Verdana");
+  EXPECT_EQ(f.style, 3);
+  // Underline (4) is not mapped: the style variable keeps what it held.
+  store.WriteInteger(u"Custom", u"RightSeparatorFontStyle", 5);
+  f = editors.FontDialogStart(FontSlot::RightSeparator, styles);
+  EXPECT_EQ(f.style, 3);
+  // A pick that was not saved does not change where the next dialog starts.
+  controls.fonts[FontSlot::LeftBar] = {u"Courier", 1, 2, 40};
+  f = editors.FontDialogStart(FontSlot::LeftBar, styles);
+  EXPECT_EQ(f.name, u"Tahoma");
+  EXPECT_EQ(f.size, 20);
+}
+
+TEST(LookPicture, OnlyBitmapsEndThePictureDialog) {
+  EXPECT_TRUE(IsBitmapFileName(u"C:\\p\\bar.bmp"));
+  EXPECT_TRUE(IsBitmapFileName(u"BAR.BMP"));
+  EXPECT_FALSE(IsBitmapFileName(u"picture.png"));
+  EXPECT_FALSE(IsBitmapFileName(u"bmp"));
+  EXPECT_FALSE(IsBitmapFileName(u"x.bmp.png"));
+}

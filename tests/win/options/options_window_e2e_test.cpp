@@ -1,0 +1,512 @@
+// The options window end to end: the real Vantorel.exe under Wine and Xvfb, driven from outside
+// through its windows (tray callbacks, button clicks, the common file dialogs and message
+// boxes), with its settings read back from Wine's registry. Every wait is a bounded poll.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "options/win/internet_probe_win.hpp"
+#include "options/options_form.hpp"
+#include "win/testservice/program_start_wait.hpp"
+#include "win/testservice/registered_test_service.hpp"
+
+using vr::testsupport::ExeFolder;
+using vr::testsupport::WaitStartEnded;
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 1;  // the main window's tray icon callback, icon id 1
+
+struct Process {
+  PROCESS_INFORMATION pi{};
+  ~Process() {
+    if (pi.hProcess) {
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  }
+};
+
+bool Start(Process& p, const std::string& exe, const std::string& args) {
+  std::string cmd = "\"" + exe + "\" " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
+}
+
+// Polls `done` every 50 ms for at most ms milliseconds.
+bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+  for (DWORD t = 0; t <= ms; t += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+std::vector<HWND> TopWindows(DWORD pid, const wchar_t* cls) {
+  struct Ctx {
+    DWORD pid;
+    const wchar_t* cls;
+    std::vector<HWND> out;
+  } ctx{pid, cls, {}};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        DWORD p = 0;
+        GetWindowThreadProcessId(h, &p);
+        wchar_t name[64] = {};
+        GetClassNameW(h, name, 64);
+        if (p == c->pid && lstrcmpW(name, c->cls) == 0 && IsWindowVisible(h)) c->out.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.out;
+}
+
+std::wstring Text(HWND h) {
+  wchar_t buf[1024] = {};
+  GetWindowTextW(h, buf, 1024);
+  return buf;
+}
+
+// The whole text of a dialog: its caption and its static texts.
+std::wstring DialogText(HWND dlg) {
+  std::wstring all = Text(dlg);
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all += L"\n" + Text(c);
+  return all;
+}
+
+// A visible dialog of the process whose text holds `part`.
+HWND WaitDialog(DWORD pid, const std::wstring& part, DWORD ms = 20000) {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        for (HWND d : TopWindows(pid, L"#32770"))
+          if (DialogText(d).find(part) != std::wstring::npos) found = d;
+        return found != nullptr;
+      },
+      ms);
+  return found;
+}
+
+void CloseBox(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
+
+HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
+  for (HWND c = GetWindow(options, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = {};
+    GetClassNameW(c, name, 64);
+    if (lstrcmpW(name, L"VantorelOptionsSheet") == 0 && GetDlgCtrlID(c) == static_cast<int>(tab)) return c;
+  }
+  return nullptr;
+}
+
+HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
+  return FindWindowExW(parent, nullptr, cls, text);
+}
+
+// The common file dialog: the file name typed into its name box, then OK.
+void ChooseFile(HWND dlg, const std::string& path) {
+  std::wstring w(path.begin(), path.end());
+  HWND name = GetDlgItem(dlg, 0x47C);  // cmb13, the explorer-style name box
+  if (!name) name = GetDlgItem(dlg, 0x480);  // edt1
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+}
+
+// Read with every sharing right, so that the program can replace the file meanwhile (its
+// configuration load writes the .ini file to a temporary file and then replaces it).
+std::string ReadFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+bool ReadDword(const std::wstring& key, const wchar_t* name, DWORD& value) {
+  DWORD size = sizeof value;
+  return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+         ERROR_SUCCESS;
+}
+
+void WriteDword(const std::wstring& key, const wchar_t* name, DWORD value) {
+  RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+void WriteText(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+bool KeyExists(const std::wstring& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+class OptionsWindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    id = "ow" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    base = "VantorelOw" + id;
+    dir = std::string(tmp) + "vr_" + id;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    exe = dir + "\\" + base + ".exe";
+    ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+    key = L"Software\\" + std::wstring(base.begin(), base.end()) + L"64";
+    // Every host the program asks is on loopback: the probe answers there, and the update and
+    // external-address requests are refused at once by a closed port.
+    WriteText(key + L"\\Update", L"InternetAliveHost", L"127.0.0.1");
+    WriteText(key + L"\\Update", L"UpdateHost", L"127.0.0.1");
+    WriteText(key + L"\\Update", L"ExternalIpHost", L"127.0.0.1");
+    WriteDword(key + L"\\Update", L"UpdatePort", 9);
+    WriteDword(key + L"\\Update", L"ExternalIpPort", 9);
+    WriteIni();
+  }
+  void TearDown() override {
+    if (main) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (program.pi.hProcess) WaitForSingleObject(program.pi.hProcess, 10000);
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Kelvora\\Task Scheduler\\Vantorel");
+  }
+  void WriteIni() {
+    std::ofstream ini(dir + "\\" + base + ".ini", std::ios::binary);
+    ini << "[Config]\r\nID=" << id << "\r\n"
+        << "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+        << "[StartupAction]\r\nAction: Options\r\n"
+        << "[DoubleClickAction]\r\nAction: Options\r\n"
+        << "[Menu.Right]\r\nType: item; Caption: Options; Action: Options\r\n"
+        << "Type: item; Caption: Exit; Action: Exit\r\n";
+  }
+  // Starts the program; its start-up action opens the options window.
+  HWND StartProgram() {
+    EXPECT_TRUE(Start(program, exe, ""));
+    pid = program.pi.dwProcessId;
+    EXPECT_TRUE(WaitStartEnded(pid)) << "the start did not end";
+    std::string caption = "Vantorel[" + id + "]";
+    WaitFor([&] { return (main = FindWindowA(nullptr, caption.c_str())) != nullptr; }, 20000);
+    EXPECT_NE(main, nullptr);
+    return WaitOptions();
+  }
+  HWND WaitOptions(DWORD ms = 20000) {
+    HWND w = nullptr;
+    WaitFor(
+        [&] {
+          auto all = TopWindows(pid, L"TAboutDiag");
+          w = all.empty() ? nullptr : all.front();
+          return w != nullptr;
+        },
+        ms);
+    return w;
+  }
+  size_t OptionsCount() { return TopWindows(pid, L"TAboutDiag").size(); }
+  void DoubleClickTray() { PostMessageW(main, kTrayCallback, 1, WM_LBUTTONDBLCLK); }
+  void CloseOptions(HWND w) {
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  }
+
+  Process program;
+  DWORD pid = 0;
+  HWND main = nullptr;
+  std::string id, base, dir, exe;
+  std::wstring key;
+};
+
+}  // namespace
+
+TEST_F(OptionsWindowEndToEnd, OneWindowTwelveTabsStoredSizeCentredAndAgainAfterClosing) {
+  // A stored size and position: the size is used, the position never. The probe aims at
+  // 0.0.0.1, which the system refuses to send to: offline without a packet leaving the machine.
+  WriteDword(key + L"\\SelfCert", L"Width", 900);
+  WriteDword(key + L"\\SelfCert", L"Height", 540);
+  WriteDword(key + L"\\SelfCert", L"Left", 3);
+  WriteDword(key + L"\\SelfCert", L"Top", 4);
+  WriteText(key + L"\\Update", L"InternetAliveHost", L"0.0.0.1");
+
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr) << "the start-up action opened no options window";
+  EXPECT_EQ(Text(w), L"Vantorel");
+  HWND tab = Child(w, WC_TABCONTROLW, nullptr);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 12);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 900);
+  EXPECT_EQ(r.bottom - r.top, 540);
+  EXPECT_NEAR(r.left, (GetSystemMetrics(SM_CXSCREEN) - 900) / 2, 1);
+  EXPECT_NEAR(r.top, (GetSystemMetrics(SM_CYSCREEN) - 540) / 2, 1);
+
+  // Offline by the probe: the first tab says so.
+  HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(Child(first, L"Static", L"Service Network Not Available"), nullptr);
+
+  // The double-click action (Options) while the window is open makes no second window.
+  DoubleClickTray();
+  EXPECT_FALSE(WaitFor([&] { return OptionsCount() > 1; }, 2000));
+  EXPECT_EQ(OptionsCount(), 1u);
+
+  // Closed: the placement is written, and a double-click opens a new window.
+  CloseOptions(w);
+  DWORD height = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\SelfCert", L"Height", height));
+  EXPECT_EQ(height, 540u);
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr) << "the double-click after closing opened nothing";
+  EXPECT_EQ(OptionsCount(), 1u);
+  CloseOptions(again);
+}
+
+TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  HWND days = Child(sheet, UPDOWN_CLASSW, nullptr);
+  ASSERT_NE(days, nullptr);
+  SendMessageW(days, UDM_SETPOS32, 0, 42);
+  // The first "Automatic" is the left menu's hot keys.
+  HWND automatic = Child(sheet, L"Button", L"Automatic");
+  ASSERT_NE(automatic, nullptr);
+  SendMessageW(automatic, BM_CLICK, 0, 0);
+
+  // The reload rewrites the .ini file's Options section: take it out first.
+  const std::string iniPath = dir + "\\" + base + ".ini";
+  WriteIni();
+  ASSERT_EQ(ReadFile(iniPath).find("[Options]"), std::string::npos);
+
+  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Save Options Successfully.");
+  ASSERT_NE(box, nullptr);
+  CloseBox(box);
+  DWORD v = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", v));
+  EXPECT_EQ(v, 42u);
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+  EXPECT_EQ(v, 2u);
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysRight", v));
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"StyleMenuItems", v));
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(iniPath).find("[Options]") != std::string::npos; }, 15000))
+      << "no configuration reload after Save Options";
+
+  // Online against the loopback host: a window opened after the probe's answer no longer says
+  // the network is not available.
+  CloseOptions(w);
+  bool online = WaitFor(
+      [&] {
+        DoubleClickTray();
+        HWND o = WaitOptions(5000);
+        if (!o) return false;
+        HWND s = Sheet(o, vr::options::OptionsTabId::Vantorel);
+        bool offline = Child(s, L"Static", L"Service Network Not Available") != nullptr;
+        PostMessageW(o, WM_CLOSE, 0, 0);
+        WaitFor([&] { return !IsWindowVisible(o); }, 5000);
+        return !offline;
+      },
+      30000);
+  EXPECT_TRUE(online);
+}
+
+TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {
+  WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
+  WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"C:\\bar \"left\"");
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+
+  const std::string backup = dir + "\\backup.reg";
+  PostMessageW(Child(sheet, L"Button", L"Save Bakup"), BM_CLICK, 0, 0);
+  HWND save = WaitDialog(pid, L"Save Backup Resistry");
+  ASSERT_NE(save, nullptr);
+  ChooseFile(save, backup);
+  HWND saved = WaitDialog(pid, L"Successfully.");
+  ASSERT_NE(saved, nullptr);
+  CloseBox(saved);
+  ASSERT_NE(ReadFile(backup).size(), 0u);
+
+  // Changed after the backup; the restore (through the real regedit) brings it back.
+  WriteDword(key + L"\\Custom", L"HotKeysLeft", 0);
+  WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"changed");
+  PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open, nullptr);
+  ChooseFile(open, backup);
+  HWND restored = WaitDialog(pid, L"Restore : ", 60000);
+  ASSERT_NE(restored, nullptr);
+  CloseBox(restored);
+  DWORD v = 9;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+  EXPECT_EQ(v, 2u);
+  wchar_t text[64] = {};
+  DWORD size = sizeof text;
+  RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"LeftCaptionBarText", RRF_RT_REG_SZ, nullptr, text,
+               &size);
+  EXPECT_STREQ(text, L"C:\\bar \"left\"");
+  // The window closes after a restore.
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+
+  // A crafted file that writes the program's key and another one: refused whole.
+  const std::wstring evil = L"Software\\VantorelEvil" + std::wstring(id.begin(), id.end());
+  const std::string crafted = dir + "\\crafted.reg";
+  {
+    std::string evilA(evil.begin(), evil.end());
+    std::ofstream f(crafted, std::ios::binary);
+    f << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" << std::string(key.begin(), key.end())
+      << "\\Custom]\r\n\"Planted\"=\"1\"\r\n\r\n[HKEY_CURRENT_USER\\" << evilA << "]\r\n\"Run\"=\"evil.exe\"\r\n";
+  }
+  DoubleClickTray();
+  HWND w2 = WaitOptions(10000);
+  ASSERT_NE(w2, nullptr);
+  PostMessageW(Child(Sheet(w2, vr::options::OptionsTabId::Options), L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open2 = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open2, nullptr);
+  ChooseFile(open2, crafted);
+  HWND refused = WaitDialog(pid, L"refused");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_NE(DialogText(refused).find(L"VantorelEvil"), std::wstring::npos);
+  CloseBox(refused);
+  EXPECT_FALSE(KeyExists(evil));
+  wchar_t planted[8] = {};
+  DWORD psize = sizeof planted;
+  EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"Planted", RRF_RT_REG_SZ, nullptr, planted,
+                         &psize),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(IsWindowVisible(w2));  // a refused file leaves the window open
+  CloseOptions(w2);
+}
+
+namespace {
+
+// The visible popup menu of the process.
+HWND WaitMenu(DWORD pid) {
+  HWND menu = nullptr;
+  WaitFor(
+      [&] {
+        auto all = TopWindows(pid, L"#32768");
+        menu = all.empty() ? nullptr : all.front();
+        return menu != nullptr;
+      },
+      10000);
+  return menu;
+}
+
+// Pixels of the colour along the middle row of the menu's first item, read from the screen.
+int CountPixels(HWND menu, COLORREF colour) {
+  RECT r;
+  GetWindowRect(menu, &r);
+  HDC screen = GetDC(nullptr);
+  int y = r.top + 12, count = 0;
+  for (int x = r.left; x < r.right; ++x)
+    if (GetPixel(screen, x, y) == colour) ++count;
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+void CloseMenu(HWND menu) {
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageW(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  WaitFor([&] { return !IsWindowVisible(menu); }, 5000);
+}
+
+// The colour dialog of a colour panel: red, green and blue typed in, then OK.
+void PickColour(DWORD pid, HWND sheet, const wchar_t* panelCaption, int r, int g, int b) {
+  HWND panel = Child(sheet, L"Static", panelCaption);
+  ASSERT_NE(panel, nullptr);
+  PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(panel), STN_DBLCLK), reinterpret_cast<LPARAM>(panel));
+  HWND dlg = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (HWND d : TopWindows(pid, L"#32770"))
+          if (GetDlgItem(d, 706)) dlg = d;  // the red edit of the colour dialog
+        return dlg != nullptr;
+      },
+      10000));
+  const int ids[] = {706, 707, 708};
+  const int values[] = {r, g, b};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring v = std::to_wstring(values[i]);
+    SendMessageW(GetDlgItem(dlg, ids[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(v.c_str()));
+  }
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 10000));
+}
+
+}  // namespace
+
+TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  const COLORREF picked = RGB(200, 30, 40);
+
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+  HWND before = WaitMenu(pid);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(CountPixels(before, picked), 0);
+  CloseMenu(before);
+
+  // The right menu's background gradient, start and end, in one colour; then Save Custom.
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  ASSERT_NE(sheet, nullptr);
+  PickColour(pid, sheet, L"Gradient BackGround Start", 200, 30, 40);
+  PickColour(pid, sheet, L"Gradient BackGround End", 200, 30, 40);
+  PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Custom Successfully Saved.");
+  ASSERT_NE(box, nullptr);
+  CloseBox(box);
+  DWORD stored = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadColorBckgStart", stored));
+  EXPECT_EQ(stored, static_cast<DWORD>(picked));
+
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+  HWND after = WaitMenu(pid);
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(CountPixels(after, picked), 20) << "the menu's items are not drawn in the saved colour";
+  CloseMenu(after);
+}
+
+// The probe itself: an ICMP echo on IPv4 from a worker; the caller's thread only waits for
+// its result message here (bounded). Nothing leaves the machine: the loopback address answers,
+// and 0.0.0.1 is an address the system refuses to send to.
+TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
+  EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), vr::options::AliveStatus::Online);
+  EXPECT_EQ(vr::options::win::PingIPv4(u"0.0.0.1", 1000), vr::options::AliveStatus::Offline);
+
+  struct Case {
+    const char16_t* host;
+    int expected;
+  } cases[] = {{u"127.0.0.1", 1}, {u"0.0.0.1", 0}};
+  for (const auto& c : cases) {
+    vr::options::InternetOnlineIPv4 = 1 - c.expected;
+    vr::options::win::WinInternetProbe probe;
+    bool done = false;
+    probe.onResult = [&](vr::options::AliveStatus) { done = true; };
+    probe.Start(c.host, 1000);
+    for (DWORD t = 0; t < 10000 && !done; t += 20) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      if (!done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(vr::options::InternetOnlineIPv4, c.expected);
+  }
+}
