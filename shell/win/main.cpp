@@ -12,6 +12,7 @@
 #include "barmenu/win/image_loader_win.hpp"
 #include "options/internet_probe.hpp"
 #include "options/win/internet_probe_win.hpp"
+#include "options/win/options_sheets_win.hpp"
 #include "options/win/options_window_win.hpp"
 #include "platform/exceptions.hpp"
 #include "platform/strings.hpp"
@@ -107,6 +108,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
   };
   optionsHost.closed = [&mainForm] { mainForm.Form().Flags().DoubleClickLock = 0; };
+  // Its Scheduler, "Self Signed" and "Let's Encrypt" sheets; they outlive every window.
+  options::win::OptionsSheets optionsSheets(exePath.substr(0, exePath.find_last_of(u'\\')));
+  optionsSheets.Register();
   options::win::OptionsWindows optionsWindows(instance, optionsHost);
   mainForm.OptionsOpen = [&optionsWindows] { return optionsWindows.IsOpen(); };
   mainForm.OpenOptions = [&optionsWindows] { optionsWindows.Open(); };

@@ -1,0 +1,71 @@
+#include "options/win/options_sheets_win.hpp"
+
+#include <windows.h>
+
+#include "acme/win/window_dispatcher.hpp"
+#include "certs/win/cert_windows.hpp"
+#include "options/win/options_window_win.hpp"
+#include "options/win/scheduler_tab_win.hpp"
+#include "tasks/task_scheduler.hpp"
+#include "tasks/win/win_scheduler.hpp"
+
+namespace vr::options::win {
+
+// One options window at a time: each factory call replaces the sheet object of the window
+// before, whose handle went with that window. The Task Scheduler connection, the
+// certificate log and its window stay for the program's life.
+struct OptionsSheets::State {
+  std::u16string programFolder;
+  std::unique_ptr<tasks::TTaskScheduler> scheduler;
+  std::shared_ptr<acme::win::TWindowDispatcher> dispatcher;
+  certs::TCertLog certLog;
+  std::unique_ptr<certs::win::CertLogWindow> certLogWindow;
+  std::unique_ptr<certs::win::CertOrderSheet> orderSheet;
+  std::unique_ptr<certs::win::SelfSignedSheet> selfSignedSheet;
+
+  std::u16string WorkFolder() const { return programFolder + u"\\bin\\certificats"; }
+
+  HWND Scheduler(HWND parent) {
+    if (!scheduler) {
+      scheduler = std::make_unique<tasks::TTaskScheduler>(tasks::win::MakeWin32SchedulerPorts());
+      scheduler->Open();
+    }
+    return CreateSchedulerSheet(parent, *scheduler);
+  }
+
+  HWND LetsEncrypt(HWND parent) {
+    orderSheet.reset();
+    if (!dispatcher) dispatcher = std::make_shared<acme::win::TWindowDispatcher>();
+    certs::TCertOrderOptions options;
+    options.certWorkFolder = WorkFolder();
+    orderSheet = std::make_unique<certs::win::CertOrderSheet>(dispatcher, options);
+    return orderSheet->Create(parent) ? orderSheet->Handle() : nullptr;
+  }
+
+  HWND SelfSigned(HWND parent) {
+    selfSignedSheet.reset();
+    if (!certLogWindow) {
+      certLogWindow = std::make_unique<certs::win::CertLogWindow>();
+      certLogWindow->Create(nullptr);
+    }
+    selfSignedSheet =
+        std::make_unique<certs::win::SelfSignedSheet>(certLog, WorkFolder(), programFolder, certLogWindow.get());
+    return selfSignedSheet->Create(parent) ? selfSignedSheet->Handle() : nullptr;
+  }
+};
+
+OptionsSheets::OptionsSheets(std::u16string programFolder) : state_(std::make_unique<State>()) {
+  while (!programFolder.empty() && programFolder.back() == u'\\') programFolder.pop_back();
+  state_->programFolder = std::move(programFolder);
+}
+
+OptionsSheets::~OptionsSheets() = default;
+
+void OptionsSheets::Register() {
+  State* s = state_.get();
+  SetChildSheetFactory(OptionsTabId::Scheduler, [s](HWND parent) { return s->Scheduler(parent); });
+  SetChildSheetFactory(OptionsTabId::LetsEncrypt, [s](HWND parent) { return s->LetsEncrypt(parent); });
+  SetChildSheetFactory(OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); });
+}
+
+}  // namespace vr::options::win
