@@ -19,17 +19,17 @@ constexpr int kBrowserId = 100;
 class ChangeLogWindow : public ui::Window {
  public:
   bool Open(HWND owner, const std::u16string& url, const std::u16string& ok, const std::u16string& cancel) {
-    Spec spec;
-    spec.className = L"Tfrm_ShowInfoUpdate";
-    spec.title = u"Change log for Vantorel";
-    spec.style = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN;  // no border icons
-    spec.parent = owner;
-    spec.clientWidth = kClientWidth;
-    spec.clientHeight = kClientHeight;
+    Spec winSpec;
+    winSpec.className = L"Tfrm_ShowInfoUpdate";
+    winSpec.title = u"Change log for Vantorel";
+    winSpec.style = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN;  // no border icons
+    winSpec.parent = owner;
+    winSpec.clientWidth = kClientWidth;
+    winSpec.clientHeight = kClientHeight;
     url_ = url;
     ok_ = ok;
     cancel_ = cancel;
-    return Create(spec);
+    return Create(winSpec);
   }
 
  protected:

@@ -45,12 +45,12 @@ AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs) {
 
 WinInternetProbe::WinInternetProbe() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {
   // A message-only window of the creating thread receives the worker's result.
-  Spec spec;
-  spec.className = kProbeClass;
-  spec.style = 0;
-  spec.parent = HWND_MESSAGE;
-  spec.centre = false;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = kProbeClass;
+  winSpec.style = 0;
+  winSpec.parent = HWND_MESSAGE;
+  winSpec.centre = false;
+  Create(winSpec);
 }
 
 WinInternetProbe::~WinInternetProbe() {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "acme/win/window_dispatcher.hpp"
+#include "platform/exceptions.hpp"
 #include "certs/win/cert_windows.hpp"
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_win.hpp"
@@ -28,7 +29,11 @@ struct OptionsSheets::State {
   HWND Scheduler(HWND parent) {
     if (!scheduler) {
       scheduler = std::make_unique<tasks::TTaskScheduler>(tasks::win::MakeWin32SchedulerPorts());
-      scheduler->Open();
+      try {
+        scheduler->Open();
+      } catch (const vr::Exception&) {
+        // The sheet's first fill reports it on its status line.
+      }
     }
     return CreateSchedulerSheet(parent, *scheduler);
   }

@@ -462,15 +462,15 @@ bool OptionsWindow::Open() {
     loaded = true;
   }
   // Stay on top until it is first shown; dialog border.
-  Spec spec;
-  spec.className = kOptionsWindowClass;
-  spec.title = u"Vantorel";
-  spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
-  spec.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-  spec.clientWidth = kOptionsClientWidth;
-  spec.clientHeight = kOptionsClientHeight;
-  spec.centre = true;
-  if (!Create(spec)) return false;
+  Spec winSpec;
+  winSpec.className = kOptionsWindowClass;
+  winSpec.title = u"Vantorel";
+  winSpec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
+  winSpec.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  winSpec.clientWidth = kOptionsClientWidth;
+  winSpec.clientHeight = kOptionsClientHeight;
+  winSpec.centre = true;
+  if (!Create(winSpec)) return false;
   FormShow();
   return true;
 }
@@ -1233,24 +1233,24 @@ void OptionsWindow::SetProgress(int64_t max, int64_t position) {
 // ---- autostart window --------------------------------------------------------------------
 
 ReplaceAnswer OptionsWindow::AskReplaceOldTask() {
-  ui::TaskDialogSpec spec;
-  spec.caption = u"Scheduler";
-  spec.instruction = u"Information";
-  spec.content = std::u16string(kReplaceOldTaskText);
-  spec.kind = ui::MessageKind::Warning;
-  spec.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
-  int pressed = ui::ShowTaskDialog(hwnd_, spec).button;
+  ui::TaskDialogSpec winSpec;
+  winSpec.caption = u"Scheduler";
+  winSpec.instruction = u"Information";
+  winSpec.content = std::u16string(kReplaceOldTaskText);
+  winSpec.kind = ui::MessageKind::Warning;
+  winSpec.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
+  int pressed = ui::ShowTaskDialog(hwnd_, winSpec).button;
   return pressed == IDYES ? ReplaceAnswer::Create : pressed == IDNO ? ReplaceAnswer::Keep : ReplaceAnswer::Other;
 }
 
 void OptionsWindow::ShowInformation(std::u16string_view text, bool warning) {
-  ui::TaskDialogSpec spec;
-  spec.caption = u"Scheduler";
-  spec.instruction = u"Information";
-  spec.content = std::u16string(text);
-  spec.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
-  spec.commonButtons = TDCBF_OK_BUTTON;
-  ui::ShowTaskDialog(hwnd_, spec);
+  ui::TaskDialogSpec winSpec;
+  winSpec.caption = u"Scheduler";
+  winSpec.instruction = u"Information";
+  winSpec.content = std::u16string(text);
+  winSpec.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
+  winSpec.commonButtons = TDCBF_OK_BUTTON;
+  ui::ShowTaskDialog(hwnd_, winSpec);
 }
 
 void OptionsWindow::SetStartChecked(bool checked) {

@@ -107,7 +107,12 @@ bool SchedulerSheet::OnInit() {
   SetWindowTextW(status_, W(Utf8ToUtf16(scheduler_text::kListHint)).c_str());
   Layout();
   Running running(running_);
+  // The first fill runs while the options window is being built: a failure then (a
+  // scheduler that cannot list its tasks) goes to the status line, not into a box that
+  // would hold the window's creation.
+  initializing_ = true;
   tab_.Init();
+  initializing_ = false;
   return false;
 }
 
@@ -293,7 +298,13 @@ void SchedulerSheet::ShowWarning(const std::u16string& text, const std::u16strin
   vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Warning, MB_OK, caption);
 }
 
-void SchedulerSheet::ShowException(const vr::Exception& e) { OnError(Utf8ToUtf16(e.ClassName()), e.Message()); }
+void SchedulerSheet::ShowException(const vr::Exception& e) {
+  if (initializing_) {
+    SetWindowTextW(status_, W(u"[" + Utf8ToUtf16(e.ClassName()) + u"] " + e.Message()).c_str());
+    return;
+  }
+  OnError(Utf8ToUtf16(e.ClassName()), e.Message());
+}
 
 // ---- the platform ----
 

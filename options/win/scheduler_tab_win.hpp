@@ -103,6 +103,7 @@ class SchedulerSheet : public vr::ui::Dialog, private SchedulerTabView, private 
   std::u16string hint_;                // the tool tip shown
   bool filling_ = false;
   bool busy_ = false;
+  bool initializing_ = false;
   int running_ = 0;
 };
 

@@ -44,16 +44,16 @@ constexpr UINT kReplaceMessage = WM_APP + 0x48;  // the host's deferred replacem
 // ---- The window ----------------------------------------------------------------------------
 
 THtmlWindow::THtmlWindow(THtmlWindowHost& host, HWND owner, THtmlWindowFlags flags) : host_(host) {
-  Spec spec;
-  spec.className = L"THtmlWindow";
-  spec.title = u"HtmlWindow";
-  spec.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  Spec winSpec;
+  winSpec.className = L"THtmlWindow";
+  winSpec.title = u"HtmlWindow";
+  winSpec.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   // With "alwaysontop" the desktop is the parent; otherwise the application's window.
-  spec.parent = (flags & hwfAlwaysOnTop) ? nullptr : owner;
-  spec.clientWidth = HtmlWindowDesignClientWidth;
-  spec.clientHeight = HtmlWindowDesignClientHeight;
-  spec.centre = false;
-  if (!Create(spec)) throw vr::EOSError(u"The HTML window could not be created");
+  winSpec.parent = (flags & hwfAlwaysOnTop) ? nullptr : owner;
+  winSpec.clientWidth = HtmlWindowDesignClientWidth;
+  winSpec.clientHeight = HtmlWindowDesignClientHeight;
+  winSpec.centre = false;
+  if (!Create(winSpec)) throw vr::EOSError(u"The HTML window could not be created");
   try {
     Build(flags);
   } catch (...) {

@@ -24,13 +24,13 @@ RECT DesignRect(const RECT& r, UINT dpi) {
 ui::FontSpec HintFontSpec() {
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
-  ui::FontSpec spec = ui::MessageFontSpec();
+  ui::FontSpec winSpec = ui::MessageFontSpec();
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && ncm.lfStatusFont.lfFaceName[0]) {
-    spec.face = ncm.lfStatusFont.lfFaceName;
+    winSpec.face = ncm.lfStatusFont.lfFaceName;
     const int height = ncm.lfStatusFont.lfHeight < 0 ? -ncm.lfStatusFont.lfHeight : ncm.lfStatusFont.lfHeight;
-    if (height > 0) spec.size = MulDiv(height, 72, static_cast<int>(ui::SystemDpi()));
+    if (height > 0) winSpec.size = MulDiv(height, 72, static_cast<int>(ui::SystemDpi()));
   }
-  return spec;
+  return winSpec;
 }
 
 }  // namespace
@@ -40,13 +40,13 @@ HFONT TMonHint::HintFont() const { return ui::Font(HintFontSpec(), Handle() ? Dp
 void TMonHint::EnsureWindow() {
   if (Handle()) return;
   // The platform's parameters with the style replaced by WS_POPUP alone (no border).
-  Spec spec;
-  spec.className = L"TMonHint";
-  spec.style = WS_POPUP;
-  spec.exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  spec.classStyle = CS_SAVEBITS | CS_DROPSHADOW;
-  spec.centre = false;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = L"TMonHint";
+  winSpec.style = WS_POPUP;
+  winSpec.exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  winSpec.classStyle = CS_SAVEBITS | CS_DROPSHADOW;
+  winSpec.centre = false;
+  Create(winSpec);
 }
 
 RECT TMonHint::CalcHintRect(int /*maxWidth*/, const std::wstring& hint) {

@@ -20,14 +20,14 @@ TFormMessageFlash::TFormMessageFlash(HINSTANCE) {
   sizes_.richWidth = 750;
   sizes_.richHeight = 472;
   sizes_.panelWidth = 745;
-  Spec spec;
-  spec.className = L"TForm_MessageFlash";
-  spec.title = u"Form Message Flash";
-  spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  spec.exStyle = WS_EX_DLGMODALFRAME;
-  spec.clientWidth = 743;
-  spec.clientHeight = 525;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = L"TForm_MessageFlash";
+  winSpec.title = u"Form Message Flash";
+  winSpec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  winSpec.exStyle = WS_EX_DLGMODALFRAME;
+  winSpec.clientWidth = 743;
+  winSpec.clientHeight = 525;
+  Create(winSpec);
 }
 
 void TFormMessageFlash::OnInit() {

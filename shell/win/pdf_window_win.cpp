@@ -19,11 +19,11 @@ const ui::FontSpec kFont = ui::PixelFont(L"Tahoma", 13);
 }  // namespace
 
 TFormPdf::TFormPdf(HINSTANCE, const std::u16string& lastFileName) : fileName_(lastFileName) {
-  Spec spec;
-  spec.className = L"TFormPdf";
-  spec.title = u"PDF Viewer";
-  spec.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = L"TFormPdf";
+  winSpec.title = u"PDF Viewer";
+  winSpec.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  Create(winSpec);
   // The designed window: 1007 x 607 pixels at 96 DPI, centred, inside the work area.
   const ScreenBox area = ui::WorkAreaFor(nullptr);
   SetWindowPos(Handle(), nullptr, 0, 0, std::min(Scale(1007), area.Width()), std::min(Scale(607), area.Height()),

@@ -75,12 +75,12 @@ TSplashScreen::TSplashScreen(HINSTANCE instance, IRegistry& registry, std::u16st
   label1_ = u"Start Services";
   label3_ = u"Please be patient !";
   label5_ = u"Warning !";
-  Spec spec;
-  spec.className = L"TSplashScreen";
-  spec.title = u"Vantorel";
-  spec.style = WS_POPUP | WS_BORDER;
-  spec.exStyle = WS_EX_TOPMOST;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = L"TSplashScreen";
+  winSpec.title = u"Vantorel";
+  winSpec.style = WS_POPUP | WS_BORDER;
+  winSpec.exStyle = WS_EX_TOPMOST;
+  Create(winSpec);
   Layout();
 }
 

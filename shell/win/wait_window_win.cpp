@@ -6,14 +6,14 @@
 namespace vr::shell::win {
 
 TWaitMessage::TWaitMessage(HINSTANCE) {
-  Spec spec;
-  spec.className = L"TWaitMessage";
-  spec.title = u"Vantorel";
-  spec.style = WS_POPUP | WS_CAPTION;
-  spec.exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
-  spec.clientWidth = 288;
-  spec.clientHeight = 96;
-  Create(spec);
+  Spec winSpec;
+  winSpec.className = L"TWaitMessage";
+  winSpec.title = u"Vantorel";
+  winSpec.style = WS_POPUP | WS_CAPTION;
+  winSpec.exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
+  winSpec.clientWidth = 288;
+  winSpec.clientHeight = 96;
+  Create(winSpec);
   // FormCreate: ghosting off, then the animation visible.
   ui::DisableGhosting();
   animation_ = true;

@@ -117,7 +117,7 @@ class TrayEndToEnd : public ::testing::Test {
     dir = std::string(tmp) + "vr_" + id;
     CreateDirectoryA(dir.c_str(), nullptr);
     exe = dir + "\\Vantorel.exe";
-    ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
     marker = dir + "\\started.txt";
 
     std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);

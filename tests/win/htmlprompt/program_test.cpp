@@ -40,7 +40,7 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   const std::string dir = std::string(tmp) + "vr_" + id;
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string exe = dir + "\\Vantorel.exe";
-  ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+  ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
   const std::string starts = dir + "\\starts.txt", out = dir + "\\out.txt", marks = dir + "\\marks.txt";
   {
     std::ofstream page(dir + "\\page.html", std::ios::binary);

@@ -167,7 +167,7 @@ class OptionsWindowEndToEnd : public ::testing::Test {
     dir = std::string(tmp) + "vr_" + id;
     CreateDirectoryA(dir.c_str(), nullptr);
     exe = dir + "\\" + base + ".exe";
-    ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
     key = L"Software\\" + std::wstring(base.begin(), base.end()) + L"64";
     // Every host the program asks is on loopback: the probe answers there, and the update and
     // external-address requests are refused at once by a closed port.

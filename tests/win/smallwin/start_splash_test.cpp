@@ -49,7 +49,7 @@ struct StartTest : ::testing::Test {
     dir = std::string(tmp) + "vr_start_" + id;
     CreateDirectoryA(dir.c_str(), nullptr);
     exe = dir + "\\" + base + ".exe";
-    ASSERT_TRUE(CopyFileA((ExeFolder() + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
     std::ofstream ini(dir + "\\" + base + ".ini", std::ios::binary);
     ini << "[ScreenWaitMessage]\r\nTitleApplication=Start title\r\nServicesStatus1=Starting\r\n"
         << "WaitMessage1=One moment\r\n"

@@ -28,4 +28,19 @@ bool WaitLines(const std::string& path, int n, DWORD ms) {
   return WaitUntil([&] { return CountLines(ReadFileText(path)) >= n; }, ms);
 }
 
+bool CopyProgram(const std::string& exe) {
+  const std::string from = ExeFolder();
+  if (!CopyFileA((from + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE)) return false;
+  const std::string to = exe.substr(0, exe.find_last_of('\\'));
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((from + "\\*.dll").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  bool ok = true;
+  do {
+    ok = CopyFileA((from + "\\" + found.cFileName).c_str(), (to + "\\" + found.cFileName).c_str(), FALSE) && ok;
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return ok;
+}
+
 }  // namespace vr::testsupport

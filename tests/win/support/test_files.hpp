@@ -11,6 +11,10 @@ namespace vr::testsupport {
 // The folder of the running program (the build's bin folder), without a trailing "\".
 std::string ExeFolder();
 
+// Copies the program (Vantorel.exe of the build's bin folder) to exe, with the DLLs it
+// loads from its own folder (OpenSSL's) beside it, as an installation has them.
+bool CopyProgram(const std::string& exe);
+
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 

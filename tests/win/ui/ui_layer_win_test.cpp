@@ -135,12 +135,12 @@ class ProbeWindow : public Window {
 };
 
 Window::Spec ProbeSpec() {
-  Window::Spec spec;
-  spec.className = L"VrUiProbe";
-  spec.title = u"Probe";
-  spec.clientWidth = 300;
-  spec.clientHeight = 200;
-  return spec;
+  Window::Spec winSpec;
+  winSpec.className = L"VrUiProbe";
+  winSpec.title = u"Probe";
+  winSpec.clientWidth = 300;
+  winSpec.clientHeight = 200;
+  return winSpec;
 }
 
 }  // namespace
@@ -277,9 +277,9 @@ struct HostTest : ::testing::Test {
   Host host;
   void SetUp() override {
     LoadCommonControls();
-    Window::Spec spec = ProbeSpec();
-    spec.className = L"VrUiHost";
-    ASSERT_TRUE(host.Create(spec));
+    Window::Spec winSpec = ProbeSpec();
+    winSpec.className = L"VrUiHost";
+    ASSERT_TRUE(host.Create(winSpec));
     host.Show();
   }
 };
