@@ -5,7 +5,7 @@
 
 #include "barmenu/pixels.hpp"
 #include "platform/ini.hpp"
-#include "tests/fakes/recording_message_boxes.hpp"
+#include "fakes/recording_message_boxes.hpp"
 #include "shell/tray_drawing.hpp"
 
 using SilentBoxes = vr::fakes::RecordingMessageBoxes;

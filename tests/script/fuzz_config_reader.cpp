@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/fakes/barmenu_fakes.hpp"
-#include "tests/fakes/config_reader_wiring.hpp"
-#include "tests/fakes/fake_action_platform.hpp"
-#include "tests/fakes/fake_service_manager.hpp"
-#include "tests/fakes/fake_system_info.hpp"
+#include "fakes/barmenu_fakes.hpp"
+#include "fakes/config_reader_wiring.hpp"
+#include "fakes/fake_action_platform.hpp"
+#include "fakes/fake_service_manager.hpp"
+#include "fakes/fake_system_info.hpp"
 #include "script/config_reader.hpp"
 
 using namespace vr;

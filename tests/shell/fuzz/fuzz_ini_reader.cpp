@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/ini.hpp"
-#include "tests/fakes/recording_message_boxes.hpp"
+#include "fakes/recording_message_boxes.hpp"
 #include "shell/ini_sections.hpp"
 
 using SilentBoxes = vr::fakes::RecordingMessageBoxes;

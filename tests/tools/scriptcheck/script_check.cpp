@@ -7,7 +7,7 @@
 
 #include "barmenu/bar_menus.hpp"
 #include "script/config_reader.hpp"
-#include "tests/fakes/config_reader_wiring.hpp"
+#include "fakes/config_reader_wiring.hpp"
 #include "script/syntax.hpp"
 
 namespace vr::script::check {

@@ -13,7 +13,7 @@
 #include "script/win/registry_reader_win.hpp"
 #include "script/win/service_manager_win.hpp"
 #include "script/win/system_info_win.hpp"
-#include "tests/fakes/config_reader_wiring.hpp"
+#include "fakes/config_reader_wiring.hpp"
 
 using namespace vr;
 using namespace vr::script;
