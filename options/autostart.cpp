@@ -1,7 +1,7 @@
 #include "options/autostart.hpp"
-#include "shell/sys_utils.hpp"
 
 #include "platform/strings.hpp"
+#include "shell/command_line.hpp"
 
 namespace vr::options {
 

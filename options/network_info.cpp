@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/strings.hpp"
-#include "shell/sys_utils.hpp"
+#include "shell/name_value_lists.hpp"
 
 namespace vr::options {
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/exceptions.hpp"
+#include "platform/number_text.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::script {
@@ -42,7 +43,7 @@ namespace {
 int32_t LookInteger(const std::u16string& field) {
   int32_t v = 0;
   const AnsiString text = Utf16ToAnsi(field);
-  if (!TryStrToInt(text, v)) throw EConvertError(u"'" + field + u"' is not a valid integer value");
+  if (!TryStrToInt(text, v)) ThrowConvertError(Utf16ToUtf8(field), "integer value");
   return v;
 }
 

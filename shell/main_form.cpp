@@ -6,8 +6,9 @@
 #include "script/parse_error.hpp"
 #include "shell/ini_sections.hpp"
 #include "shell/program_start.hpp"
-#include "shell/sys_utils.hpp"
+#include "shell/reload_wait.hpp"
 #include "shell/verify_update.hpp"
+#include "shell/windows_version.hpp"
 
 namespace vr::shell {
 

@@ -1,9 +1,9 @@
+#include "shell/command_line.hpp"
 #include "tasks/new_task_wizard.hpp"
 
 #include <cmath>
 
 #include "platform/strings.hpp"
-#include "shell/sys_utils.hpp"
 
 namespace vr::tasks {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/number_text.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::tasks {
@@ -97,9 +98,7 @@ PropsDlgPresenter::PropsDlgPresenter(TTaskItem& task, PropsDlgView& view) : task
     f.idle.index = GetTimeIndex(f.idle.items, times[4], false);
     f.idleWait.index = GetTimeIndex(f.idleWait.items, times[5], false);
     if (!times[2].empty()) {
-      int32_t n;
-      if (!TryStrToInt(Utf16ToUtf8(times[2]), n)) throw EConvertError(u"'" + times[2] + u"' is not a valid integer value");
-      f.restartCount = n;
+      f.restartCount = StrToInt(Utf16ToUtf8(times[2]));
     }
     f.comments = t.Comment();
     f.highestVisible = true;

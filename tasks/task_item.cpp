@@ -1,3 +1,4 @@
+#include "platform/number_text.hpp"
 #include "tasks/task_scheduler.hpp"
 
 namespace vr::tasks {
@@ -517,9 +518,7 @@ void TTaskItem::SetTimeProperties(const std::vector<std::u16string>& arr) {
   for (int i = 0; i < 6 && i < static_cast<int>(arr.size()); ++i) {
     std::u16string v = arr[i];
     if (i == 2) {
-      int32_t n;
-      if (!TryStrToInt(Utf16ToUtf8(v), n)) throw EConvertError(u"'" + v + u"' is not a valid integer value");
-      v = IntToStr(n);
+      v = IntToStr(StrToInt(Utf16ToUtf8(v)));
     }
     if (d.Text(kTimePaths[i], kTimeDefaults[i]) == v) continue;  // unchanged values stay as written
     if (v.empty())

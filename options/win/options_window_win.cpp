@@ -35,9 +35,9 @@
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/ui/window.hpp"
 #include "platform/win/wstr.hpp"
+#include "shell/external_ip.hpp"
 #include "shell/program_start.hpp"
 #include "shell/settings_store.hpp"
-#include "shell/sys_utils.hpp"
 #include "shell/win/shell_win.hpp"
 
 namespace vr::options::win {

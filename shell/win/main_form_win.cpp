@@ -1,3 +1,4 @@
+#include "shell/reload_wait.hpp"
 #include "shell/win/main_form_win.hpp"
 
 #include "platform/win/ui/window_base.hpp"
@@ -7,10 +8,10 @@
 #include "platform/win/wstr.hpp"
 #include "shell/ini_sections.hpp"
 #include "shell/program_start.hpp"
-#include "shell/sys_utils.hpp"
 #include "shell/verify_update.hpp"
 #include "shell/win/start_win.hpp"
 #include "shell/win/tray_drawing_win.hpp"
+#include "shell/windows_version.hpp"
 
 namespace vr::shell::win {
 

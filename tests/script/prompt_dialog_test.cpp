@@ -71,7 +71,12 @@ TEST(PromptLook, QuotedFieldsAndBadEntries) {
   TPromptLook look;
   look.PromptLookName = u"X";
   look.PromptFontSize = 3;
-  EXPECT_THROW(LoadPromptLook(Ini("[PromptCustom]\r\nPromptKey0=X,ten,1,2,3,4\r\n"), look), EConvertError);
+  try {
+    LoadPromptLook(Ini("[PromptCustom]\r\nPromptKey0=X,ten,1,2,3,4\r\n"), look);
+    ADD_FAILURE() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'ten' is not a valid integer value");
+  }
   EXPECT_EQ(look.PromptFontSize, 3);
   // Too few fields, and a section whose general entry is missing.
   EXPECT_THROW(LoadPromptLook(Ini("[PromptCustom]\r\nPromptKey0=X,10,1\r\n"), look), EConvertError);

@@ -34,6 +34,15 @@ TEST(TaskXml, FullFixtureReadsAndWritesBackEqual) {
   std::vector<std::u16string> times;
   item.GetTimeProperties(times);
   EXPECT_EQ(times, (std::vector<std::u16string>{u"PT2H", u"PT5M", u"3", u"", u"PT1H", u"PT10M"}));
+  // A restart count that is not a number: the conversion's error, nothing written.
+  std::vector<std::u16string> bad = times;
+  bad[2] = u"3x";
+  try {
+    item.SetTimeProperties(bad);
+    ADD_FAILURE() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'3x' is not a valid integer value");
+  }
   item.SetTimeProperties(times);
   for (int i = 0; i < item.Triggers().Count(); ++i) {
     TTrigger& t = item.Triggers()[i];

@@ -8,10 +8,11 @@
 #include "platform/ini.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
+#include "shell/external_ip.hpp"
 #include "shell/ini_sections.hpp"
 #include "shell/settings_store.hpp"
-#include "shell/sys_utils.hpp"
 #include "shell/win/shell_win.hpp"
+#include "shell/windows_version.hpp"
 
 using namespace vr;
 using namespace vr::shell;
