@@ -10,6 +10,7 @@ using tasks::CompareNoCase;
 using tasks::CompareWithCase;
 using tasks::Fmt;
 using tasks::TTaskItem;
+using tasks::TaskStatusCaption;
 using tasks::TTaskStatus;
 using C = SchedulerCommand;
 
@@ -40,11 +41,6 @@ const SchedulerCommandText kTexts[kSchedulerCommandCount] = {
     {u"Advanced Task", u"Displays the Windows Task Scheduler for Advanced Settings Management"},
 };
 
-const char16_t* const kStatusCaptions[] = {u"Ready",        u"Running",       u"Disabled",         u"Has not run",
-                                           u"No more runs", u"Not scheduled", u"Terminated",       u"No valid triggers",
-                                           u"Unknown",      u"Disabled",      u"Queued",           u"Ready",
-                                           u"Running"};
-
 // One direction per column for the whole process: True means the next sort on that
 // column is descending.
 std::array<bool, kTaskColumns> g_sortDescending{};
@@ -70,11 +66,6 @@ MenuEntries MenuOf(SchedulerMenu menu) {
               C::acDetails, std::nullopt,   C::acRefresh, std::nullopt,    C::acShowHidden};
   }
   return {};
-}
-
-std::u16string TaskStatusCaption(TTaskStatus status) {
-  size_t i = static_cast<size_t>(status);
-  return i < std::size(kStatusCaptions) ? kStatusCaptions[i] : u"Unknown";
 }
 
 void ResetSortDirections() { g_sortDescending.fill(false); }

@@ -125,9 +125,6 @@ inline constexpr char kListHint[] = "You can double-click on the item to manage 
 // The sort directions as the process starts them (all ascending).
 void ResetSortDirections();
 
-// The status captions of the task list, by TTaskStatus.
-std::u16string TaskStatusCaption(tasks::TTaskStatus status);
-
 class SchedulerTab {
  public:
   SchedulerTab(tasks::TTaskScheduler& scheduler, SchedulerTabView& view, SchedulerTabPlatform& platform,

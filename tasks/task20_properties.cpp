@@ -26,14 +26,6 @@ void SetTextIfChanged(TaskDefinition& d, Path path, const std::u16string& v) {
 }
 }  // namespace
 
-const std::u16string& TaskStatusCaption(TTaskStatus status) {
-  static const std::u16string captions[] = {u"Ready",      u"Running",           u"Disabled", u"Has not run",
-                                            u"No more runs", u"Not scheduled",   u"Terminated", u"No valid triggers",
-                                            u"Unknown",    u"Disabled",          u"Queued",   u"Ready",
-                                            u"Running"};
-  return captions[static_cast<size_t>(status)];
-}
-
 const std::u16string& TriggerKindCaption(TTriggerType type) {
   static const std::u16string captions[] = {
       u"Once",     u"Daily",          u"Weekly",   u"Monthly date",          u"Monthly day of the week",

@@ -57,7 +57,6 @@ struct Task20TriggerRow {
 
 inline constexpr int kRestartAttemptsMax = 999;
 
-const std::u16string& TaskStatusCaption(TTaskStatus status);
 const std::u16string& TriggerKindCaption(TTriggerType type);
 
 class Task20PropertiesPresenter {

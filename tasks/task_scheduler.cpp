@@ -5,6 +5,15 @@
 
 namespace vr::tasks {
 
+const std::u16string& TaskStatusCaption(TTaskStatus status) {
+  static const std::u16string captions[] = {u"Ready",        u"Running",       u"Disabled",   u"Has not run",
+                                            u"No more runs", u"Not scheduled", u"Terminated", u"No valid triggers",
+                                            u"Unknown",      u"Disabled",      u"Queued",     u"Ready",
+                                            u"Running"};
+  const size_t i = static_cast<size_t>(status);
+  return i < std::size(captions) ? captions[i] : captions[static_cast<size_t>(TTaskStatus::ts2Unknown)];
+}
+
 namespace {
 [[noreturn]] void NotRunning() { throw ESchedulerError(msg::kServiceNotRunning); }
 bool IsRootPath(const std::u16string& p) { return p.empty() || p == u"\\"; }

@@ -31,6 +31,9 @@ enum class TTaskStatus {
   tsReady, tsRunning, tsDisabled, tsHasNotRun, tsNoMoreRuns, tsNotScheduled, tsTerminated, tsNoValidTriggers,
   ts2Unknown, ts2Disabled, ts2Queued, ts2Ready, ts2Running
 };
+// The status as the task list and the properties dialog show it ("Unknown" for a value
+// outside the list).
+const std::u16string& TaskStatusCaption(TTaskStatus status);
 enum class TTaskFlag {
   tfInteractive, tfDeleteWhenDone, tfDisabled, tfHidden, tfRunOnlyIfLoggedOn, tfStartOnlyIfIdle, tfSystemRequired,
   tfKillOnIdleEnd, tfRestartOnIdleResume, tfDontStartIfOnBatteries, tfKillIfGoingOnBatteries,
