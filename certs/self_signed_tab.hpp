@@ -27,6 +27,7 @@ struct TSelfSignedForm {
   int SignDigest = 2;     // "SHA1 (old)" ... "SHA3_512"
   std::u16string Country, Organization, OrganizationalUnit, Address, Locality, State, ContactEmail;
   std::u16string Validity = u"366";
+  std::u16string OAuthWebIP = u"127.0.0.1";  // the local server's address, kept in the settings only
   std::vector<TSanRow> SanRows = std::vector<TSanRow>(9);  // grid rows 1 and up
   std::u16string CACertFile, CAPkeyFile, CAPkeyPw;
   std::u16string LabelOwnCA = u"CA Information";

@@ -187,6 +187,7 @@ TSelfSignedForm SelfSignedSheet::Read() {
   f.State = Text(PageItem(IDC_STATE));
   f.ContactEmail = Text(PageItem(IDC_EMAIL));
   f.Validity = Text(PageItem(IDC_VALIDITY));
+  f.OAuthWebIP = Text(PageItem(IDC_WEBIP));
   f.SanRows.clear();
   for (int i = 0; i < kGridRows; ++i) f.SanRows.push_back(TSanRow{grid_.ItemText(i, 0), gridFolders_[static_cast<size_t>(i)]});
   f.CACertFile = Text(PageItem(IDC_CA_CERT));
@@ -214,6 +215,7 @@ void SelfSignedSheet::Write(const TSelfSignedForm& f) {
   set(IDC_STATE, f.State);
   set(IDC_EMAIL, f.ContactEmail);
   set(IDC_VALIDITY, f.Validity);
+  set(IDC_WEBIP, f.OAuthWebIP);
   for (int i = 0; i < kGridRows; ++i) {
     const TSanRow row = static_cast<size_t>(i) < f.SanRows.size() ? f.SanRows[static_cast<size_t>(i)] : TSanRow{};
     if (grid_.ItemText(i, 0) != row.Name) grid_.SetItemText(i, 0, row.Name);

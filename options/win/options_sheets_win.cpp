@@ -5,6 +5,7 @@
 #include "acme/win/window_dispatcher.hpp"
 #include "platform/exceptions.hpp"
 #include "certs/win/cert_windows.hpp"
+#include "options/self_cert_fields.hpp"
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_win.hpp"
 #include "tasks/task_scheduler.hpp"
@@ -16,7 +17,10 @@ namespace vr::options::win {
 // before, whose handle went with that window. The Task Scheduler connection, the
 // certificate log and its window stay for the program's life.
 struct OptionsSheets::State {
+  State(shell::IRegistry& r, shell::SettingsStore& s) : registry(r), store(s) {}
   std::u16string programFolder;
+  shell::IRegistry& registry;
+  shell::SettingsStore& store;
   std::unique_ptr<tasks::TTaskScheduler> scheduler;
   std::shared_ptr<acme::win::TWindowDispatcher> dispatcher;
   certs::TCertLog certLog;
@@ -55,11 +59,20 @@ struct OptionsSheets::State {
     }
     selfSignedSheet =
         std::make_unique<certs::win::SelfSignedSheet>(certLog, WorkFolder(), programFolder, certLogWindow.get());
-    return selfSignedSheet->Create(parent) ? selfSignedSheet->Handle() : nullptr;
+    if (!selfSignedSheet->Create(parent)) return nullptr;
+    certs::TSelfSignedForm form = selfSignedSheet->Read();
+    LoadSelfCertFields(registry, store, form);
+    selfSignedSheet->Write(form);
+    return selfSignedSheet->Handle();
+  }
+
+  void SelfSignedClosing() {
+    if (selfSignedSheet && selfSignedSheet->Handle()) StoreSelfCertFields(registry, store, selfSignedSheet->Read());
   }
 };
 
-OptionsSheets::OptionsSheets(std::u16string programFolder) : state_(std::make_unique<State>()) {
+OptionsSheets::OptionsSheets(std::u16string programFolder, shell::IRegistry& registry, shell::SettingsStore& store)
+    : state_(std::make_unique<State>(registry, store)) {
   while (!programFolder.empty() && programFolder.back() == u'\\') programFolder.pop_back();
   state_->programFolder = std::move(programFolder);
 }
@@ -70,7 +83,8 @@ void OptionsSheets::Register() {
   State* s = state_.get();
   SetChildSheetFactory(OptionsTabId::Scheduler, [s](HWND parent) { return s->Scheduler(parent); });
   SetChildSheetFactory(OptionsTabId::LetsEncrypt, [s](HWND parent) { return s->LetsEncrypt(parent); });
-  SetChildSheetFactory(OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); });
+  SetChildSheetFactory(
+      OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); }, [s] { s->SelfSignedClosing(); });
 }
 
 }  // namespace vr::options::win

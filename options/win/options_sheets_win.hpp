@@ -6,12 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "shell/ports.hpp"
+#include "shell/settings_store.hpp"
+
 namespace vr::options::win {
 
 class OptionsSheets {
  public:
-  // programFolder: the executable's folder, without a trailing backslash.
-  explicit OptionsSheets(std::u16string programFolder);
+  // programFolder: the executable's folder, without a trailing backslash; registry and store:
+  // the per-user settings, where the "Self Signed" sheet keeps its fields between windows.
+  OptionsSheets(std::u16string programFolder, shell::IRegistry& registry, shell::SettingsStore& store);
   ~OptionsSheets();
   OptionsSheets(const OptionsSheets&) = delete;
   OptionsSheets& operator=(const OptionsSheets&) = delete;

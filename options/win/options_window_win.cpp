@@ -47,8 +47,13 @@ using vr::win::W;
 
 namespace {
 
-std::map<OptionsTabId, ChildSheetFactory>& ChildSheets() {
-  static std::map<OptionsTabId, ChildSheetFactory> sheets;
+struct ChildSheet {
+  ChildSheetFactory factory;
+  ChildSheetClosing closing;
+};
+
+std::map<OptionsTabId, ChildSheet>& ChildSheets() {
+  static std::map<OptionsTabId, ChildSheet> sheets;
   return sheets;
 }
 
@@ -151,7 +156,9 @@ class MessagePanel {
 
 }  // namespace
 
-void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory) { ChildSheets()[tab] = std::move(factory); }
+void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory, ChildSheetClosing closing) {
+  ChildSheets()[tab] = {std::move(factory), std::move(closing)};
+}
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -568,9 +575,9 @@ void OptionsWindow::FormCreate() {
 
 void OptionsWindow::BuildChildSheet(OptionsTabId id) {
   auto it = ChildSheets().find(id);
-  if (it == ChildSheets().end() || !it->second) return;
+  if (it == ChildSheets().end() || !it->second.factory) return;
   HWND parent = sheets_[static_cast<size_t>(id)];
-  HWND child = it->second(parent);
+  HWND child = it->second.factory(parent);
   childSheets_[static_cast<size_t>(id)] = child;
   if (!child) return;
   RECT rc;
@@ -640,6 +647,14 @@ void OptionsWindow::FormClose() {
   WindowBounds b{wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top};
   formStorage_.WriteFormPlacement(u"Vantorel", u"TAboutDiag", {b.left, b.top, b.width, b.height});
   WriteSelfCertWindowBounds(*host_.registry, store_, b);
+  for (const auto& [tab, sheet] : ChildSheets()) {
+    if (!sheet.closing || !childSheets_[static_cast<size_t>(tab)]) continue;
+    try {
+      sheet.closing();
+    } catch (const vr::Exception& e) {
+      ui::ShowMessage(hwnd_, e.Message(), ui::MessageKind::Error);
+    }
+  }
   AboutDiagOpen = 0;
   ShowWindow(hwnd_, SW_HIDE);
   if (host_.closed) host_.closed();

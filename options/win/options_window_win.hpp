@@ -39,9 +39,14 @@ struct OptionsWindowHost {
 // changes; it is destroyed with the options window.
 using ChildSheetFactory = std::function<HWND(HWND parentSheet)>;
 
+// Called when the options window is closed, while its child sheets still stand: a sheet keeps
+// what it keeps between windows.
+using ChildSheetClosing = std::function<void()>;
+
 // Registers the child sheet of a tab (Scheduler, SelfSigned, LetsEncrypt; any tab may have
-// one). Each options window created afterwards calls it once when it builds that tab.
-void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory);
+// one). Each options window created afterwards calls it once when it builds that tab, and
+// closing once when it is closed.
+void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory, ChildSheetClosing closing = {});
 
 class OptionsWindow;
 

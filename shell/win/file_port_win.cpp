@@ -17,6 +17,16 @@ struct Handle {
   }
 };
 
+// Another program reading the file (a virus scanner, an indexer, an editor) keeps it open
+// for a moment; replacing it fails while it does. The replace is tried again for a bounded
+// time before it counts as failed.
+constexpr DWORD kReplaceTries = 40;
+constexpr DWORD kReplacePauseMs = 25;
+
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace
 
 bool WinFilePort::ReadAll(const std::u16string& path, std::string& bytes) {
@@ -55,7 +65,13 @@ void WinFilePort::WriteAtomic(const std::u16string& path, std::string_view bytes
       throw EFCreateError(u"Cannot write file \"" + path + u"\"");
     }
   }
-  if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  bool replaced = false;
+  for (DWORD i = 0; i < kReplaceTries && !replaced; ++i) {
+    if (i > 0) Sleep(kReplacePauseMs);
+    replaced = MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced && !HeldByAnotherProgram(GetLastError())) break;
+  }
+  if (!replaced) {
     DeleteFileW(tmp.c_str());
     throw EFCreateError(u"Cannot replace file \"" + path + u"\"");
   }

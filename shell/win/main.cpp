@@ -109,7 +109,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   };
   optionsHost.closed = [&mainForm] { mainForm.Form().Flags().DoubleClickLock = 0; };
   // Its Scheduler, "Self Signed" and "Let's Encrypt" sheets; they outlive every window.
-  options::win::OptionsSheets optionsSheets(exePath.substr(0, exePath.find_last_of(u'\\')));
+  options::win::OptionsSheets optionsSheets(exePath.substr(0, exePath.find_last_of(u'\\')), mainForm.Registry(), store);
   optionsSheets.Register();
   options::win::OptionsWindows optionsWindows(instance, optionsHost);
   mainForm.OptionsOpen = [&optionsWindows] { return optionsWindows.IsOpen(); };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "certs/win/cert_dialogs_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "win/testservice/program_start_wait.hpp"
@@ -133,6 +134,39 @@ std::string ReadFile(const std::string& path) {
   while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
   CloseHandle(h);
   return out;
+}
+
+// A control anywhere below parent, by its id.
+HWND Descendant(HWND parent, int id) {
+  struct Ctx {
+    int id;
+    HWND found;
+  } ctx{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        if (GetDlgCtrlID(h) != c->id) return TRUE;
+        c->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+// The text of another process's control (GetWindowText gives only captions there).
+std::wstring ControlText(HWND h) {
+  wchar_t buf[1024] = {};
+  SendMessageW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+std::wstring ReadText(const std::wstring& key, const wchar_t* name) {
+  wchar_t buf[1024] = {};
+  DWORD size = sizeof buf;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+    return L"(none)";
+  return buf;
 }
 
 bool ReadDword(const std::wstring& key, const wchar_t* name, DWORD& value) {
@@ -322,6 +356,35 @@ TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
       },
       30000);
   EXPECT_TRUE(online);
+}
+
+TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFreshCertificate) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::SelfSigned);
+  ASSERT_NE(sheet, nullptr);
+  HWND organization = Descendant(sheet, IDC_ORGANIZATION);
+  HWND commonName = Descendant(sheet, IDC_CN);
+  HWND webIp = Descendant(sheet, IDC_WEBIP);
+  ASSERT_TRUE(organization && commonName && webIp);
+  EXPECT_EQ(ControlText(webIp), L"127.0.0.1");
+  SendMessageW(organization, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Example, Inc."));
+  SendMessageW(commonName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"www.example.org"));
+  SendMessageW(webIp, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0.0.0.0"));
+  CloseOptions(w);
+  EXPECT_EQ(ReadText(key + L"\\SelfCert", L"CertOrganization_Text"), L"Example, Inc.");
+  EXPECT_EQ(ReadText(key + L"\\SelfCert", L"CertCommonName_Text"), L"www.example.org");
+  EXPECT_EQ(ReadText(key + L"\\SelfCert", L"OAuthWebIP_Text"), L"0.0.0.0");
+
+  // The next window has the organisation back; the common name and the address start afresh.
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  sheet = Sheet(again, vr::options::OptionsTabId::SelfSigned);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(ControlText(Descendant(sheet, IDC_ORGANIZATION)), L"Example, Inc.");
+  EXPECT_EQ(ControlText(Descendant(sheet, IDC_CN)), L"");
+  EXPECT_EQ(ControlText(Descendant(sheet, IDC_WEBIP)), L"127.0.0.1");
 }
 
 TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "platform/ini.hpp"
 #include "platform/strings.hpp"
@@ -13,6 +15,7 @@
 #include "shell/settings_store.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/windows_version.hpp"
+#include "win/support/waiting.hpp"
 
 using namespace vr;
 using namespace vr::shell;
@@ -96,6 +99,68 @@ TEST(WinShell, IniSavedAtomicallyBesideItself) {
   EXPECT_EQ(files_found, 1);
   std::string none;
   EXPECT_FALSE(files.ReadAll(dir + u"\\missing.ini", none));
+  DeleteFileW(vr::win::W(path).c_str());
+  RemoveDirectoryW(vr::win::W(dir).c_str());
+}
+
+// Another program reading the file (a scanner, an editor) while the program replaces it.
+TEST(WinShell, ASaveWaitsForAReaderOfTheFileAndGivesUpWithTheFileIntact) {
+  std::u16string dir = sw::TempFolder() + UniqueName(u"vr_held_");
+  ASSERT_TRUE(CreateDirectoryW(vr::win::W(dir).c_str(), nullptr));
+  std::u16string path = dir + u"\\Vantorel.ini";
+  sw::WinFilePort files;
+  files.WriteAtomic(path, "old\r\n");
+  auto reader = [&] {
+    return CreateFileW(vr::win::W(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  auto filesIn = [&](const wchar_t* pattern) {
+    std::vector<WIN32_FIND_DATAW> found;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(vr::win::W(dir + u"\\").append(pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return found;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(fd);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return found;
+  };
+  std::string back;
+
+  // Held for longer than the save waits: the save fails, the file keeps its bytes and no
+  // temporary file is left.
+  HANDLE held = reader();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(files.WriteAtomic(path, "new\r\n"), EFCreateError);
+  CloseHandle(held);
+  ASSERT_TRUE(files.ReadAll(path, back));
+  EXPECT_EQ(back, "old\r\n");
+  EXPECT_EQ(filesIn(L"*").size(), 1u);
+
+  // Released while the save waits: the save succeeds.
+  held = reader();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  bool saved = false;
+  std::thread save([&] {
+    try {
+      files.WriteAtomic(path, "new\r\n");
+      saved = true;
+    } catch (const Exception&) {
+    }
+  });
+  // The new text is written beside the file: from then on the save only waits for the reader.
+  EXPECT_TRUE(vr::testsupport::WaitUntil(
+      [&] {
+        auto tmp = filesIn(L"*.tmp");
+        return !tmp.empty() && tmp[0].nFileSizeLow == 5;
+      },
+      5000));
+  CloseHandle(held);
+  save.join();
+  EXPECT_TRUE(saved);
+  ASSERT_TRUE(files.ReadAll(path, back));
+  EXPECT_EQ(back, "new\r\n");
+  EXPECT_EQ(filesIn(L"*").size(), 1u);
   DeleteFileW(vr::win::W(path).c_str());
   RemoveDirectoryW(vr::win::W(dir).c_str());
 }

@@ -1,0 +1,81 @@
+#include "options/self_cert_fields.hpp"
+
+#include <vector>
+
+#include "options/options_form.hpp"
+#include "platform/exceptions.hpp"
+
+namespace vr::options {
+
+namespace {
+
+constexpr std::u16string_view kKey = u"SelfCert";
+
+// The kept text fields, by value name.
+struct TextField {
+  std::u16string_view name;
+  std::u16string certs::TSelfSignedForm::*field;
+};
+constexpr TextField kTexts[] = {
+    {u"CAPkeyFile_Text", &certs::TSelfSignedForm::CAPkeyFile},
+    {u"CertAddress_Text", &certs::TSelfSignedForm::Address},
+    {u"CertContactEmail_Text", &certs::TSelfSignedForm::ContactEmail},
+    {u"CertCountry_Text", &certs::TSelfSignedForm::Country},
+    {u"CertLocality_Text", &certs::TSelfSignedForm::Locality},
+    {u"CertOrganization_Text", &certs::TSelfSignedForm::Organization},
+    {u"CertOrganizationalUnit_Text", &certs::TSelfSignedForm::OrganizationalUnit},
+    {u"CertState_Text", &certs::TSelfSignedForm::State},
+    {u"CertValidity_Text", &certs::TSelfSignedForm::Validity},
+};
+// Read when shown, then emptied or reset for every window; written when closed.
+constexpr TextField kTextsResetAtShow[] = {
+    {u"CACertFile_Text", &certs::TSelfSignedForm::CACertFile},
+    {u"CertCommonName_Text", &certs::TSelfSignedForm::CommonName},
+    {u"OAuthWebIP_Text", &certs::TSelfSignedForm::OAuthWebIP},
+};
+struct NumberField {
+  std::u16string_view name;
+  int certs::TSelfSignedForm::*field;
+};
+constexpr NumberField kNumbers[] = {
+    {u"CertSerNumType_ItemIndex", &certs::TSelfSignedForm::SerNumType},
+    {u"CertSignDigestType_ItemIndex", &certs::TSelfSignedForm::SignDigest},
+    {u"PrivKeyCipher_ItemIndex", &certs::TSelfSignedForm::PrivKeyCipher},
+    {u"PrivKeyType_ItemIndex", &certs::TSelfSignedForm::PrivKeyType},
+};
+
+}  // namespace
+
+void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, certs::TSelfSignedForm& form) {
+  if (registry.OpenKey(store.KeyPath(kKey))) {
+    for (const auto& t : kTexts) form.*t.field = store.ReadString(kKey, t.name);
+    for (const auto& n : kNumbers) {
+      try {
+        form.*n.field = store.ReadInteger(kKey, n.name);
+      } catch (const Exception&) {
+        // A missing or mistyped value leaves the field as it is.
+      }
+    }
+  }
+  // What every window starts with. (The common name, the CA certificate file and the two pass
+  // phrases read here would be emptied at once: they are not read.)
+  form.CommonName.clear();
+  form.PrivKeyPassword.clear();
+  form.CACertFile.clear();
+  form.CAPkeyPw.clear();
+  form.OAuthWebIP = kWebIpAtShow;
+  form.LabelOwnCA = kOwnCALabelAtShow;
+  for (auto& row : form.SanRows) row = certs::TSanRow{};
+}
+
+void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, const certs::TSelfSignedForm& form) {
+  if (!registry.OpenKey(store.KeyPath(kKey))) return;
+  std::vector<std::u16string> names;
+  for (const auto& row : form.SanRows) names.push_back(row.Name);
+  store.WriteString(kKey, u"CertSANGrid", CertSanGridText(names));
+  for (const auto& t : kTextsResetAtShow) store.WriteString(kKey, t.name, form.*t.field);
+  for (const auto& t : kTexts) store.WriteString(kKey, t.name, form.*t.field);
+  for (const auto& n : kNumbers) store.WriteInteger(kKey, n.name, form.*n.field);
+}
+
+}  // namespace vr::options

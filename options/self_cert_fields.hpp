@@ -1,0 +1,27 @@
+// The "Self Signed" tab's fields that the options window keeps in SelfCert between windows:
+// read when a window is shown, written when it is closed. The two key pass phrases are never
+// written here (the store keeps what it holds) and every window starts with them empty.
+#pragma once
+
+#include "certs/self_signed_tab.hpp"
+#include "shell/ports.hpp"
+#include "shell/settings_store.hpp"
+
+namespace vr::options {
+
+// The texts every window starts with: the CA information label and the address field.
+inline constexpr std::u16string_view kOwnCALabelAtShow =
+    u"CA Information\r\nFirst load the Certificate Authority to create an SSL Certificate.\n\rDo not forget to enter "
+    u"its Password.";
+inline constexpr std::u16string_view kWebIpAtShow = u"127.0.0.1";
+
+// Showing: the kept fields into form (nothing when SelfCert cannot be opened; a missing or
+// mistyped number leaves the field as it is), then the fields every window starts with:
+// common name, key pass phrases and CA certificate file empty, the address 127.0.0.1, the
+// CA label, the alternative names empty.
+void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, certs::TSelfSignedForm& form);
+
+// Closing: the alternative names (CertSANGrid) and the other kept fields from form.
+void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, const certs::TSelfSignedForm& form);
+
+}  // namespace vr::options

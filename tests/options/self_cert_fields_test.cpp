@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "fakes/memory_registry.hpp"
+#include "options/self_cert_fields.hpp"
+
+using namespace vr;
+using namespace vr::options;
+
+namespace {
+
+struct SelfCertFields : ::testing::Test {
+  fakes::MemoryRegistry registry;
+  fakes::FakeProtection protection;
+  shell::SettingsStore store{registry, protection, u"Vantorel"};
+
+  static certs::TSelfSignedForm Filled() {
+    certs::TSelfSignedForm f;
+    f.CommonName = u"www.example.org";
+    f.PrivKeyPassword = u"key secret";
+    f.CAPkeyPw = u"ca secret";
+    f.CACertFile = u"C:\\certs\\ca.crt";
+    f.CAPkeyFile = u"C:\\certs\\ca.key";
+    f.Address = u"1 Main Street";
+    f.ContactEmail = u"admin@example.org";
+    f.Country = u"FR";
+    f.Locality = u"Lyon";
+    f.Organization = u"Example, Inc.";
+    f.OrganizationalUnit = u"Web";
+    f.State = u"Rhone";
+    f.Validity = u"730";
+    f.OAuthWebIP = u"192.168.1.20";
+    f.SerNumType = 1;
+    f.SignDigest = 4;
+    f.PrivKeyCipher = 3;
+    f.PrivKeyType = 2;
+    f.SanRows[0].Name = u"www.example.org";
+    f.SanRows[1].Name = u"ab";
+    f.SanRows[2].Name = u"mail example";
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(SelfCertFields, ClosingKeepsTheFieldsButNotThePassPhrasesAndShowingStartsAFreshCertificate) {
+  store.WriteSelfCertText(u"CAPkeyPw_Text", u"stored ca phrase");
+  store.WriteSelfCertText(u"PrivKeyPassword_Text", u"stored key phrase");
+  StoreSelfCertFields(registry, store, Filled());
+
+  EXPECT_EQ(store.ReadString(u"SelfCert", u"CertSANGrid"), u"www.example.org,\"mail example\"");
+  EXPECT_EQ(store.ReadString(u"SelfCert", u"CertCommonName_Text"), u"www.example.org");
+  EXPECT_EQ(store.ReadString(u"SelfCert", u"OAuthWebIP_Text"), u"192.168.1.20");
+  EXPECT_EQ(store.ReadInteger(u"SelfCert", u"CertSignDigestType_ItemIndex"), 4);
+  // The pass phrases typed into the window are not stored: the store keeps its own.
+  EXPECT_EQ(store.ReadSelfCertText(u"CAPkeyPw_Text"), u"stored ca phrase");
+  EXPECT_EQ(store.ReadSelfCertText(u"PrivKeyPassword_Text"), u"stored key phrase");
+
+  certs::TSelfSignedForm shown;
+  LoadSelfCertFields(registry, store, shown);
+  const certs::TSelfSignedForm kept = Filled();
+  // Kept from the last window.
+  EXPECT_EQ(shown.CAPkeyFile, kept.CAPkeyFile);
+  EXPECT_EQ(shown.Address, kept.Address);
+  EXPECT_EQ(shown.ContactEmail, kept.ContactEmail);
+  EXPECT_EQ(shown.Country, kept.Country);
+  EXPECT_EQ(shown.Locality, kept.Locality);
+  EXPECT_EQ(shown.Organization, kept.Organization);
+  EXPECT_EQ(shown.OrganizationalUnit, kept.OrganizationalUnit);
+  EXPECT_EQ(shown.State, kept.State);
+  EXPECT_EQ(shown.Validity, kept.Validity);
+  EXPECT_EQ(shown.SerNumType, 1);
+  EXPECT_EQ(shown.SignDigest, 4);
+  EXPECT_EQ(shown.PrivKeyCipher, 3);
+  EXPECT_EQ(shown.PrivKeyType, 2);
+  // What every window starts with.
+  EXPECT_EQ(shown.CommonName, u"");
+  EXPECT_EQ(shown.PrivKeyPassword, u"");
+  EXPECT_EQ(shown.CAPkeyPw, u"");
+  EXPECT_EQ(shown.CACertFile, u"");
+  EXPECT_EQ(shown.OAuthWebIP, u"127.0.0.1");
+  EXPECT_EQ(shown.LabelOwnCA, kOwnCALabelAtShow);
+  for (const auto& row : shown.SanRows) EXPECT_EQ(row.Name, u"");
+}
+
+TEST_F(SelfCertFields, AMissingNumberKeepsTheFieldAndAKeyThatCannotBeOpenedChangesNothingStored) {
+  store.WriteString(u"SelfCert", u"CertCountry_Text", u"DE");
+  store.WriteString(u"SelfCert", u"PrivKeyType_ItemIndex", u"not a number");
+  certs::TSelfSignedForm shown;
+  shown.PrivKeyType = 3;
+  LoadSelfCertFields(registry, store, shown);
+  EXPECT_EQ(shown.Country, u"DE");
+  EXPECT_EQ(shown.PrivKeyType, 3);
+  EXPECT_EQ(shown.SignDigest, 2);  // missing: the window's own default
+
+  registry.failOpen = true;
+  certs::TSelfSignedForm closed = Filled();
+  StoreSelfCertFields(registry, store, closed);
+  certs::TSelfSignedForm unopened = Filled();
+  LoadSelfCertFields(registry, store, unopened);
+  EXPECT_EQ(unopened.Country, u"FR");        // nothing read
+  EXPECT_EQ(unopened.CommonName, u"");       // still a fresh certificate
+  registry.failOpen = false;
+  EXPECT_EQ(store.ReadString(u"SelfCert", u"CertCountry_Text"), u"DE");  // nothing written
+}
