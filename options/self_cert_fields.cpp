@@ -1,9 +1,11 @@
 #include "options/self_cert_fields.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "options/options_form.hpp"
 #include "platform/exceptions.hpp"
+#include "shell/name_value_lists.hpp"
 
 namespace vr::options {
 
@@ -76,6 +78,22 @@ void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store
   for (const auto& t : kTextsResetAtShow) store.WriteString(kKey, t.name, form.*t.field);
   for (const auto& t : kTexts) store.WriteString(kKey, t.name, form.*t.field);
   for (const auto& n : kNumbers) store.WriteInteger(kKey, n.name, form.*n.field);
+}
+
+std::vector<std::u16string> WebIpAddresses(const INetworkConfiguration& network) {
+  std::vector<std::u16string> out{std::u16string(kWebIpAtShow)};
+  auto add = [&out](std::u16string entry) {
+    if (entry.empty() || std::find(out.begin(), out.end(), entry) != out.end()) return;
+    out.push_back(std::move(entry));
+  };
+  const int count = network.AdapterCount();
+  for (int i = 0; i < count; ++i) {
+    std::u16string v4 = shell::JoinNames(network.Adapter(i).IPv4Address);
+    if (v4 != u"0.0.0.0") add(std::move(v4));
+  }
+  for (int i = 0; i < count; ++i) add(CommaText(network.Adapter(i).IPv6Address));
+  add(u"0.0.0.0");
+  return out;
 }
 
 }  // namespace vr::options

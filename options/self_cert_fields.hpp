@@ -3,7 +3,11 @@
 // written here (the store keeps what it holds) and every window starts with them empty.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "certs/self_signed_tab.hpp"
+#include "options/network_info.hpp"
 #include "shell/ports.hpp"
 #include "shell/settings_store.hpp"
 
@@ -23,5 +27,12 @@ void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store,
 
 // Closing: the alternative names (CertSANGrid) and the other kept fields from form.
 void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, const certs::TSelfSignedForm& form);
+
+// The address list of the local server field: 127.0.0.1 first, then each adapter's IPv4
+// addresses (one entry per adapter, none where they read 0.0.0.0 or there are none), then each
+// adapter's IPv6 addresses, then 0.0.0.0 (every address); an entry already listed (the
+// loopback adapter's 127.0.0.1) is not repeated. Raises what the network raises.
+std::vector<std::u16string> WebIpAddresses(const INetworkConfiguration& network);
+inline constexpr std::u16string_view kInsertingIncorrectData = u"Inserting incorrect data!";
 
 }  // namespace vr::options

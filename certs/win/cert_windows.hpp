@@ -130,6 +130,8 @@ class SelfSignedSheet : public ui::Dialog, public ISelfSignedView {
   TSelfSignedTab& Presenter() { return *presenter_; }
   // Shows page 0 to 3.
   void ShowPage(int index);
+  // The address list of the local server field (its text stays as it is).
+  void SetWebIpAddresses(const std::vector<std::u16string>& addresses);
 
   // ISelfSignedView
   TSelfSignedForm Read() override;

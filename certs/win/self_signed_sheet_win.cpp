@@ -117,6 +117,15 @@ void SelfSignedSheet::OnDestroy() {
   verifyLog_.Attach(nullptr);
 }
 
+void SelfSignedSheet::SetWebIpAddresses(const std::vector<std::u16string>& addresses) {
+  HWND box = PageItem(IDC_WEBIP);
+  const std::u16string text = ui::Control(box).Text();
+  ui::ComboBox list(box);
+  list.Clear();
+  for (const auto& a : addresses) list.Add(a);
+  SetWindowTextW(box, vr::win::WP(text));
+}
+
 void SelfSignedSheet::ShowPage(int index) {
   tabs_.Select(index);
   std::vector<HWND> sheets;

@@ -5,9 +5,12 @@
 #include "acme/win/window_dispatcher.hpp"
 #include "platform/exceptions.hpp"
 #include "certs/win/cert_windows.hpp"
+#include "certs/win/pfx_import_win.hpp"
 #include "options/self_cert_fields.hpp"
+#include "options/win/options_win.hpp"
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_win.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "tasks/task_scheduler.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
@@ -63,6 +66,18 @@ struct OptionsSheets::State {
     certs::TSelfSignedForm form = selfSignedSheet->Read();
     LoadSelfCertFields(registry, store, form);
     selfSignedSheet->Write(form);
+    try {
+      WinNetworkConfiguration network;
+      network.RefreshData();
+      selfSignedSheet->SetWebIpAddresses(WebIpAddresses(network));
+    } catch (const vr::Exception&) {
+      ui::ShowMessage(parent, kInsertingIncorrectData, ui::MessageKind::Error);
+    }
+    // The OpenSSL the certificate tools run with, in both logs; the whole text of the log window.
+    const std::u16string line = u"SSL/TLS DLL: " + certs::OpenSSLVersionText() + u", " + certs::win::OpenSSLLibraryFolder();
+    certLog.AddLog(line);
+    certLogWindow->Memo().Clear();
+    certLogWindow->Memo().AppendText(line);
     return selfSignedSheet->Handle();
   }
 

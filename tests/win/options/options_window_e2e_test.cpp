@@ -368,6 +368,19 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
   HWND webIp = Descendant(sheet, IDC_WEBIP);
   ASSERT_TRUE(organization && commonName && webIp);
   EXPECT_EQ(ControlText(webIp), L"127.0.0.1");
+  // Its list: loopback first, this computer's addresses, every address last.
+  const int items = static_cast<int>(SendMessageW(webIp, CB_GETCOUNT, 0, 0));
+  ASSERT_GE(items, 2);
+  auto item = [&](int i) {
+    wchar_t buf[512] = {};
+    SendMessageW(webIp, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    return std::wstring(buf);
+  };
+  EXPECT_EQ(item(0), L"127.0.0.1");
+  EXPECT_EQ(item(items - 1), L"0.0.0.0");
+  // The OpenSSL the certificate tools run with, in the tab's log.
+  EXPECT_EQ(ControlText(Descendant(sheet, IDC_VERIFY_LOG)).rfind(L"SSL/TLS DLL: OpenSSL 3", 0), 0u)
+      << ControlText(Descendant(sheet, IDC_VERIFY_LOG));
   SendMessageW(organization, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Example, Inc."));
   SendMessageW(commonName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"www.example.org"));
   SendMessageW(webIp, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0.0.0.0"));
