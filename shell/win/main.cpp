@@ -108,6 +108,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
   };
   optionsHost.closed = [&mainForm] { mainForm.Form().Flags().DoubleClickLock = 0; };
+  // Save Options gives the tray menus' separators their new colours at once, before the reload.
+  optionsHost.applySeparators = [&mainForm](const options::SeparatorGradient& g) {
+    TBcSeparators& left = mainForm.Form().LeftClickPopup().Separators();
+    TBcSeparators& right = mainForm.Form().RightClickPopup().Separators();
+    left.SetGradientStart(g.leftStart);
+    left.SetGradientEnd(g.leftEnd);
+    right.SetGradientStart(g.rightStart);
+    right.SetGradientEnd(g.rightEnd);
+    left.Font().SetColor(g.fontColour);
+    right.Font().SetColor(g.fontColour);
+  };
   // Its Scheduler, "Self Signed" and "Let's Encrypt" sheets; they outlive every window.
   options::win::OptionsSheets optionsSheets(exePath.substr(0, exePath.find_last_of(u'\\')), mainForm.Registry(), store);
   optionsSheets.Register();
