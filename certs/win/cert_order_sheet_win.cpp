@@ -1,8 +1,11 @@
 // The "Let's Encrypt" sheet: binds its controls to the ordering presenter.
 #include <windows.h>
 
+#include <utility>
+
 #include "certs/win/cert_dialogs_ids.h"
 #include "certs/win/cert_windows.hpp"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/wstr.hpp"
 
@@ -48,6 +51,19 @@ bool CertOrderSheet::OnInit() {
   SetItemText(IDC_INSTRUCTIONS, kInstructions);
   SendMessageW(Item(IDC_STATUS_LOG), EM_LIMITTEXT, 0, 0);
   status_.Attach(Item(IDC_STATUS_LOG));
+  constexpr std::u16string_view kRegisterHint = u"Request a certificate for the specified domain";
+  const std::pair<int, std::u16string_view> hints[] = {
+      {IDC_MODE, u"Use staging for your test !"},
+      {IDC_DOMAIN, u"Main domain name"},
+      {IDC_CONTACT, u"An optional contact email"},
+      {IDC_SANS, u"Subject alternative names, one per line, for example www.example.com"},
+      {IDC_REGISTER, kRegisterHint},
+      {IDC_FINALIZE, kRegisterHint},
+      {IDC_UNREGISTER, u"Revoke the certificate displayed in the memo"},
+      {IDC_LOAD, u"Load an existing certificate, so you can revoke it"},
+      {IDC_SAVE, u"Save the certificate (the content of the memo)"},
+  };
+  for (const auto& [id, hint] : hints) ui::SetHint(Item(id), hint);
   presenter_ = std::make_unique<TCertOrderTab>(*this, dispatcher_, options_);
   return false;
 }

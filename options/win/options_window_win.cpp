@@ -31,6 +31,7 @@
 #include "platform/win/ui/colors.hpp"
 #include "platform/win/ui/controls.hpp"
 #include "platform/win/ui/fonts.hpp"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/links.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/ui/window.hpp"
@@ -685,6 +686,7 @@ void OptionsWindow::BuildVantorelTab() {
   commands_[id] = [this](int code) {
     if (code == STN_DBLCLK) CopyExternalIp();
   };
+  ui::SetHint(externalIp_, u"Double-click to copy IP to clipboard");
   Label(u"Double-click to copy IP to clipboard", 372, 13, 250, 16);
 
   RECT rc;
@@ -698,6 +700,7 @@ void OptionsWindow::BuildVantorelTab() {
       std::make_unique<WinIntfClipboard>());
   adapters_ = std::make_unique<WinAdapterList>(sheet_, S(10), S(38), rc.right - S(20), S(180), *nc_, *intfDialog_);
   adapters_->DisplayData();
+  ui::SetHint(static_cast<HWND>(adapters_->Handle()), u"Double-click the interface to view all information.");
   adapters_->Tick();
   SetTimer(hwnd_, kTrafficTimer, kTrafficMs, nullptr);
   notifier_ = std::make_unique<WinNetworkChangeNotifier>([this] { NetworkChanged(); });
@@ -824,6 +827,7 @@ void OptionsWindow::BuildOptionsTab() {
     autostart_->OnStartClick(on);
   });
   quietBox_ = Check(u"Quiet Mode On / Off", 300, 140, 300, [this](bool on) { store_.SetQuietMode(on); });
+  ui::SetHint(quietBox_, u"Quiet mode hides items when the app starts up.");
 
   Group(u"Backup Registry Application", 290, 172, 330, 60);
   Button(u"Save Bakup", 300, 194, 150, 28, [this] { SaveBackup(); });
@@ -889,8 +893,12 @@ void OptionsWindow::BuildCustomSeparatorTab() {
     LookRadio(left ? u"StyleTextSeparatorLeft" : u"StyleTextSeparator", x + 10, 118, 190, 2);
     LookRadio(left ? u"StyleLineSeparatorLeft" : u"StyleLineSeparator", x + 206, 118, 190, 2);
     LookRadio(left ? u"StyleLineLeftColorSeparator" : u"StyleLineRightColorSeparator", x + 10, 184, 190, 2);
-    Label(u"     Separator Height", x + 206, 190, 120, 16);
-    Spin(left ? u"ReadSpinEditSeparatorHeightLeft" : u"ReadSpinEditSeparatorHeight", x + 330, 186, 64, 8, 60, 2);
+    constexpr std::u16string_view heightHint =
+        u"Select the height of the separator cells. Warning ! This applies to all graphic modes.";
+    ui::SetHint(Label(u"     Separator Height", x + 206, 190, 120, 16, SS_NOTIFY), heightHint);
+    HWND height = Spin(left ? u"ReadSpinEditSeparatorHeightLeft" : u"ReadSpinEditSeparatorHeight", x + 330, 186, 64, 8, 60, 2);
+    ui::SetHint(height, heightHint);
+    ui::SetHint(reinterpret_cast<HWND>(SendMessageW(height, UDM_GETBUDDY, 0, 0)), heightHint);
   };
   side(u"Gradient Right Menu Separator", 8, false);
   side(u"Gradient Left Menu Separator", 428, true);

@@ -16,6 +16,7 @@
 #include "platform/win/ui/dialog.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/fonts.hpp"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/links.hpp"
 #include "platform/win/ui/placement.hpp"
 #include "platform/win/ui/window.hpp"
@@ -442,4 +443,53 @@ TEST_F(HostTest, RichEditLinksOpenOnlyThroughTheLinkPolicy) {
   SetLinkOpener({});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], L"https://example.org/");
+}
+
+namespace {
+
+// The system's hint windows owned by a window of this thread.
+std::vector<HWND> HintWindowsOwnedBy(HWND owner) {
+  struct Ctx {
+    HWND owner;
+    std::vector<HWND> found;
+  } ctx{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        if (ClassOf(h) == TOOLTIPS_CLASSW && GetWindow(h, GW_OWNER) == c->owner) c->found.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+}  // namespace
+
+TEST(UiHints, OneHintWindowPerTopLevelWindowHoldsEachControlsHintAndGoesWithIt) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  HWND top = CreateWindowExW(0, L"STATIC", L"hints", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, inst, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, top, nullptr, inst, nullptr);
+  HWND a = CreateWindowExW(0, L"BUTTON", L"A", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, top, nullptr, inst, nullptr);
+  HWND b = CreateWindowExW(0, L"BUTTON", L"B", WS_CHILD | WS_VISIBLE, 10, 40, 80, 24, panel, nullptr, inst, nullptr);
+  EXPECT_EQ(HintOf(a), u"");
+  EXPECT_TRUE(HintWindowsOwnedBy(top).empty());
+
+  ASSERT_TRUE(SetHint(a, u"Double-click to copy IP to clipboard"));
+  ASSERT_TRUE(SetHint(b, u"Use staging for your test !"));  // a control on a page inside the window
+  EXPECT_EQ(HintOf(a), u"Double-click to copy IP to clipboard");
+  EXPECT_EQ(HintOf(b), u"Use staging for your test !");
+  const std::vector<HWND> tips = HintWindowsOwnedBy(top);
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(SendMessageW(tips[0], TTM_GETTOOLCOUNT, 0, 0), 2);
+
+  ASSERT_TRUE(SetHint(a, u"Replaced"));
+  EXPECT_EQ(HintOf(a), u"Replaced");
+  ASSERT_TRUE(SetHint(b, u""));
+  EXPECT_EQ(HintOf(b), u"");
+  EXPECT_EQ(SendMessageW(tips[0], TTM_GETTOOLCOUNT, 0, 0), 1);
+
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(tips[0]));
 }
