@@ -4,28 +4,13 @@
 
 #include <map>
 
+#include "fakes/fake_network.hpp"
+
 using namespace vr::options;
 
 namespace {
 
-class FakeNetwork : public INetworkConfiguration {
- public:
-  std::vector<TAdapter> adapters;
-  std::optional<uint32_t> best;
-  std::map<uint32_t, std::pair<uint64_t, uint64_t>> counters;
-  int refreshes = 0;
-  void RefreshData() override { ++refreshes; }
-  int AdapterCount() const override { return static_cast<int>(adapters.size()); }
-  TAdapter Adapter(int i) const override { return adapters.at(i); }
-  std::optional<uint32_t> BestInterfaceIndex() const override { return best; }
-  bool TrafficCounters(uint32_t idx, uint64_t& in, uint64_t& out) const override {
-    auto it = counters.find(idx);
-    if (it == counters.end()) return false;
-    in = it->second.first;
-    out = it->second.second;
-    return true;
-  }
-};
+using vr::fakes::FakeNetwork;
 
 TAdapter Ethernet() {
   TAdapter a;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_network.hpp"
 #include "fakes/memory_registry.hpp"
 #include "options/self_cert_fields.hpp"
 
@@ -105,16 +106,6 @@ TEST_F(SelfCertFields, AMissingNumberKeepsTheFieldAndAKeyThatCannotBeOpenedChang
 
 namespace {
 
-class Adapters : public INetworkConfiguration {
- public:
-  std::vector<TAdapter> list;
-  void RefreshData() override {}
-  int AdapterCount() const override { return static_cast<int>(list.size()); }
-  TAdapter Adapter(int i) const override { return list.at(static_cast<size_t>(i)); }
-  std::optional<uint32_t> BestInterfaceIndex() const override { return std::nullopt; }
-  bool TrafficCounters(uint32_t, uint64_t&, uint64_t&) const override { return false; }
-};
-
 TAdapter WithAddresses(std::vector<std::u16string> v4, std::vector<std::u16string> v6) {
   TAdapter a;
   a.IPv4Address = std::move(v4);
@@ -125,8 +116,8 @@ TAdapter WithAddresses(std::vector<std::u16string> v4, std::vector<std::u16strin
 }  // namespace
 
 TEST(SelfCertWebIp, LoopbackFirstThenEachAdaptersIPv4ThenIPv6ThenEveryAddress) {
-  Adapters network;
-  network.list = {WithAddresses({u"127.0.0.1=255.0.0.0"}, {u"::1"}),  // loopback: listed first already
+  fakes::FakeNetwork network;
+  network.adapters = {WithAddresses({u"127.0.0.1=255.0.0.0"}, {u"::1"}),  // loopback: listed first already
                   WithAddresses({u"192.168.1.20=255.255.255.0"}, {u"fe80::1"}),
                   WithAddresses({u"0.0.0.0=0.0.0.0"}, {}),  // no address yet: left out
                   WithAddresses({}, {u"2001:db8::5", u"fe80::2"}),
@@ -134,5 +125,5 @@ TEST(SelfCertWebIp, LoopbackFirstThenEachAdaptersIPv4ThenIPv6ThenEveryAddress) {
   const std::vector<std::u16string> list = WebIpAddresses(network);
   EXPECT_EQ(list, (std::vector<std::u16string>{u"127.0.0.1", u"192.168.1.20", u"10.0.0.2", u"::1", u"fe80::1",
                                                 u"2001:db8::5,fe80::2", u"0.0.0.0"}));
-  EXPECT_EQ(WebIpAddresses(Adapters{}), (std::vector<std::u16string>{u"127.0.0.1", u"0.0.0.0"}));
+  EXPECT_EQ(WebIpAddresses(fakes::FakeNetwork{}), (std::vector<std::u16string>{u"127.0.0.1", u"0.0.0.0"}));
 }

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "fakes/fake_network.hpp"
 #include "options/win/options_win.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "win/support/screenshots.hpp"
@@ -103,9 +104,8 @@ TEST(WinOptionsNetwork, DialogCopyReachesTheClipboard) {
 }
 
 namespace {
-class TwoAdapters : public INetworkConfiguration {
+class TwoAdapters : public vr::fakes::FakeNetwork {
  public:
-  std::vector<TAdapter> a;
   TwoAdapters() {
     TAdapter e;
     e.Name = u"Intel(R) Ethernet Connection I219-V";
@@ -127,13 +127,9 @@ class TwoAdapters : public INetworkConfiguration {
     TAdapter w = e;
     w.Name = u"Wireless adapter";
     w.Typ = 7;
-    a = {e, w};
+    adapters = {e, w};
+    best = 7u;
   }
-  void RefreshData() override {}
-  int AdapterCount() const override { return 2; }
-  TAdapter Adapter(int i) const override { return a.at(i); }
-  std::optional<uint32_t> BestInterfaceIndex() const override { return 7u; }
-  bool TrafficCounters(uint32_t, uint64_t&, uint64_t&) const override { return false; }
 };
 
 std::u16string ItemText(HWND list, int item, int sub) {
@@ -178,8 +174,8 @@ namespace {
 class CountingAdapters : public TwoAdapters {
  public:
   CountingAdapters() {
-    a[1].OperStatus = 2;  // disconnected
-    a[1].IntfIdx = 9;
+    adapters[1].OperStatus = 2;  // disconnected
+    adapters[1].IntfIdx = 9;
   }
   bool TrafficCounters(uint32_t idx, uint64_t& in, uint64_t& out) const override {
     in = idx == 7 ? 1536 : 99;

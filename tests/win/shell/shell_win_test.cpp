@@ -73,6 +73,23 @@ TEST(WinShell, PassPhrasesProtectedForTheUser) {
   RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::W(u"Software\\" + base + u"64").c_str());
 }
 
+namespace {
+
+// The files (not folders) of dir matching pattern.
+std::vector<WIN32_FIND_DATAW> FilesIn(const std::u16string& dir, const wchar_t* pattern) {
+  std::vector<WIN32_FIND_DATAW> found;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(vr::win::W(dir + u"\\").append(pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(fd);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}
+
+}  // namespace
+
 TEST(WinShell, IniSavedAtomicallyBesideItself) {
   std::u16string dir = sw::TempFolder() + UniqueName(u"vr_ini_");
   ASSERT_TRUE(CreateDirectoryW(vr::win::W(dir).c_str(), nullptr));
@@ -89,14 +106,7 @@ TEST(WinShell, IniSavedAtomicallyBesideItself) {
   MemIniFile again(path, files);
   EXPECT_EQ(again.ReadString(u"Options", u"Vantorel Version", u""), u"3.2.8.0");
   // Only the file itself is left in the folder.
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(vr::win::W(dir + u"\\*").c_str(), &fd);
-  int files_found = 0;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files_found;
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  EXPECT_EQ(files_found, 1);
+  EXPECT_EQ(FilesIn(dir, L"*").size(), 1u);
   std::string none;
   EXPECT_FALSE(files.ReadAll(dir + u"\\missing.ini", none));
   DeleteFileW(vr::win::W(path).c_str());
@@ -114,17 +124,7 @@ TEST(WinShell, ASaveWaitsForAReaderOfTheFileAndGivesUpWithTheFileIntact) {
     return CreateFileW(vr::win::W(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
-  auto filesIn = [&](const wchar_t* pattern) {
-    std::vector<WIN32_FIND_DATAW> found;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW(vr::win::W(dir + u"\\").append(pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return found;
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(fd);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return found;
-  };
+  auto filesIn = [&](const wchar_t* pattern) { return FilesIn(dir, pattern); };
   std::string back;
 
   // Held for longer than the save waits: the save fails, the file keeps its bytes and no
