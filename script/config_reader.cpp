@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "barmenu/colors.hpp"
 #include "script/messages.hpp"
@@ -171,6 +172,34 @@ TVRConfigReader::TVRConfigReader()
       FSomeRunningHint(msg::DefaultSomeRunningHint),
       FNoneRunningHint(msg::DefaultNoneRunningHint) {}
 
+TVRConfigReader::~TVRConfigReader() {
+  if (FServiceOpener.joinable()) FServiceOpener.join();
+}
+
+void TVRConfigReader::StartServiceOpens() {
+  WaitForServices();
+  if (FServicesToOpen.empty()) return;
+  FServiceOpener = std::thread([this, services = std::move(FServicesToOpen)] {
+    try {
+      for (TVRService* s : services) {
+        try {
+          s->Open();
+        } catch (const vr::Exception&) {
+          // Not installed or not reachable: the service stays inactive.
+        }
+      }
+    } catch (...) {
+      FServiceOpenFailure = std::current_exception();
+    }
+  });
+  FServicesToOpen.clear();
+}
+
+void TVRConfigReader::WaitForServices() {
+  if (FServiceOpener.joinable()) FServiceOpener.join();
+  if (FServiceOpenFailure) std::rethrow_exception(std::exchange(FServiceOpenFailure, nullptr));
+}
+
 void TVRConfigReader::CheckInitialized() const {
   if (!CheckServicesTimer || !DoubleClickAction || !LeftClickAction || !RightClickAction || !StartupAction ||
       !ImageList || !OnBuiltInActionExecute || !OnSelectMenuItem || !Services || !TrayIcon || !Variables ||
@@ -213,6 +242,7 @@ void TVRConfigReader::ReadSettings() {
   MessagesDirectiveLines.fill(0);
   ScanSection([this](const AnsiString& l, void*) { VariableLine(l); }, "Variables", nullptr);
   ScanSection([this](const AnsiString& l, void*) { ServiceLine(l); }, "Services", nullptr);
+  StartServiceOpens();
   ScanSection([this](const AnsiString& l, void*) { ConfigLine(l); }, "Config", nullptr);
 
   if (ConfigDirectiveLines[csd::TrayIcon] == 0) {
@@ -393,12 +423,16 @@ void TVRConfigReader::ServiceLine(const AnsiString& line) {
           }
         }
         if (!service) return;
-        try {
-          service->Open();
-        } catch (const vr::Exception&) {
-          // Not installed or not reachable: the service stays inactive.
+        if (!OpenServicesInBackground) {
+          try {
+            service->Open();
+          } catch (const vr::Exception&) {
+            // Not installed or not reachable: the service stays inactive.
+          }
         }
+        TVRService* read = service.get();
         Services->push_back(std::move(service));
+        if (OpenServicesInBackground) FServicesToOpen.push_back(read);
       },
       [&] { service.reset(); });
 }

@@ -13,6 +13,8 @@ SC_HANDLE H(TScHandle h) { return reinterpret_cast<SC_HANDLE>(h); }
 TScHandle T(SC_HANDLE h) { return reinterpret_cast<TScHandle>(h); }
 }  // namespace
 
+thread_local uint32_t TWinServiceManager::lastError_ = 0;
+
 bool TWinServiceManager::Fail() {
   lastError_ = GetLastError();
   return false;
@@ -23,6 +25,7 @@ TWinServiceManager::~TWinServiceManager() {
 }
 
 bool TWinServiceManager::OpenManager(TScHandle& manager) {
+  std::lock_guard<std::mutex> lock(connecting_);
   if (!connection_) {
     SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!h) return Fail();

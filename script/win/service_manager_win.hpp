@@ -1,6 +1,8 @@
 // The service-manager port over the Windows service control manager.
 #pragma once
 
+#include <mutex>
+
 #include "script/service.hpp"
 
 namespace vr::script::win {
@@ -9,7 +11,8 @@ namespace vr::script::win {
 // object: opening it is a round trip to the service manager that costs more than opening a
 // service (tens of milliseconds under load on Wine), and a configuration load opens every
 // watched service. Closing the connection's handle keeps it for the next service; it is
-// closed with this object.
+// closed with this object. The services of a load may be opened on a worker thread: the
+// connection is made once under a lock, and the last error is kept per thread.
 class TWinServiceManager : public IServiceManager {
  public:
   TWinServiceManager() = default;
@@ -28,7 +31,8 @@ class TWinServiceManager : public IServiceManager {
 
  private:
   bool Fail();
-  uint32_t lastError_ = 0;
+  static thread_local uint32_t lastError_;
+  std::mutex connecting_;
   void* connection_ = nullptr;  // the shared SC_HANDLE of the service control manager
 };
 
