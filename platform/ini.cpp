@@ -229,8 +229,13 @@ void MemIniFile::Load(std::string&& input) {
       l.keepRaw = true;
       l.off = static_cast<uint32_t>(text.size());
       const std::string_view raw = all.substr(i, j - i);
-      if (ascii) text.append(raw.begin(), raw.end());  // the same in every code page and in UTF-8
-      else text += ansi ? AnsiToUtf16(raw) : Utf8ToUtf16(raw);
+      if (ascii) {  // the same in every code page and in UTF-8
+        text.resize(l.off + raw.size());
+        char16_t* to = text.data() + l.off;
+        for (char c : raw) *to++ = static_cast<char16_t>(c);
+      } else {
+        text += ansi ? AnsiToUtf16(raw) : Utf8ToUtf16(raw);
+      }
       l.len = static_cast<uint32_t>(text.size() - l.off);
       if (j < all.size()) {
         const bool pair = all[j] == '\r' && j + 1 < all.size() && all[j + 1] == '\n';
@@ -330,15 +335,20 @@ void MemIniFile::Emit(Put&& put) const {
   flush();
 }
 
-std::string MemIniFile::ToBytes() const {
+void MemIniFile::BytesInto(std::string& out) const {
   size_t size = 3;
   auto measure = [&](const Line& l) { size += (l.keepRaw ? l.rawLen : l.len * 3) + 4; };
   for (const auto& l : prelude_) measure(l);
   for (const auto& b : blocks_)
     for (const auto& l : b.lines) measure(l);
-  std::string out;
+  out.clear();
   out.reserve(size);
   Emit([&](std::string_view piece) { out.append(piece); });
+}
+
+std::string MemIniFile::ToBytes() const {
+  std::string out;
+  BytesInto(out);
   return out;
 }
 
@@ -358,9 +368,10 @@ void MemIniFile::UpdateFile() {
     changed_ = false;
     return;
   }
-  std::string bytes = ToBytes();
-  port_->WriteAtomic(path_, bytes);
-  savedBytes_ = std::move(bytes);
+  // Two buffers take turns (a load saves a large file many times: no new memory each time).
+  BytesInto(nextBytes_);
+  port_->WriteAtomic(path_, nextBytes_);
+  savedBytes_.swap(nextBytes_);
   saved_ = true;
   changed_ = false;
 }

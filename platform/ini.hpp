@@ -158,6 +158,7 @@ class MemIniFile {
   template <class Put>
   void Emit(Put&& put) const;
   bool SameAsSaved() const;
+  void BytesInto(std::string& out) const;
   const Block* FindBlock(std::u16string_view section) const;
   Block* FindBlock(std::u16string_view section);
   void IndexKeys(const Block& b) const;
@@ -173,6 +174,7 @@ class MemIniFile {
   std::u16string path_;
   IFilePort* port_ = nullptr;
   std::string savedBytes_;  // the bytes of this object's last save
+  std::string nextBytes_;   // the buffer the next save is made in
   bool saved_ = false;
   bool changed_ = true;     // written since the last save
   TextEncoding encoding_ = TextEncoding::Ansi;

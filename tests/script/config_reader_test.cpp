@@ -310,6 +310,46 @@ TEST(ConfigReader, VariablesFetchTheirValuesAndSeeOnlyTheLinesAbove) {
   EXPECT_EQ(dialog.Shown, 0);  // nothing is asked while reading
 }
 
+// Services opened on the worker thread end as those opened line by line: in script order,
+// the missing ones inactive, every one settled once the reader waited or went, also when a
+// later section stopped the read.
+TEST(ConfigReader, ServicesOpenedInTheBackgroundEndAsInLine) {
+  const std::string services = "[Services]\nName: Apache2.4\nName: NotInstalled\nName: Spooler\n[Services]\nName: Apache2.4\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"a whole read", services + kTray, "OK"},
+      {"a read stopped by a later error", services + "[Config]\nServiceCheckInterval=x\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> inLine, background;
+    Harness lineByLine;
+    const std::string result = lineByLine.Read(c.script);
+    for (auto& s : lineByLine.Services) inLine.push_back(s->Active());
+    if (c.result == "OK") EXPECT_EQ(result, "OK");
+    else EXPECT_NE(result, "OK");
+    {
+      Harness h;
+      h.Reader.OpenServicesInBackground = true;
+      EXPECT_EQ(h.Read(c.script), result);
+      h.Reader.WaitForServices();
+      for (auto& s : h.Services) background.push_back(s->Active());
+      EXPECT_EQ(h.Scm.OpenServices, 3);
+    }
+    {
+      Harness h;  // gone with the opens still running: the reader waits for them first
+      h.Reader.OpenServicesInBackground = true;
+      h.Read(c.script);
+    }
+    EXPECT_EQ(background, inLine);
+    EXPECT_EQ(inLine, (std::vector<bool>{true, false, true, true}));
+  }
+}
+
 TEST(ConfigReader, ServicesConfigAndMessages) {
   Harness h;
   h.Pictures.pictures[u"C:\\Prog\\img\\glyphs.bmp"] = Picture(40, 16, 0xFF00FF);
