@@ -6,12 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "barmenu/bar_menus.hpp"
@@ -66,7 +64,7 @@ constexpr int MaxBuiltObjects = 30000;
 class TVRConfigReader : public TScriptScanner {
  public:
   TVRConfigReader();
-  ~TVRConfigReader() override;
+  ~TVRConfigReader() override = default;
 
   // ---- Borrowed from the main form (never freed by the reader) ----
   ITrayIconTarget* TrayIcon = nullptr;
@@ -91,14 +89,6 @@ class TVRConfigReader : public TScriptScanner {
   IPromptDialog* PromptDialog = nullptr;     // given to prompt variables (may be null)
   std::vector<AnsiString> CommandLineArgs;   // the program's arguments, without its name
   AnsiString ProgramFolder;                  // with its trailing backslash
-  // How the services of the script are opened: false, each as its line is read; true, all of
-  // them in script order on a worker thread, started when the Services section has been read,
-  // while the rest of the load goes on (each open is a round trip to the service manager).
-  // Nothing may use the services before WaitForServices, which the destructor also calls.
-  bool OpenServicesInBackground = false;
-  // Waits until the services are open (or found missing). Rethrows what other than a
-  // service error ended an open.
-  void WaitForServices();
 
   // ---- Results (read-only after the read) ----
   int TrayIconAllRunning() const { return FTrayIconAllRunning; }
@@ -152,10 +142,8 @@ class TVRConfigReader : public TScriptScanner {
   int FServiceGlyphRunning = -1, FServiceGlyphPaused = -1, FServiceGlyphStopped = -1;
   AnsiString FAllRunningHint, FSomeRunningHint, FNoneRunningHint, FID;
   std::vector<AnsiString> FReading;  // sections being read, outermost first
-  std::vector<TVRService*> FServicesToOpen;  // read, not yet handed to the worker
-  std::thread FServiceOpener;
-  std::exception_ptr FServiceOpenFailure;
-  void StartServiceOpens();
+  std::vector<TVRService*> FServicesToOpen;  // read from the Services section, not yet opened
+  void OpenReadServices();
   int FBuilt = 0;
 };
 

@@ -90,7 +90,6 @@ std::unique_ptr<IConfigReader> TScriptConfigReaderFactory::CreateReader(const TC
   reader.HtmlActions = c.HtmlActions;
   reader.MenuItems = &FMenuItems;
   reader.ServiceManager = FPorts.ServiceManager;
-  reader.OpenServicesInBackground = true;  // waited for when the load frees the reader
   reader.ActionEnvironment = FPorts.Environment;
   reader.ImageLoader = FPorts.ImageLoader;
   reader.Registry = FPorts.Registry;

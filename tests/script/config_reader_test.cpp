@@ -310,43 +310,47 @@ TEST(ConfigReader, VariablesFetchTheirValuesAndSeeOnlyTheLinesAbove) {
   EXPECT_EQ(dialog.Shown, 0);  // nothing is asked while reading
 }
 
-// Services opened on the worker thread end as those opened line by line: in script order,
-// the missing ones inactive, every one settled once the reader waited or went, also when a
-// later section stopped the read.
-TEST(ConfigReader, ServicesOpenedInTheBackgroundEndAsInLine) {
-  const std::string services = "[Services]\nName: Apache2.4\nName: NotInstalled\nName: Spooler\n[Services]\nName: Apache2.4\n";
+// Every service of the script is opened in script order; a script that watches many
+// services lists the installed ones first and asks the service manager to open only those.
+// The services end alike whichever way: installed ones active, the others inactive.
+TEST(ConfigReader, ServicesOpenedOnceListedOrNot) {
+  auto script = [](int missing, const std::string& tail) {
+    std::string s = "[Services]\nName: Apache2.4\n";
+    for (int i = 0; i < missing; ++i) s += "Name: Missing" + std::to_string(i) + "\n";
+    return s + "Name: Spooler\n" + tail;
+  };
   struct Case {
     const char* name;
     std::string script;
-    std::string result;
+    bool canList;
+    std::u16string extraListed;
+    bool readOk;
+    int listings, openCalls, active;
   };
   const Case cases[] = {
-      {"a whole read", services + kTray, "OK"},
-      {"a read stopped by a later error", services + "[Config]\nServiceCheckInterval=x\n", ""},
+      {"many services, listed: only the installed ones opened", script(18, kTray), true, u"", true, 1, 2, 2},
+      {"many services, no listing: each opened", script(18, kTray), false, u"", true, 0, 20, 2},
+      {"a listed name not plain ASCII: each opened", script(18, kTray), true, u"Caf\u00e9", true, 1, 20, 2},
+      {"a few services: each opened, nothing listed", script(3, kTray), true, u"", true, 0, 5, 2},
+      {"a later line in error: those read before it are opened", script(18, "[Services]\nName: X; Bogus: y\n"),
+       true, u"", false, 1, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<bool> inLine, background;
-    Harness lineByLine;
-    const std::string result = lineByLine.Read(c.script);
-    for (auto& s : lineByLine.Services) inLine.push_back(s->Active());
-    if (c.result == "OK") EXPECT_EQ(result, "OK");
-    else EXPECT_NE(result, "OK");
-    {
-      Harness h;
-      h.Reader.OpenServicesInBackground = true;
-      EXPECT_EQ(h.Read(c.script), result);
-      h.Reader.WaitForServices();
-      for (auto& s : h.Services) background.push_back(s->Active());
-      EXPECT_EQ(h.Scm.OpenServices, 3);
-    }
-    {
-      Harness h;  // gone with the opens still running: the reader waits for them first
-      h.Reader.OpenServicesInBackground = true;
-      h.Read(c.script);
-    }
-    EXPECT_EQ(background, inLine);
-    EXPECT_EQ(inLine, (std::vector<bool>{true, false, true, true}));
+    Harness h;
+    h.Scm.CanList = c.canList;
+    if (!c.extraListed.empty()) h.Scm.ExtraListed = {c.extraListed};
+    const std::string result = h.Read(c.script);
+    EXPECT_EQ(result == "OK", c.readOk) << result;
+    if (!c.readOk) EXPECT_EQ(result.substr(0, 8), "line 23:");  // the Services line, before anything else
+    EXPECT_EQ(h.Scm.Listings, c.listings);
+    EXPECT_EQ(h.Scm.OpenCalls, c.openCalls);
+    int active = 0;
+    for (const auto& s : h.Services) active += s->Active();
+    EXPECT_EQ(active, c.active);
+    ASSERT_GE(h.Services.size(), 2u);
+    EXPECT_TRUE(h.Services.front()->Active());
+    EXPECT_FALSE(h.Services[1]->Active());
   }
 }
 
