@@ -185,6 +185,7 @@ void MemIniFile::AddLine(const Line& l) {
     prelude_.push_back(l);
   } else {
     blocks_.back().lines.push_back(l);
+    blocks_.back().spanKnown = false;
   }
 }
 
@@ -314,14 +315,16 @@ void MemIniFile::Emit(Put&& put) const {
     if (runEnd > runBegin) put(srcBytes.substr(runBegin, runEnd - runBegin));
     runBegin = runEnd = 0;
   };
+  auto span = [&](size_t begin, size_t end) {
+    if (begin != runEnd || runBegin == runEnd) {
+      flush();
+      runBegin = begin;
+    }
+    runEnd = end;
+  };
   auto line = [&](const Line& l) {
     if (l.keepRaw && l.eol == l.srcEol) {
-      const size_t begin = l.raw, end = l.raw + l.rawLen + eolBytes(l.srcEol).size();
-      if (begin != runEnd || runBegin == runEnd) {
-        flush();
-        runBegin = begin;
-      }
-      runEnd = end;
+      span(l.raw, l.raw + l.rawLen + eolBytes(l.srcEol).size());
       return;
     }
     flush();
@@ -330,17 +333,29 @@ void MemIniFile::Emit(Put&& put) const {
     put(eolBytes(l.eol));
   };
   for (const auto& l : prelude_) line(l);
-  for (const auto& b : blocks_)
-    for (const auto& l : b.lines) line(l);
+  for (const auto& b : blocks_) {
+    if (!b.spanKnown) {
+      size_t begin = b.lines[0].raw, end = begin;
+      bool whole = true;
+      for (const auto& l : b.lines) {
+        whole = whole && l.keepRaw && l.eol == l.srcEol && l.raw == end;
+        if (!whole) break;
+        end = l.raw + l.rawLen + eolBytes(l.srcEol).size();
+      }
+      b.spanBegin = static_cast<uint32_t>(whole ? begin : 0);
+      b.spanEnd = static_cast<uint32_t>(whole ? end : 0);
+      b.spanKnown = true;
+    }
+    if (b.spanEnd > b.spanBegin) span(b.spanBegin, b.spanEnd);
+    else
+      for (const auto& l : b.lines) line(l);
+  }
   flush();
 }
 
 void MemIniFile::BytesInto(std::string& out) const {
-  size_t size = 3;
-  auto measure = [&](const Line& l) { size += (l.keepRaw ? l.rawLen : l.len * 3) + 4; };
-  for (const auto& l : prelude_) measure(l);
-  for (const auto& b : blocks_)
-    for (const auto& l : b.lines) measure(l);
+  size_t size = 0;
+  Emit([&](std::string_view piece) { size += piece.size(); });
   out.clear();
   out.reserve(size);
   Emit([&](std::string_view piece) { out.append(piece); });
@@ -352,26 +367,34 @@ std::string MemIniFile::ToBytes() const {
   return out;
 }
 
-bool MemIniFile::SameAsSaved() const {
+bool MemIniFile::SameAs(std::string_view bytes) const {
   size_t at = 0;
   bool same = true;
   Emit([&](std::string_view piece) {
-    same = same && savedBytes_.compare(at, piece.size(), piece) == 0 && at + piece.size() <= savedBytes_.size();
-    at += piece.size();
+    same = same && piece.size() <= bytes.size() - at && bytes.compare(at, piece.size(), piece) == 0;
+    at += same ? piece.size() : 0;
   });
-  return same && at == savedBytes_.size();
+  return same && at == bytes.size();
 }
 
 void MemIniFile::UpdateFile() {
   if (!port_) throw EFCreateError(u"The ini file has no file name");
-  if (saved_ && (!changed_ || SameAsSaved())) {
+  const std::string_view saved = savedSource_ ? std::string_view(savedSource_->bytes) : std::string_view(savedBytes_);
+  if (saved_ && (!changed_ || SameAs(saved))) {
     changed_ = false;
     return;
   }
-  // Two buffers take turns (a load saves a large file many times: no new memory each time).
-  BytesInto(nextBytes_);
-  port_->WriteAtomic(path_, nextBytes_);
-  savedBytes_.swap(nextBytes_);
+  if (src_ && SameAs(src_->bytes)) {
+    // The file as it was read (a later load that changed nothing): written from its bytes.
+    port_->WriteAtomic(path_, src_->bytes);
+    savedSource_ = src_;
+  } else {
+    // Two buffers take turns (a load saves a large file many times: no new memory each time).
+    BytesInto(nextBytes_);
+    port_->WriteAtomic(path_, nextBytes_);
+    savedBytes_.swap(nextBytes_);
+    savedSource_.reset();
+  }
   saved_ = true;
   changed_ = false;
 }
@@ -423,17 +446,60 @@ namespace {
 constexpr size_t kHashedFrom = 24;
 }  // namespace
 
+namespace {
+
+size_t KeyHash(std::u16string_view key) {
+  size_t h = 1469598103934665603ull;
+  for (char16_t c : key) h = (h ^ FoldChar(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+long MemIniFile::HashedKeyLine(const Block& b, std::u16string_view key, size_t hash) const {
+  const size_t mask = b.slots.size() - 1;
+  for (size_t s = hash & mask; b.slots[s] != 0; s = (s + 1) & mask) {
+    const size_t line = b.slots[s] - 1;
+    std::u16string_view k;
+    if (EntryKey(Text(b.lines[line]), k) && SameIniText(k, key)) return static_cast<long>(line);
+  }
+  return -1;
+}
+
+bool MemIniFile::IndexKey(const Block& b, size_t i) const {
+  std::u16string_view k;
+  if (!EntryKey(Text(b.lines[i]), k)) return false;
+  if ((b.keyCount + 1) * 2 > b.slots.size()) {  // at most half full
+    std::vector<uint32_t> old = std::move(b.slots);
+    b.slots.assign(std::max<size_t>(16, old.size() * 2), 0);
+    for (uint32_t v : old) {
+      if (v == 0) continue;
+      std::u16string_view ok;
+      EntryKey(Text(b.lines[v - 1]), ok);
+      size_t s = KeyHash(ok) & (b.slots.size() - 1);
+      while (b.slots[s] != 0) s = (s + 1) & (b.slots.size() - 1);
+      b.slots[s] = v;
+    }
+  }
+  const size_t hash = KeyHash(k);
+  if (HashedKeyLine(b, k, hash) >= 0) return false;  // the first entry of a key answers
+  size_t s = hash & (b.slots.size() - 1);
+  while (b.slots[s] != 0) s = (s + 1) & (b.slots.size() - 1);
+  b.slots[s] = static_cast<uint32_t>(i + 1);
+  ++b.keyCount;
+  return true;
+}
+
 void MemIniFile::IndexKeys(const Block& b) const {
   if (b.indexed) return;
-  b.keys.clear();
+  b.slots.clear();
+  b.keyCount = 0;
   b.entriesEnd = 1;
   b.hashed = b.lines.size() > kHashedFrom;
   for (size_t i = 1; i < b.lines.size(); ++i) {
-    const std::u16string_view text = Text(b.lines[i]);
-    if (Classify(text) != Kind::Entry) continue;
+    if (Classify(Text(b.lines[i])) != Kind::Entry) continue;
     b.entriesEnd = i + 1;
-    std::u16string_view k;
-    if (b.hashed && EntryKey(text, k)) b.keys.emplace(Folded(k), i);
+    if (b.hashed) IndexKey(b, i);
   }
   b.indexed = true;
 }
@@ -449,8 +515,8 @@ long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) const {
     }
     return -1;
   }
-  auto it = b.keys.find(Folded(key));
-  return it == b.keys.end() ? -1 : static_cast<long>(it->second);
+  if (b.slots.empty()) return -1;
+  return HashedKeyLine(b, key, KeyHash(key));
 }
 
 MemIniFile::Line MemIniFile::NewLine(std::u16string_view text) {
@@ -466,7 +532,10 @@ MemIniFile::Line* MemIniFile::LastLine() {
 }
 
 void MemIniFile::EnsureLastLineBreak() {
-  if (Line* last = LastLine(); last && last->eol == Eol::None) last->eol = defaultEol_;
+  if (Line* last = LastLine(); last && last->eol == Eol::None) {
+    last->eol = defaultEol_;
+    if (!blocks_.empty()) blocks_.back().spanKnown = false;
+  }
 }
 
 void MemIniFile::Rebuild() {
@@ -517,6 +586,7 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
       EntryKey(Text(l), oldKey);
       SetText(l, std::u16string(oldKey) + u"=" + std::u16string(value));
       l.keepRaw = false;
+      b->spanKnown = false;
       changed_ = true;
       if (Classify(Text(l)) != Kind::Entry) Rebuild();  // a value that turns the line into a header
       return;
@@ -528,13 +598,13 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
     Line added = NewLine(k + u"=" + std::u16string(value));
     std::u16string_view addedKey;
     const bool entry = Classify(Text(added)) == Kind::Entry && EntryKey(Text(added), addedKey);
-    std::u16string folded = Folded(addedKey);
     b->lines.insert(b->lines.begin() + static_cast<long>(at), added);
+    b->spanKnown = false;
     if (!entry) {
       Rebuild();
       return;
     }
-    if (b->hashed) b->keys.emplace(std::move(folded), at);
+    if (b->hashed) IndexKey(*b, at);
     else if (b->lines.size() > kHashedFrom) b->indexed = false;  // grown: hashed at the next lookup
     b->entriesEnd = at + 1;
     return;
@@ -565,6 +635,7 @@ void MemIniFile::EraseSection(std::u16string_view section) {
       kept.push_back(std::move(b));
       continue;
     }
+    if (!kept.empty()) kept.back().spanKnown = false;
     std::vector<Line>& into = kept.empty() ? prelude_ : kept.back().lines;
     for (size_t i = 1; i < b.lines.size(); ++i)
       if (Classify(Text(b.lines[i])) != Kind::Entry) into.push_back(b.lines[i]);
@@ -580,6 +651,7 @@ void MemIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
   if (i < 0) return;
   changed_ = true;
   b->lines.erase(b->lines.begin() + i);
+  b->spanKnown = false;
   b->indexed = false;
 }
 
@@ -629,6 +701,7 @@ void MemIniFile::InsertBlankLinesBeforeSections() {
     std::vector<Line>& before = blocks_[i - 1].lines;
     if (Trim(Text(before.back())).empty()) continue;
     before.push_back(NewLine(u""));
+    blocks_[i - 1].spanKnown = false;
     changed_ = true;
   }
 }

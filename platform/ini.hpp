@@ -136,8 +136,15 @@ class MemIniFile {
     // first entry line; a small block is searched line by line. A copy builds its own.
     mutable bool indexed = false;
     mutable bool hashed = false;
-    mutable std::unordered_map<std::u16string, size_t> keys;
+    // Open addressing: line number + 1 of each key's first entry, 0 for a free slot.
+    mutable std::vector<uint32_t> slots;
+    mutable size_t keyCount = 0;
     mutable size_t entriesEnd = 1;
+    // The block's bytes when every line of it is untouched and they follow one another in
+    // the file: [spanBegin, spanEnd) of the file's bytes (empty when not). Found at the
+    // next save after a write to the block forgot it.
+    mutable bool spanKnown = false;
+    mutable uint32_t spanBegin = 0, spanEnd = 0;
 
     Block() = default;
     Block(const Block& o) : lines(o.lines), name(o.name), live(o.live) {}
@@ -157,11 +164,15 @@ class MemIniFile {
   // Hands the file's bytes to put, in pieces, in order.
   template <class Put>
   void Emit(Put&& put) const;
-  bool SameAsSaved() const;
+  // True when the file's bytes would be these.
+  bool SameAs(std::string_view bytes) const;
   void BytesInto(std::string& out) const;
   const Block* FindBlock(std::u16string_view section) const;
   Block* FindBlock(std::u16string_view section);
   void IndexKeys(const Block& b) const;
+  // Adds line i (an entry with key) unless its key is indexed already; false then.
+  bool IndexKey(const Block& b, size_t i) const;
+  long HashedKeyLine(const Block& b, std::u16string_view key, size_t hash) const;
   long FindKeyLine(const Block& b, std::u16string_view key) const;
   Line NewLine(std::u16string_view text);
   Line* LastLine();
@@ -175,6 +186,7 @@ class MemIniFile {
   IFilePort* port_ = nullptr;
   std::string savedBytes_;  // the bytes of this object's last save
   std::string nextBytes_;   // the buffer the next save is made in
+  std::shared_ptr<const Source> savedSource_;  // set when the last save wrote the file as read
   bool saved_ = false;
   bool changed_ = true;     // written since the last save
   TextEncoding encoding_ = TextEncoding::Ansi;
