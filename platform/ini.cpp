@@ -495,17 +495,20 @@ void MemIniFile::IndexKeys(const Block& b) const {
   b.slots.clear();
   b.keyCount = 0;
   b.entriesEnd = 1;
-  b.hashed = b.lines.size() > kHashedFrom;
-  for (size_t i = 1; i < b.lines.size(); ++i) {
-    if (Classify(Text(b.lines[i])) != Kind::Entry) continue;
-    b.entriesEnd = i + 1;
-    if (b.hashed) IndexKey(b, i);
-  }
+  b.hashed = false;
+  for (size_t i = 1; i < b.lines.size(); ++i)
+    if (Classify(Text(b.lines[i])) == Kind::Entry) b.entriesEnd = i + 1;
   b.indexed = true;
 }
 
 long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) const {
   IndexKeys(b);
+  // A large block is hashed from its second lookup on (a load looks most blocks up once).
+  if (!b.hashed && b.lines.size() > kHashedFrom && b.lookups++ > 0) {
+    for (size_t i = 1; i < b.entriesEnd; ++i)
+      if (Classify(Text(b.lines[i])) == Kind::Entry) IndexKey(b, i);
+    b.hashed = true;
+  }
   if (!b.hashed) {
     for (size_t i = 1; i < b.entriesEnd; ++i) {
       const std::u16string_view text = Text(b.lines[i]);
@@ -605,7 +608,6 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
       return;
     }
     if (b->hashed) IndexKey(*b, at);
-    else if (b->lines.size() > kHashedFrom) b->indexed = false;  // grown: hashed at the next lookup
     b->entriesEnd = at + 1;
     return;
   }

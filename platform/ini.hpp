@@ -132,10 +132,12 @@ class MemIniFile {
     std::u16string name;      // the section name, folded for comparison
     bool live = false;        // first block of its name
     // Key index, built at the first lookup: one past the block's last entry line (where a
-    // new key goes) and, for a block of more than a few lines (hashed), folded key -> its
-    // first entry line; a small block is searched line by line. A copy builds its own.
+    // new key goes) and, for a block of more than a few lines looked up more than once
+    // (hashed), folded key -> its first entry line; otherwise the block is searched line by
+    // line. A copy builds its own.
     mutable bool indexed = false;
     mutable bool hashed = false;
+    mutable uint32_t lookups = 0;
     // Open addressing: line number + 1 of each key's first entry, 0 for a free slot.
     mutable std::vector<uint32_t> slots;
     mutable size_t keyCount = 0;
