@@ -146,126 +146,274 @@ IFilePort& DefaultFilePort() {
 
 MemIniFile::MemIniFile(std::u16string path, IFilePort& port) : path_(std::move(path)), port_(&port) {
   std::string bytes;
-  if (port_->ReadAll(path_, bytes)) LoadFromBytes(bytes);
+  if (port_->ReadAll(path_, bytes)) Load(std::move(bytes));
 }
 
-void MemIniFile::AddLine(Line l) {
-  if (Classify(l.text) == Kind::Header) {
+namespace {
+
+bool Wide(TextEncoding e) { return e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE; }
+
+size_t BomSize(TextEncoding e) {
+  switch (e) {
+    case TextEncoding::Utf8Bom: return 3;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return 2;
+    case TextEncoding::Ansi: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void MemIniFile::SetText(Line& l, std::u16string_view text) {
+  // The text may live in own_ itself: it is copied before own_ grows.
+  const std::u16string copy(text);
+  l.off = static_cast<uint32_t>(own_.size());
+  l.len = static_cast<uint32_t>(copy.size());
+  l.owned = true;
+  own_ += copy;
+}
+
+void MemIniFile::AddLine(const Line& l) {
+  if (Classify(Text(l)) == Kind::Header) {
     Block b;
-    b.name = Folded(HeaderName(l.text));
+    b.name = Folded(HeaderName(Text(l)));
     b.live = sections_.emplace(b.name, blocks_.size()).second;
-    b.lines.push_back(std::move(l));
+    b.lines.push_back(l);
     blocks_.push_back(std::move(b));
   } else if (blocks_.empty()) {
-    prelude_.push_back(std::move(l));
+    prelude_.push_back(l);
   } else {
-    blocks_.back().lines.push_back(std::move(l));
+    blocks_.back().lines.push_back(l);
+    blocks_.back().spanKnown = false;
   }
 }
 
-void MemIniFile::LoadFromBytes(std::string_view bytes) {
+void MemIniFile::LoadFromBytes(std::string_view bytes) { Load(std::string(bytes)); }
+
+void MemIniFile::Load(std::string&& input) {
+  if (input.size() >= UINT32_MAX) throw EFOpenError(u"The ini file is too large");
   prelude_.clear();
   blocks_.clear();
   sections_.clear();
-  defaultEol_.clear();
-  // Room for every block at once (a header per ten lines is common).
-  blocks_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) / 8 + 1);
-  auto starts = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
-  if (starts("\xEF\xBB\xBF")) {
-    encoding_ = TextEncoding::Utf8Bom;
-    bytes.remove_prefix(3);
-  } else if (starts("\xFF\xFE")) {
-    encoding_ = TextEncoding::Utf16LE;
-    bytes.remove_prefix(2);
-  } else if (starts("\xFE\xFF")) {
-    encoding_ = TextEncoding::Utf16BE;
-    bytes.remove_prefix(2);
-  } else {
-    encoding_ = TextEncoding::Ansi;
-  }
+  own_.clear();
+  changed_ = true;
+  auto src = std::make_shared<Source>();
+  src->bytes = std::move(input);
+  const std::string_view all = src->bytes;
+  auto starts = [&](std::string_view p) { return all.substr(0, p.size()) == p; };
+  if (starts("\xEF\xBB\xBF")) encoding_ = TextEncoding::Utf8Bom;
+  else if (starts("\xFF\xFE")) encoding_ = TextEncoding::Utf16LE;
+  else if (starts("\xFE\xFF")) encoding_ = TextEncoding::Utf16BE;
+  else encoding_ = TextEncoding::Ansi;
+  const size_t bom = BomSize(encoding_);
+  std::u16string& text = src->text;
 
-  if (encoding_ == TextEncoding::Ansi || encoding_ == TextEncoding::Utf8Bom) {
-    size_t i = 0;
-    while (i < bytes.size()) {
+  // The lines first, then the blocks, each made once with room for the blank line a load
+  // may add at its end.
+  std::vector<Line> lines;
+  lines.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+  bool eolSeen = false;
+  defaultEol_ = Eol::CrLf;
+  auto eolAt = [](char16_t c, bool pair) { return pair ? Eol::CrLf : c == u'\r' ? Eol::Cr : Eol::Lf; };
+  if (!Wide(encoding_)) {
+    text.reserve(all.size());
+    const bool ansi = encoding_ == TextEncoding::Ansi;
+    size_t i = bom;
+    while (i < all.size()) {
       size_t j = i;
-      while (j < bytes.size() && bytes[j] != '\n' && bytes[j] != '\r') ++j;
+      bool ascii = true;
+      for (; j < all.size() && all[j] != '\n' && all[j] != '\r'; ++j) ascii = ascii && static_cast<unsigned char>(all[j]) < 0x80;
       Line l;
-      l.raw.assign(bytes.substr(i, j - i));
+      l.raw = static_cast<uint32_t>(i);
+      l.rawLen = static_cast<uint32_t>(j - i);
       l.keepRaw = true;
-      l.text = encoding_ == TextEncoding::Ansi ? AnsiToUtf16(l.raw) : Utf8ToUtf16(l.raw);
-      if (j < bytes.size()) {
-        size_t n = (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') ? 2 : 1;
-        l.eol.assign(bytes.substr(j, n));
-        j += n;
+      l.off = static_cast<uint32_t>(text.size());
+      const std::string_view raw = all.substr(i, j - i);
+      if (ascii) {  // the same in every code page and in UTF-8
+        text.resize(l.off + raw.size());
+        char16_t* to = text.data() + l.off;
+        for (char c : raw) *to++ = static_cast<char16_t>(c);
+      } else {
+        text += ansi ? AnsiToUtf16(raw) : Utf8ToUtf16(raw);
       }
-      if (defaultEol_.empty()) defaultEol_ = l.eol;
-      AddLine(std::move(l));
+      l.len = static_cast<uint32_t>(text.size() - l.off);
+      if (j < all.size()) {
+        const bool pair = all[j] == '\r' && j + 1 < all.size() && all[j + 1] == '\n';
+        l.eol = l.srcEol = eolAt(static_cast<char16_t>(all[j]), pair);
+        j += pair ? 2 : 1;
+      }
+      if (!eolSeen) defaultEol_ = l.eol == Eol::None ? Eol::CrLf : l.eol, eolSeen = true;
+      lines.push_back(l);
       i = j;
     }
   } else {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-      text.push_back(encoding_ == TextEncoding::Utf16LE ? static_cast<char16_t>(a | (b << 8))
-                                                        : static_cast<char16_t>((a << 8) | b));
+    const bool le = encoding_ == TextEncoding::Utf16LE;
+    text.reserve((all.size() - bom) / 2);
+    for (size_t i = bom; i + 1 < all.size(); i += 2) {
+      auto a = static_cast<unsigned char>(all[i]), b = static_cast<unsigned char>(all[i + 1]);
+      text.push_back(le ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b));
     }
     size_t i = 0;
     while (i < text.size()) {
       size_t j = i;
       while (j < text.size() && text[j] != u'\n' && text[j] != u'\r') ++j;
       Line l;
-      l.text = text.substr(i, j - i);
+      l.off = static_cast<uint32_t>(i);
+      l.len = static_cast<uint32_t>(j - i);
+      l.raw = static_cast<uint32_t>(bom + 2 * i);  // the code units as read are the encoded text
+      l.rawLen = 2 * l.len;
+      l.keepRaw = true;
       if (j < text.size()) {
-        size_t n = (text[j] == u'\r' && j + 1 < text.size() && text[j + 1] == u'\n') ? 2 : 1;
-        l.eol = n == 2 ? "\r\n" : (text[j] == u'\r' ? "\r" : "\n");
-        j += n;
+        const bool pair = text[j] == u'\r' && j + 1 < text.size() && text[j + 1] == u'\n';
+        l.eol = l.srcEol = eolAt(text[j], pair);
+        j += pair ? 2 : 1;
       }
-      if (defaultEol_.empty()) defaultEol_ = l.eol;
-      AddLine(std::move(l));
+      if (!eolSeen) defaultEol_ = l.eol == Eol::None ? Eol::CrLf : l.eol, eolSeen = true;
+      lines.push_back(l);
       i = j;
     }
   }
-  if (defaultEol_.empty()) defaultEol_ = "\r\n";
+  src_ = std::move(src);
+
+  size_t first = 0;
+  while (first < lines.size() && Classify(Text(lines[first])) != Kind::Header) ++first;
+  prelude_.assign(lines.begin(), lines.begin() + static_cast<long>(first));
+  for (size_t h = first; h < lines.size();) {
+    size_t end = h + 1;
+    while (end < lines.size() && Classify(Text(lines[end])) != Kind::Header) ++end;
+    Block b;
+    b.name = Folded(HeaderName(Text(lines[h])));
+    b.live = sections_.emplace(b.name, blocks_.size()).second;
+    b.lines.reserve(end - h + 1);
+    b.lines.assign(lines.begin() + static_cast<long>(h), lines.begin() + static_cast<long>(end));
+    blocks_.push_back(std::move(b));
+    h = end;
+  }
+}
+
+template <class Put>
+void MemIniFile::Emit(Put&& put) const {
+  const bool wide = Wide(encoding_);
+  const std::string_view srcBytes = src_ ? std::string_view(src_->bytes) : std::string_view();
+  auto eolBytes = [&](Eol e) -> std::string_view {
+    static constexpr std::string_view narrow[] = {"", "\r\n", "\n", "\r"};
+    static constexpr std::string_view le[] = {{"", 0}, {"\r\0\n\0", 4}, {"\n\0", 2}, {"\r\0", 2}};
+    static constexpr std::string_view be[] = {{"", 0}, {"\0\r\0\n", 4}, {"\0\n", 2}, {"\0\r", 2}};
+    const auto i = static_cast<size_t>(e);
+    return !wide ? narrow[i] : encoding_ == TextEncoding::Utf16LE ? le[i] : be[i];
+  };
+  switch (encoding_) {
+    case TextEncoding::Utf8Bom: put(std::string_view("\xEF\xBB\xBF")); break;
+    case TextEncoding::Utf16LE: put(std::string_view("\xFF\xFE")); break;
+    case TextEncoding::Utf16BE: put(std::string_view("\xFE\xFF")); break;
+    case TextEncoding::Ansi: break;
+  }
+  // Untouched lines are copied from the file's bytes in runs; the others are encoded.
+  size_t runBegin = 0, runEnd = 0;
+  auto flush = [&] {
+    if (runEnd > runBegin) put(srcBytes.substr(runBegin, runEnd - runBegin));
+    runBegin = runEnd = 0;
+  };
+  auto span = [&](size_t begin, size_t end) {
+    if (begin != runEnd || runBegin == runEnd) {
+      flush();
+      runBegin = begin;
+    }
+    runEnd = end;
+  };
+  auto line = [&](const Line& l) {
+    if (l.keepRaw && l.eol == l.srcEol) {
+      span(l.raw, l.raw + l.rawLen + eolBytes(l.srcEol).size());
+      return;
+    }
+    flush();
+    if (l.keepRaw) put(srcBytes.substr(l.raw, l.rawLen));
+    else put(std::string_view(EncodeText(Text(l), encoding_)));
+    put(eolBytes(l.eol));
+  };
+  for (const auto& l : prelude_) line(l);
+  for (const auto& b : blocks_) {
+    if (!b.spanKnown) {
+      size_t begin = b.lines[0].raw, end = begin;
+      bool whole = true;
+      for (const auto& l : b.lines) {
+        whole = whole && l.keepRaw && l.eol == l.srcEol && l.raw == end;
+        if (!whole) break;
+        end = l.raw + l.rawLen + eolBytes(l.srcEol).size();
+      }
+      b.spanBegin = static_cast<uint32_t>(whole ? begin : 0);
+      b.spanEnd = static_cast<uint32_t>(whole ? end : 0);
+      b.spanKnown = true;
+    }
+    if (b.spanEnd > b.spanBegin) span(b.spanBegin, b.spanEnd);
+    else
+      for (const auto& l : b.lines) line(l);
+  }
+  flush();
+}
+
+void MemIniFile::BytesInto(std::string& out) const {
+  size_t size = 0;
+  Emit([&](std::string_view piece) { size += piece.size(); });
+  out.clear();
+  out.reserve(size);
+  Emit([&](std::string_view piece) { out.append(piece); });
 }
 
 std::string MemIniFile::ToBytes() const {
   std::string out;
-  switch (encoding_) {
-    case TextEncoding::Utf8Bom: out = "\xEF\xBB\xBF"; break;
-    case TextEncoding::Utf16LE: out = "\xFF\xFE"; break;
-    case TextEncoding::Utf16BE: out = "\xFE\xFF"; break;
-    case TextEncoding::Ansi: break;
-  }
-  const bool wide = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE;
-  // One allocation for the whole file (a large text grown step by step is copied each time).
-  size_t size = out.size();
-  auto measure = [&](const Line& l) {
-    size += (l.keepRaw ? l.raw.size() : l.text.size() * 3) + l.eol.size() * (wide ? 2 : 1);
-  };
-  for (const auto& l : prelude_) measure(l);
-  for (const auto& b : blocks_)
-    for (const auto& l : b.lines) measure(l);
-  out.reserve(size);
-  auto put = [&](const Line& l) {
-    if (l.keepRaw) out += l.raw;
-    else out += EncodeText(l.text, encoding_);
-    if (wide) out += EncodeText(std::u16string(l.eol.begin(), l.eol.end()), encoding_);
-    else out += l.eol;
-  };
-  for (const auto& l : prelude_) put(l);
-  for (const auto& b : blocks_)
-    for (const auto& l : b.lines) put(l);
+  BytesInto(out);
   return out;
+}
+
+bool MemIniFile::SameAs(std::string_view bytes) const {
+  size_t at = 0;
+  bool same = true;
+  Emit([&](std::string_view piece) {
+    same = same && piece.size() <= bytes.size() - at && bytes.compare(at, piece.size(), piece) == 0;
+    at += same ? piece.size() : 0;
+  });
+  return same && at == bytes.size();
 }
 
 void MemIniFile::UpdateFile() {
   if (!port_) throw EFCreateError(u"The ini file has no file name");
-  std::string bytes = ToBytes();
-  if (saved_ && bytes == savedBytes_) return;
-  port_->WriteAtomic(path_, bytes);
-  savedBytes_ = std::move(bytes);
+  const std::string_view saved = savedSource_ ? std::string_view(savedSource_->bytes) : std::string_view(savedBytes_);
+  if (saved_ && (!changed_ || SameAs(saved))) {
+    changed_ = false;
+    return;
+  }
+  if (src_ && SameAs(src_->bytes)) {
+    // The file as it was read (a later load that changed nothing): written from its bytes.
+    port_->WriteAtomic(path_, src_->bytes);
+    savedSource_ = src_;
+  } else {
+    // Two buffers take turns (a load saves a large file many times: no new memory each time).
+    BytesInto(nextBytes_);
+    port_->WriteAtomic(path_, nextBytes_);
+    savedBytes_.swap(nextBytes_);
+    savedSource_.reset();
+  }
   saved_ = true;
+  changed_ = false;
+}
+
+MemIniFile MemIniFile::CopyOfSections(std::initializer_list<std::u16string_view> sections) const {
+  MemIniFile copy;
+  copy.encoding_ = encoding_;
+  copy.defaultEol_ = defaultEol_;
+  copy.src_ = src_;
+  copy.own_ = own_;
+  for (const auto& b : blocks_) {
+    if (!b.live) continue;
+    bool wanted = false;
+    for (auto s : sections) wanted = wanted || b.name == Folded(Trim(s));
+    if (!wanted) continue;
+    copy.sections_.emplace(b.name, copy.blocks_.size());
+    copy.blocks_.push_back(b);
+  }
+  return copy;
 }
 
 size_t MemIniFile::LineCount() const {
@@ -274,11 +422,11 @@ size_t MemIniFile::LineCount() const {
   return n;
 }
 
-const std::u16string& MemIniFile::LineText(size_t i) const {
-  if (i < prelude_.size()) return prelude_[i].text;
+std::u16string_view MemIniFile::LineText(size_t i) const {
+  if (i < prelude_.size()) return Text(prelude_[i]);
   i -= prelude_.size();
   for (const auto& b : blocks_) {
-    if (i < b.lines.size()) return b.lines[i].text;
+    if (i < b.lines.size()) return Text(b.lines[i]);
     i -= b.lines.size();
   }
   throw EInvalidOperation(u"Line index out of bounds");
@@ -298,37 +446,85 @@ namespace {
 constexpr size_t kHashedFrom = 24;
 }  // namespace
 
-void MemIniFile::IndexKeys(const Block& b) {
-  if (b.indexed) return;
-  b.keys.clear();
-  b.entriesEnd = 1;
-  b.hashed = b.lines.size() > kHashedFrom;
-  for (size_t i = 1; i < b.lines.size(); ++i) {
-    if (Classify(b.lines[i].text) != Kind::Entry) continue;
-    b.entriesEnd = i + 1;
+namespace {
+
+size_t KeyHash(std::u16string_view key) {
+  size_t h = 1469598103934665603ull;
+  for (char16_t c : key) h = (h ^ FoldChar(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+long MemIniFile::HashedKeyLine(const Block& b, std::u16string_view key, size_t hash) const {
+  const size_t mask = b.slots.size() - 1;
+  for (size_t s = hash & mask; b.slots[s] != 0; s = (s + 1) & mask) {
+    const size_t line = b.slots[s] - 1;
     std::u16string_view k;
-    if (b.hashed && EntryKey(b.lines[i].text, k)) b.keys.emplace(Folded(k), i);
+    if (EntryKey(Text(b.lines[line]), k) && SameIniText(k, key)) return static_cast<long>(line);
   }
+  return -1;
+}
+
+bool MemIniFile::IndexKey(const Block& b, size_t i) const {
+  std::u16string_view k;
+  if (!EntryKey(Text(b.lines[i]), k)) return false;
+  if ((b.keyCount + 1) * 2 > b.slots.size()) {  // at most half full
+    std::vector<uint32_t> old = std::move(b.slots);
+    b.slots.assign(std::max<size_t>(16, old.size() * 2), 0);
+    for (uint32_t v : old) {
+      if (v == 0) continue;
+      std::u16string_view ok;
+      EntryKey(Text(b.lines[v - 1]), ok);
+      size_t s = KeyHash(ok) & (b.slots.size() - 1);
+      while (b.slots[s] != 0) s = (s + 1) & (b.slots.size() - 1);
+      b.slots[s] = v;
+    }
+  }
+  const size_t hash = KeyHash(k);
+  if (HashedKeyLine(b, k, hash) >= 0) return false;  // the first entry of a key answers
+  size_t s = hash & (b.slots.size() - 1);
+  while (b.slots[s] != 0) s = (s + 1) & (b.slots.size() - 1);
+  b.slots[s] = static_cast<uint32_t>(i + 1);
+  ++b.keyCount;
+  return true;
+}
+
+void MemIniFile::IndexKeys(const Block& b) const {
+  if (b.indexed) return;
+  b.slots.clear();
+  b.keyCount = 0;
+  b.entriesEnd = 1;
+  b.hashed = false;
+  for (size_t i = 1; i < b.lines.size(); ++i)
+    if (Classify(Text(b.lines[i])) == Kind::Entry) b.entriesEnd = i + 1;
   b.indexed = true;
 }
 
-long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) {
+long MemIniFile::FindKeyLine(const Block& b, std::u16string_view key) const {
   IndexKeys(b);
+  // A large block is hashed from its second lookup on (a load looks most blocks up once).
+  if (!b.hashed && b.lines.size() > kHashedFrom && b.lookups++ > 0) {
+    for (size_t i = 1; i < b.entriesEnd; ++i)
+      if (Classify(Text(b.lines[i])) == Kind::Entry) IndexKey(b, i);
+    b.hashed = true;
+  }
   if (!b.hashed) {
     for (size_t i = 1; i < b.entriesEnd; ++i) {
-      if (Classify(b.lines[i].text) != Kind::Entry) continue;
+      const std::u16string_view text = Text(b.lines[i]);
+      if (Classify(text) != Kind::Entry) continue;
       std::u16string_view k;
-      if (EntryKey(b.lines[i].text, k) && SameIniText(k, key)) return static_cast<long>(i);
+      if (EntryKey(text, k) && SameIniText(k, key)) return static_cast<long>(i);
     }
     return -1;
   }
-  auto it = b.keys.find(Folded(key));
-  return it == b.keys.end() ? -1 : static_cast<long>(it->second);
+  if (b.slots.empty()) return -1;
+  return HashedKeyLine(b, key, KeyHash(key));
 }
 
-MemIniFile::Line MemIniFile::NewLine(std::u16string text) const {
+MemIniFile::Line MemIniFile::NewLine(std::u16string_view text) {
   Line l;
-  l.text = std::move(text);
+  SetText(l, text);
   l.eol = defaultEol_;
   return l;
 }
@@ -339,17 +535,19 @@ MemIniFile::Line* MemIniFile::LastLine() {
 }
 
 void MemIniFile::EnsureLastLineBreak() {
-  if (Line* last = LastLine(); last && last->eol.empty()) last->eol = defaultEol_;
+  if (Line* last = LastLine(); last && last->eol == Eol::None) {
+    last->eol = defaultEol_;
+    if (!blocks_.empty()) blocks_.back().spanKnown = false;
+  }
 }
 
 void MemIniFile::Rebuild() {
   std::vector<Line> all = std::move(prelude_);
-  for (auto& b : blocks_)
-    for (auto& l : b.lines) all.push_back(std::move(l));
+  for (auto& b : blocks_) all.insert(all.end(), b.lines.begin(), b.lines.end());
   prelude_.clear();
   blocks_.clear();
   sections_.clear();
-  for (auto& l : all) AddLine(std::move(l));
+  for (const auto& l : all) AddLine(l);
 }
 
 void MemIniFile::ReindexSections() {
@@ -370,7 +568,7 @@ std::u16string MemIniFile::ReadString(std::u16string_view section, std::u16strin
   if (!b) return std::u16string(def);
   long i = FindKeyLine(*b, key);
   if (i < 0) return std::u16string(def);
-  return std::u16string(EntryValue(b->lines[static_cast<size_t>(i)].text));
+  return std::u16string(EntryValue(Text(b->lines[static_cast<size_t>(i)])));
 }
 
 int32_t MemIniFile::ReadInteger(std::u16string_view section, std::u16string_view key, int32_t def) const {
@@ -386,38 +584,40 @@ void MemIniFile::WriteString(std::u16string_view section, std::u16string_view ke
     long i = FindKeyLine(*b, k);
     if (i >= 0) {
       Line& l = b->lines[static_cast<size_t>(i)];
-      if (EntryValue(l.text) == value) return;
+      if (EntryValue(Text(l)) == value) return;
       std::u16string_view oldKey;
-      EntryKey(l.text, oldKey);
-      l.text = std::u16string(oldKey) + u"=" + std::u16string(value);
+      EntryKey(Text(l), oldKey);
+      SetText(l, std::u16string(oldKey) + u"=" + std::u16string(value));
       l.keepRaw = false;
-      l.raw.clear();
-      if (Classify(l.text) != Kind::Entry) Rebuild();  // a value that turns the line into a header
+      b->spanKnown = false;
+      changed_ = true;
+      if (Classify(Text(l)) != Kind::Entry) Rebuild();  // a value that turns the line into a header
       return;
     }
     // After the block's last entry: no indexed entry moves.
+    changed_ = true;
     const size_t at = b->entriesEnd;
     if (at == b->lines.size() && b == &blocks_.back()) EnsureLastLineBreak();
     Line added = NewLine(k + u"=" + std::u16string(value));
     std::u16string_view addedKey;
-    const bool entry = Classify(added.text) == Kind::Entry && EntryKey(added.text, addedKey);
-    std::u16string folded = Folded(addedKey);
-    b->lines.insert(b->lines.begin() + static_cast<long>(at), std::move(added));
+    const bool entry = Classify(Text(added)) == Kind::Entry && EntryKey(Text(added), addedKey);
+    b->lines.insert(b->lines.begin() + static_cast<long>(at), added);
+    b->spanKnown = false;
     if (!entry) {
       Rebuild();
       return;
     }
-    if (b->hashed) b->keys.emplace(std::move(folded), at);
-    else if (b->lines.size() > kHashedFrom) b->indexed = false;  // grown: hashed at the next lookup
+    if (b->hashed) IndexKey(*b, at);
     b->entriesEnd = at + 1;
     return;
   }
+  changed_ = true;
   EnsureLastLineBreak();
-  if (const Line* last = LastLine(); last && Classify(last->text) != Kind::Empty) AddLine(NewLine(u""));
+  if (const Line* last = LastLine(); last && Classify(Text(*last)) != Kind::Empty) AddLine(NewLine(u""));
   std::u16string header(1, u'[');
   header.append(Trim(section));
   header.push_back(u']');
-  AddLine(NewLine(std::move(header)));
+  AddLine(NewLine(header));
   AddLine(NewLine(k + u"=" + std::u16string(value)));
 }
 
@@ -428,6 +628,7 @@ void MemIniFile::WriteInteger(std::u16string_view section, std::u16string_view k
 void MemIniFile::EraseSection(std::u16string_view section) {
   const std::u16string name = Folded(Trim(section));
   if (!sections_.count(name)) return;
+  changed_ = true;
   // The comment and blank lines of an erased block join the lines before it.
   std::vector<Block> kept;
   kept.reserve(blocks_.size());
@@ -436,9 +637,10 @@ void MemIniFile::EraseSection(std::u16string_view section) {
       kept.push_back(std::move(b));
       continue;
     }
+    if (!kept.empty()) kept.back().spanKnown = false;
     std::vector<Line>& into = kept.empty() ? prelude_ : kept.back().lines;
     for (size_t i = 1; i < b.lines.size(); ++i)
-      if (Classify(b.lines[i].text) != Kind::Entry) into.push_back(std::move(b.lines[i]));
+      if (Classify(Text(b.lines[i])) != Kind::Entry) into.push_back(b.lines[i]);
   }
   blocks_ = std::move(kept);
   ReindexSections();
@@ -449,7 +651,9 @@ void MemIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
   if (!b) return;
   long i = FindKeyLine(*b, key);
   if (i < 0) return;
+  changed_ = true;
   b->lines.erase(b->lines.begin() + i);
+  b->spanKnown = false;
   b->indexed = false;
 }
 
@@ -457,12 +661,20 @@ std::vector<std::u16string> MemIniFile::ReadSectionValues(std::u16string_view se
   std::vector<std::u16string> out;
   const Block* b = FindBlock(section);
   if (!b) return out;
+  out.reserve(b->lines.size());
   for (size_t i = 1; i < b->lines.size(); ++i) {
-    const std::u16string& text = b->lines[i].text;
+    const std::u16string_view text = Text(b->lines[i]);
     if (Classify(text) != Kind::Entry) continue;
     std::u16string_view k;
-    if (EntryKey(text, k)) out.push_back(std::u16string(k) + u"=" + std::u16string(EntryValue(text)));
-    else out.emplace_back(Trim(text));
+    if (EntryKey(text, k)) {
+      const std::u16string_view v = EntryValue(text);
+      std::u16string e;
+      e.reserve(k.size() + 1 + v.size());
+      e.append(k).append(1, u'=').append(v);
+      out.push_back(std::move(e));
+    } else {
+      out.emplace_back(Trim(text));
+    }
   }
   return out;
 }
@@ -473,7 +685,7 @@ std::vector<std::u16string> MemIniFile::ReadSection(std::u16string_view section)
   if (!b) return out;
   for (size_t i = 1; i < b->lines.size(); ++i) {
     std::u16string_view k;
-    if (Classify(b->lines[i].text) == Kind::Entry && EntryKey(b->lines[i].text, k)) out.emplace_back(k);
+    if (Classify(Text(b->lines[i])) == Kind::Entry && EntryKey(Text(b->lines[i]), k)) out.emplace_back(k);
   }
   return out;
 }
@@ -481,7 +693,7 @@ std::vector<std::u16string> MemIniFile::ReadSection(std::u16string_view section)
 std::vector<std::u16string> MemIniFile::ReadSections() const {
   std::vector<std::u16string> out;
   for (const auto& b : blocks_)
-    if (b.live) out.emplace_back(HeaderName(b.lines[0].text));
+    if (b.live) out.emplace_back(HeaderName(Text(b.lines[0])));
   return out;
 }
 
@@ -489,7 +701,10 @@ void MemIniFile::InsertBlankLinesBeforeSections() {
   // Every block but the first starts with a header; the line before it ends the block before.
   for (size_t i = 1; i < blocks_.size(); ++i) {
     std::vector<Line>& before = blocks_[i - 1].lines;
-    if (!Trim(before.back().text).empty()) before.push_back(NewLine(u""));
+    if (Trim(Text(before.back())).empty()) continue;
+    before.push_back(NewLine(u""));
+    blocks_[i - 1].spanKnown = false;
+    changed_ = true;
   }
 }
 

@@ -22,11 +22,18 @@
 // and, per block, from key to its first entry, both kept up to date by the writes: a
 // load, its writes and its saves cost time in proportion to the file, not its square.
 //
+// A line is a small record, not a string of its own: the file's bytes and their decoded
+// text are kept once (shared by copies of the model), and a line names its text and its
+// original bytes there. A save copies the bytes of untouched lines, in runs, as they
+// were read; only the lines the program wrote are encoded.
+//
 // Saving writes a temporary file beside the target and then replaces it, so a
 // crash mid-write leaves the old file whole.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +75,10 @@ class MemIniFile {
   // save always writes, so a load always rewrites the file.
   void UpdateFile();
 
+  // A copy holding only the named sections (their first blocks, in file order), for readers
+  // of a few sections; it shares the file's text with this one and has no file name.
+  MemIniFile CopyOfSections(std::initializer_list<std::u16string_view> sections) const;
+
   const std::u16string& FileName() const { return path_; }
   TextEncoding Encoding() const { return encoding_; }
 
@@ -97,14 +108,23 @@ class MemIniFile {
 
   // Raw line access (text as decoded, without line break).
   size_t LineCount() const;
-  const std::u16string& LineText(size_t i) const;
+  std::u16string_view LineText(size_t i) const;
 
  private:
-  struct Line {
+  enum class Eol : uint8_t { None, CrLf, Lf, Cr };
+  // The file as read: its bytes and the decoded text of its lines, one after another.
+  struct Source {
+    std::string bytes;
     std::u16string text;
-    std::string raw;     // original bytes (8-bit encodings) when keepRaw
-    bool keepRaw = false;
-    std::string eol;     // "\r\n", "\n", "\r" or "" (last line without break)
+  };
+  struct Line {
+    uint32_t off = 0, len = 0;  // the text: in the source's text, or in own_ when owned
+    uint32_t raw = 0;           // the original bytes of the text (without line break)
+    uint32_t rawLen = 0;
+    bool owned = false;
+    bool keepRaw = false;       // the original bytes stand for the text
+    Eol eol = Eol::None;        // the line break written after it
+    Eol srcEol = Eol::None;     // the line break that followed it in the file
   };
   // A header line and the lines up to the next header.
   struct Block {
@@ -112,22 +132,54 @@ class MemIniFile {
     std::u16string name;      // the section name, folded for comparison
     bool live = false;        // first block of its name
     // Key index, built at the first lookup: one past the block's last entry line (where a
-    // new key goes) and, for a block of more than a few lines (hashed), folded key -> its
-    // first entry line; a small block is searched line by line.
+    // new key goes) and, for a block of more than a few lines looked up more than once
+    // (hashed), folded key -> its first entry line; otherwise the block is searched line by
+    // line. A copy builds its own.
     mutable bool indexed = false;
     mutable bool hashed = false;
-    mutable std::unordered_map<std::u16string, size_t> keys;
+    mutable uint32_t lookups = 0;
+    // Open addressing: line number + 1 of each key's first entry, 0 for a free slot.
+    mutable std::vector<uint32_t> slots;
+    mutable size_t keyCount = 0;
     mutable size_t entriesEnd = 1;
+    // The block's bytes when every line of it is untouched and they follow one another in
+    // the file: [spanBegin, spanEnd) of the file's bytes (empty when not). Found at the
+    // next save after a write to the block forgot it.
+    mutable bool spanKnown = false;
+    mutable uint32_t spanBegin = 0, spanEnd = 0;
+
+    Block() = default;
+    Block(const Block& o) : lines(o.lines), name(o.name), live(o.live) {}
+    Block(Block&&) = default;
+    Block& operator=(const Block& o) {
+      if (this != &o) *this = Block(o);
+      return *this;
+    }
+    Block& operator=(Block&&) = default;
   };
 
+  std::u16string_view Text(const Line& l) const {
+    return {(l.owned ? own_.data() : src_->text.data()) + l.off, l.len};
+  }
+  void SetText(Line& l, std::u16string_view text);
+  void Load(std::string&& bytes);
+  // Hands the file's bytes to put, in pieces, in order.
+  template <class Put>
+  void Emit(Put&& put) const;
+  // True when the file's bytes would be these.
+  bool SameAs(std::string_view bytes) const;
+  void BytesInto(std::string& out) const;
   const Block* FindBlock(std::u16string_view section) const;
   Block* FindBlock(std::u16string_view section);
-  static void IndexKeys(const Block& b);
-  static long FindKeyLine(const Block& b, std::u16string_view key);
-  Line NewLine(std::u16string text) const;
+  void IndexKeys(const Block& b) const;
+  // Adds line i (an entry with key) unless its key is indexed already; false then.
+  bool IndexKey(const Block& b, size_t i) const;
+  long HashedKeyLine(const Block& b, std::u16string_view key, size_t hash) const;
+  long FindKeyLine(const Block& b, std::u16string_view key) const;
+  Line NewLine(std::u16string_view text);
   Line* LastLine();
   void EnsureLastLineBreak();
-  void AddLine(Line l);
+  void AddLine(const Line& l);
   void ReindexSections();
   // The blocks and indexes made again from the lines (after a write that made a header).
   void Rebuild();
@@ -135,9 +187,14 @@ class MemIniFile {
   std::u16string path_;
   IFilePort* port_ = nullptr;
   std::string savedBytes_;  // the bytes of this object's last save
+  std::string nextBytes_;   // the buffer the next save is made in
+  std::shared_ptr<const Source> savedSource_;  // set when the last save wrote the file as read
   bool saved_ = false;
+  bool changed_ = true;     // written since the last save
   TextEncoding encoding_ = TextEncoding::Ansi;
-  std::string defaultEol_ = "\r\n";
+  Eol defaultEol_ = Eol::CrLf;
+  std::shared_ptr<const Source> src_;
+  std::u16string own_;  // the text of the lines the program wrote
   std::vector<Line> prelude_;  // the lines before the first header
   std::vector<Block> blocks_;
   std::unordered_map<std::u16string, size_t> sections_;  // folded name -> its live block

@@ -212,7 +212,13 @@ void TVRConfigReader::ReadSettings() {
   ConfigDirectiveLines.fill(0);
   MessagesDirectiveLines.fill(0);
   ScanSection([this](const AnsiString& l, void*) { VariableLine(l); }, "Variables", nullptr);
-  ScanSection([this](const AnsiString& l, void*) { ServiceLine(l); }, "Services", nullptr);
+  try {
+    ScanSection([this](const AnsiString& l, void*) { ServiceLine(l); }, "Services", nullptr);
+  } catch (...) {
+    OpenReadServices();
+    throw;
+  }
+  OpenReadServices();
   ScanSection([this](const AnsiString& l, void*) { ConfigLine(l); }, "Config", nullptr);
 
   if (ConfigDirectiveLines[csd::TrayIcon] == 0) {
@@ -393,14 +399,52 @@ void TVRConfigReader::ServiceLine(const AnsiString& line) {
           }
         }
         if (!service) return;
-        try {
-          service->Open();
-        } catch (const vr::Exception&) {
-          // Not installed or not reachable: the service stays inactive.
-        }
+        TVRService* read = service.get();
         Services->push_back(std::move(service));
+        FServicesToOpen.push_back(read);
       },
       [&] { service.reset(); });
+}
+
+namespace {
+
+// From this many services on, one listing of the installed services is asked for first.
+constexpr size_t kListServicesFrom = 16;
+
+bool IsAsciiText(std::u16string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
+}
+
+}  // namespace
+
+// Every service read is opened, in script order, once the Services section has been read.
+// Each open is a round trip to the service manager. A script that watches many services
+// asks first, once per load, for the names of the installed services: a service it does
+// not list is not installed, and is left inactive as its failed open would leave it.
+// Listed names that are not plain ASCII leave every unlisted service to its own open (the
+// service manager's case rules for them are its own).
+void TVRConfigReader::OpenReadServices() {
+  const std::vector<TVRService*> services = std::move(FServicesToOpen);
+  FServicesToOpen.clear();
+  std::vector<std::u16string> installed;
+  const bool listed = services.size() >= kListServicesFrom && ServiceManager->ListServiceNames(installed);
+  bool exact = true;
+  for (auto& name : installed) {
+    exact = exact && IsAsciiText(name);
+    name = AsciiLowerCase(name);
+  }
+  std::sort(installed.begin(), installed.end());
+  for (TVRService* service : services) {
+    const std::u16string name = AnsiToUtf16(service->ServiceName());
+    if (listed && exact && IsAsciiText(name) &&
+        !std::binary_search(installed.begin(), installed.end(), AsciiLowerCase(name)))
+      continue;
+    try {
+      service->Open();
+    } catch (const vr::Exception&) {
+      // Not installed or not reachable: the service stays inactive.
+    }
+  }
 }
 
 void TVRConfigReader::ConfigLine(const AnsiString& line) {

@@ -142,6 +142,8 @@ class TVRConfigReader : public TScriptScanner {
   int FServiceGlyphRunning = -1, FServiceGlyphPaused = -1, FServiceGlyphStopped = -1;
   AnsiString FAllRunningHint, FSomeRunningHint, FNoneRunningHint, FID;
   std::vector<AnsiString> FReading;  // sections being read, outermost first
+  std::vector<TVRService*> FServicesToOpen;  // read from the Services section, not yet opened
+  void OpenReadServices();
   int FBuilt = 0;
 };
 

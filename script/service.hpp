@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.hpp"
 #include "platform/strings.hpp"
@@ -43,6 +44,12 @@ class IServiceManager {
   // The configuration's display name (asks for the size first, then the data).
   virtual bool QueryDisplayName(TScHandle service, AnsiString& displayName) = 0;
   virtual uint32_t LastError() = 0;
+  // The names of every installed service as the service manager lists them now, in one round
+  // trip. False when they cannot be listed.
+  virtual bool ListServiceNames(std::vector<std::u16string>& names) {
+    (void)names;
+    return false;
+  }
   // The system's message text for an error code.
   virtual std::u16string ErrorMessage(uint32_t code) = 0;
 };

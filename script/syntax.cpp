@@ -1,5 +1,6 @@
 #include "script/syntax.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "script/messages.hpp"
@@ -127,7 +128,8 @@ int TScriptScanner::FindDirective(std::string_view name, const TDirectiveTable& 
 std::vector<AnsiString> LoadScriptLines(std::string_view bytes) {
   std::u16string wide;
   bool isWide = false;
-  AnsiString narrow;
+  AnsiString converted;
+  std::string_view narrow = bytes;  // 8-bit text is split where it stands
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     wide = Utf8ToUtf16(bytes.substr(3));
     isWide = true;
@@ -138,20 +140,22 @@ std::vector<AnsiString> LoadScriptLines(std::string_view bytes) {
       wide.push_back(static_cast<char16_t>(le ? (a | (b << 8)) : ((a << 8) | b)));
     }
     isWide = true;
-  } else {
-    narrow = AnsiString(bytes);
   }
-  if (isWide) narrow = Utf16ToAnsi(wide);
+  if (isWide) {
+    converted = Utf16ToAnsi(wide);
+    narrow = converted;
+  }
 
   std::vector<AnsiString> lines;
+  lines.reserve(static_cast<size_t>(std::count(narrow.begin(), narrow.end(), '\n')) + 1);
   size_t start = 0;
   for (size_t i = 0; i < narrow.size(); ++i) {
     if (narrow[i] != '\r' && narrow[i] != '\n') continue;
-    lines.push_back(narrow.substr(start, i - start));
+    lines.emplace_back(narrow.substr(start, i - start));
     if (narrow[i] == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < narrow.size()) lines.push_back(narrow.substr(start));
+  if (start < narrow.size()) lines.emplace_back(narrow.substr(start));
   return lines;
 }
 

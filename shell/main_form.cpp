@@ -317,11 +317,7 @@ void TMainForm::ReadConfig() {
   TBcBarPopupMenu* dropDown = nullptr;
   TBcBarPopupMenu* popup = nullptr;
   // The defaults and the look values are the same for both menus: read once per load.
-  if (FLeftClickAction.Count() == 0 || FRightClickAction.Count() == 0) {
-    store.WriteCustomDefaults();
-    store.WriteSelfCertDefaults();
-    store.LoadCustomSettings();
-  }
+  if (FLeftClickAction.Count() == 0 || FRightClickAction.Count() == 0) store.WriteDefaultsAndLoadLook();
   if (FLeftClickAction.Count() == 0) {
     dropDown = &FLeftClickPopup;
     ApplyRegistryLook(FLeftClickPopup, true, FLeftSeparatorLook, FState.LeftBarFontStyles, fileExists, loadPicture);

@@ -31,6 +31,7 @@ struct LookTarget {
 
 #define VR_TARGET(n, k, t, i, l, c, b) LookTarget{u"" #n, Kind::k, l ? static_cast<void*>(&Custom##n) : nullptr},
 const LookTarget kLookTargets[] = {VR_CUSTOM_VALUES(VR_TARGET)};
+static_assert(std::size(kLookTargets) == std::size(kCustomRows));
 #undef VR_TARGET
 
 struct SelfCertRow {
@@ -126,6 +127,54 @@ void SettingsStore::WriteCustomDefaults() {
     if (!reg_.Read(key, r.name)) reg_.Write(key, r.name, DefaultOf(r));
 }
 
+namespace {
+
+std::u16string TextOf(const std::optional<RegValue>& v, std::u16string_view name) {
+  if (!v) return {};
+  if (v->type != RegType::String)
+    throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'");
+  return v->text;
+}
+
+int32_t IntegerOf(const std::optional<RegValue>& v, std::u16string_view name) {
+  if (!v || v->type != RegType::DWord)
+    throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'");
+  return static_cast<int32_t>(v->number);
+}
+
+}  // namespace
+
+void SettingsStore::WriteDefaultsAndLoadLook() {
+  // What the defaults pass read or wrote is what the load would read again at once.
+  const auto key = KeyPath(kCustom);
+  const bool open = reg_.OpenKey(key);
+  std::vector<std::optional<RegValue>> values(std::size(kCustomRows));
+  std::vector<bool> known(std::size(kCustomRows), false);
+  if (open) {
+    for (size_t i = 0; i < std::size(kCustomRows); ++i) {
+      const Row& r = kCustomRows[i];
+      values[i] = reg_.Read(key, r.name);
+      known[i] = true;
+      if (values[i]) continue;
+      RegValue def = DefaultOf(r);
+      if (reg_.Write(key, r.name, def)) values[i] = std::move(def);
+      else known[i] = false;  // read again below, as it then stands
+    }
+  }
+  WriteSelfCertDefaults();
+  if (!open) return;
+  for (size_t i = 0; i < std::size(kLookTargets); ++i) {
+    const LookTarget& t = kLookTargets[i];
+    if (!t.target) continue;
+    if (!known[i]) values[i] = reg_.Read(key, t.name);
+    switch (t.kind) {
+      case Kind::Text: *static_cast<std::u16string*>(t.target) = TextOf(values[i], t.name); break;
+      case Kind::Integer: *static_cast<int32_t*>(t.target) = IntegerOf(values[i], t.name); break;
+      case Kind::Boolean: *static_cast<bool*>(t.target) = IntegerOf(values[i], t.name) != 0; break;
+    }
+  }
+}
+
 void SettingsStore::WriteSelfCertDefaults() {
   auto key = KeyPath(kSelfCert);
   if (!reg_.OpenKey(key)) return;
@@ -219,18 +268,11 @@ bool SettingsStore::IsCheckUpdate() {
 }
 
 std::u16string SettingsStore::ReadString(std::u16string_view subkey, std::u16string_view name) {
-  auto v = reg_.Read(KeyPath(subkey), name);
-  if (!v) return {};
-  if (v->type != RegType::String)
-    throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'");
-  return v->text;
+  return TextOf(reg_.Read(KeyPath(subkey), name), name);
 }
 
 int32_t SettingsStore::ReadInteger(std::u16string_view subkey, std::u16string_view name) {
-  auto v = reg_.Read(KeyPath(subkey), name);
-  if (!v || v->type != RegType::DWord)
-    throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'");
-  return static_cast<int32_t>(v->number);
+  return IntegerOf(reg_.Read(KeyPath(subkey), name), name);
 }
 
 bool SettingsStore::ReadBool(std::u16string_view subkey, std::u16string_view name) {

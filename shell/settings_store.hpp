@@ -39,6 +39,9 @@ class SettingsStore {
   void WriteDefaultBarSettings();
   // Reads the look variables; throws ERegistryException for a missing integer or Boolean.
   void LoadCustomSettings();
+  // WriteCustomDefaults, WriteSelfCertDefaults and LoadCustomSettings in this order, as a
+  // configuration load does them, reading each Custom value once.
+  void WriteDefaultsAndLoadLook();
   void LoadLeftSeparatorFont();
   void LoadRightSeparatorFont();
 

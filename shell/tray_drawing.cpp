@@ -108,7 +108,8 @@ TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLo
   look.right = TakeMenuValues(false);
   look.left.separatorHeight = heightLeft;
   look.right.separatorHeight = heightRight;
-  look.sections = ini;
+  look.sections = ini.CopyOfSections({u"BigMenu", u"TextMenu", u"TextMenuColor", u"LeftSeparatorMenuColor",
+                                       u"RightSeparatorMenuColor"});
   return look;
 }
 

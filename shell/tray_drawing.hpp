@@ -54,11 +54,12 @@ struct TrayLook {
   std::u16string loadError;  // the registry could not give a value; reported at the next drawing
   int32_t styleMenuItems = 0;
   TrayMenuLookValues left, right;
-  MemIniFile sections;  // a copy of the .ini file's text as it was taken
+  MemIniFile sections;  // the .ini file's look sections as they were taken
 };
 
 // The look: LoadCustomSettings and the separator heights through the store (none: the
-// Custom look variables as they are), and a copy of the in-memory .ini file. customLoaded:
+// Custom look variables as they are), and a copy of the in-memory .ini file's look sections
+// (BigMenu, TextMenu, TextMenuColor and the two separator colour sections). customLoaded:
 // LoadCustomSettings has just run (a configuration load): the variables are taken as they are.
 TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLoaded = false);
 

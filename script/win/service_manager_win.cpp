@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "platform/win/win_error.hpp"
@@ -24,12 +26,40 @@ TWinServiceManager::~TWinServiceManager() {
 
 bool TWinServiceManager::OpenManager(TScHandle& manager) {
   if (!connection_) {
-    SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    canList_ = h != nullptr;
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED) h = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!h) return Fail();
     connection_ = h;
   }
   manager = T(static_cast<SC_HANDLE>(connection_));
   return true;
+}
+
+bool TWinServiceManager::ListServiceNames(std::vector<std::u16string>& names) {
+  TScHandle manager = 0;
+  if (!OpenManager(manager) || !canList_) return false;
+  names.clear();
+  std::vector<unsigned char> buffer(64 * 1024);
+  DWORD resume = 0;
+  for (;;) {
+    DWORD needed = 0, count = 0;
+    // Every kind of service OpenService can open: Win32 and driver services, per-user ones.
+    const BOOL ok = EnumServicesStatusExW(H(manager), SC_ENUM_PROCESS_INFO, 0x3FF, SERVICE_STATE_ALL, buffer.data(),
+                                          static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr);
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!ok && error != ERROR_MORE_DATA) return Fail();
+    const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      const wchar_t* name = entries[i].lpServiceName;
+      names.emplace_back(name, name + wcslen(name));
+    }
+    if (ok) return true;
+    if (count == 0) {
+      if (buffer.size() >= (16u << 20)) return false;
+      buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+    }
+  }
 }
 
 bool TWinServiceManager::OpenServiceByName(TScHandle manager, const AnsiString& name, TScHandle& service) {

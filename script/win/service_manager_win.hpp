@@ -9,7 +9,8 @@ namespace vr::script::win {
 // object: opening it is a round trip to the service manager that costs more than opening a
 // service (tens of milliseconds under load on Wine), and a configuration load opens every
 // watched service. Closing the connection's handle keeps it for the next service; it is
-// closed with this object.
+// closed with this object. The connection also asks for the right to list the services
+// where the system grants it.
 class TWinServiceManager : public IServiceManager {
  public:
   TWinServiceManager() = default;
@@ -24,12 +25,14 @@ class TWinServiceManager : public IServiceManager {
   bool QueryStatus(TScHandle service, TServiceStatus& status) override;
   bool QueryDisplayName(TScHandle service, AnsiString& displayName) override;
   uint32_t LastError() override { return lastError_; }
+  bool ListServiceNames(std::vector<std::u16string>& names) override;
   std::u16string ErrorMessage(uint32_t code) override;
 
  private:
   bool Fail();
   uint32_t lastError_ = 0;
   void* connection_ = nullptr;  // the shared SC_HANDLE of the service control manager
+  bool canList_ = false;        // the connection may list the services
 };
 
 // The one instance the program uses.

@@ -38,6 +38,14 @@ bool WinFilePort::ReadAll(const std::u16string& path, std::string& bytes) {
     throw EFOpenError(u"Cannot open file \"" + path + u"\"");
   }
   bytes.clear();
+  // The whole file in one read where its size is known; whatever follows, in pieces.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(f.h, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 31)) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+  }
   char buf[65536];
   DWORD got = 0;
   while (ReadFile(f.h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);

@@ -2,8 +2,10 @@
 // passing through its pending state for a set number of polls.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/strings.hpp"
 #include "script/service.hpp"
@@ -27,6 +29,11 @@ class FakeServiceManager : public vr::script::IServiceManager {
   uint32_t FailOpenManager = 0, FailClose = 0;
   uint32_t FailQuery = 0;  // every status query fails with this code while set
   int OpenManagers = 0, OpenServices = 0, Polls = 0;
+  // The listing of the installed services: given while CanList, counted in Listings; every
+  // open asked for, found or not, counted in OpenCalls.
+  bool CanList = true;
+  int Listings = 0, OpenCalls = 0;
+  std::vector<std::u16string> ExtraListed;  // listed besides the table's names
 
   static constexpr uint32_t kServiceDoesNotExist = 1060, kNotActive = 1062, kAlreadyRunning = 1056,
                             kInvalidHandle = 6, kCannotAccept = 1061;
@@ -37,7 +44,15 @@ class FakeServiceManager : public vr::script::IServiceManager {
     manager = 1;
     return true;
   }
+  bool ListServiceNames(std::vector<std::u16string>& names) override {
+    if (!CanList) return false;
+    ++Listings;
+    names = ExtraListed;
+    for (const auto& [name, s] : Services) names.push_back(vr::AnsiToUtf16(name));
+    return true;
+  }
   bool OpenServiceByName(vr::script::TScHandle, const std::string& name, vr::script::TScHandle& service) override {
+    ++OpenCalls;
     auto it = Services.find(name);
     if (it == Services.end()) return Fail(kServiceDoesNotExist);
     ++OpenServices;

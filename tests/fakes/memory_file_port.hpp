@@ -22,7 +22,7 @@ class MemoryFilePort : public IFilePort {
   }
   void WriteAtomic(const std::u16string& path, std::string_view bytes) override {
     if (failWrites) throw EFCreateError(u"Cannot write file \"" + path + u"\"");
-    files[path] = std::string(bytes);
+    files[path].assign(bytes);
     ++writes;
   }
 };

@@ -310,6 +310,50 @@ TEST(ConfigReader, VariablesFetchTheirValuesAndSeeOnlyTheLinesAbove) {
   EXPECT_EQ(dialog.Shown, 0);  // nothing is asked while reading
 }
 
+// Every service of the script is opened in script order; a script that watches many
+// services lists the installed ones first and asks the service manager to open only those.
+// The services end alike whichever way: installed ones active, the others inactive.
+TEST(ConfigReader, ServicesOpenedOnceListedOrNot) {
+  auto script = [](int missing, const std::string& tail) {
+    std::string s = "[Services]\nName: Apache2.4\n";
+    for (int i = 0; i < missing; ++i) s += "Name: Missing" + std::to_string(i) + "\n";
+    return s + "Name: Spooler\n" + tail;
+  };
+  struct Case {
+    const char* name;
+    std::string script;
+    bool canList;
+    std::u16string extraListed;
+    bool readOk;
+    int listings, openCalls, active;
+  };
+  const Case cases[] = {
+      {"many services, listed: only the installed ones opened", script(18, kTray), true, u"", true, 1, 2, 2},
+      {"many services, no listing: each opened", script(18, kTray), false, u"", true, 0, 20, 2},
+      {"a listed name not plain ASCII: each opened", script(18, kTray), true, u"Caf\u00e9", true, 1, 20, 2},
+      {"a few services: each opened, nothing listed", script(3, kTray), true, u"", true, 0, 5, 2},
+      {"a later line in error: those read before it are opened", script(18, "[Services]\nName: X; Bogus: y\n"),
+       true, u"", false, 1, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.Scm.CanList = c.canList;
+    if (!c.extraListed.empty()) h.Scm.ExtraListed = {c.extraListed};
+    const std::string result = h.Read(c.script);
+    EXPECT_EQ(result == "OK", c.readOk) << result;
+    if (!c.readOk) EXPECT_EQ(result.substr(0, 8), "line 23:");  // the Services line, before anything else
+    EXPECT_EQ(h.Scm.Listings, c.listings);
+    EXPECT_EQ(h.Scm.OpenCalls, c.openCalls);
+    int active = 0;
+    for (const auto& s : h.Services) active += s->Active();
+    EXPECT_EQ(active, c.active);
+    ASSERT_GE(h.Services.size(), 2u);
+    EXPECT_TRUE(h.Services.front()->Active());
+    EXPECT_FALSE(h.Services[1]->Active());
+  }
+}
+
 TEST(ConfigReader, ServicesConfigAndMessages) {
   Harness h;
   h.Pictures.pictures[u"C:\\Prog\\img\\glyphs.bmp"] = Picture(40, 16, 0xFF00FF);

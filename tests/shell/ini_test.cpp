@@ -275,3 +275,56 @@ TEST(MemIni, LargeSectionsAnswerLikeSmallOnes) {
   EXPECT_NE(bytes.find("s3=changed\ns4=v\n"), std::string::npos);
   EXPECT_EQ(ViewOf(ini), ViewOf(FromText(bytes)));
 }
+
+// The first load of a file that holds only the user's script saves after each default it
+// writes, in order, and every save keeps the user's lines byte for byte (8-bit text, mixed
+// line breaks, blanks) ahead of what the load appended.
+TEST(MemIni, FirstLoadSavesAfterEachDefaultKeepingTheUsersBytes) {
+  struct RecordingPort : fakes::MemoryFilePort {
+    std::vector<std::string> saves;
+    void WriteAtomic(const std::u16string& path, std::string_view bytes) override {
+      MemoryFilePort::WriteAtomic(path, bytes);
+      saves.emplace_back(bytes);
+    }
+  };
+  const std::string user = "; caf\xE9\r\n[Config]\r\nID = main  \n[Menu.Left]\rType: item; Caption: \xE0 la\r\n  \r\nlast";
+  RecordingPort port;
+  const std::u16string path = u"C:\\Harbex\\Vantorel.ini";
+  port.files[path] = user;
+  {
+    MemIniFile ini(path, port);
+    ApplyConfigurationLoadWrites(ini, kVersion, kWindows);
+  }
+  const char* const written[] = {"AutoStartQuietMode=", "QuietModeUpdate=", "BigKey0=", "TextKey0=",
+                                 "TextKeyColor0=", "LeftSeparatorKeyColor0=", "RightSeparatorKeyColor0=",
+                                 "PromptKey0=", "PromptKey1=", "TitleApplication=", "ServicesStatus1=",
+                                 "ServicesStatus2=", "WaitMessage1=", "WaitMessage2=", "WaitMessage3=",
+                                 "WaitMessage4=", "WaitRestartReadConfig=", "WaitMessageRestartServices=",
+                                 "WaitMessageRestartRefresh=", "LongProcessing=", "[Options]"};
+  const size_t n = std::size(written);
+  ASSERT_EQ(port.saves.size(), n + 1);  // and the blank lines before the headers
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(written[i]);
+    EXPECT_NE(port.saves[i].find(written[i]), std::string::npos);
+    if (i > 0) EXPECT_EQ(port.saves[i - 1].find(written[i]), std::string::npos);
+    EXPECT_EQ(port.saves[i].substr(0, user.size() + 2), user + "\r\n");
+  }
+  const std::string blankBefore = "; caf\xE9\r\n[Config]\r\nID = main  \n\r\n[Menu.Left]\r";
+  EXPECT_EQ(port.saves.back().substr(0, blankBefore.size()), blankBefore);
+}
+
+// The look's copy of a few sections answers as the model did when it was taken, whatever
+// the model is written afterwards, and holds no other section.
+TEST(MemIni, CopyOfSectionsStaysAsTaken) {
+  auto ini = FromText("[TextMenu]\r\nTextKey0=a\r\n[Other]\r\nk=v\r\n[BigMenu]\r\nBigKey0=b\r\n[textmenu]\r\nTextKey1=c\r\n");
+  ini.WriteString(u"BigMenu", u"BigKey1", u"d");
+  const MemIniFile copy = ini.CopyOfSections({u"bigmenu", u"TextMenu", u"Missing"});
+  ini.WriteString(u"TextMenu", u"TextKey0", u"changed");
+  ini.WriteString(u"BigMenu", u"BigKey1", u"changed too");
+  ini.EraseSection(u"BigMenu");
+  EXPECT_EQ(copy.ReadSections(), (std::vector<std::u16string>{u"TextMenu", u"BigMenu"}));
+  EXPECT_EQ(copy.ReadSectionValues(u"TextMenu"), std::vector<std::u16string>{u"TextKey0=a"});
+  EXPECT_EQ(copy.ReadSectionValues(u"BigMenu"), (std::vector<std::u16string>{u"BigKey0=b", u"BigKey1=d"}));
+  EXPECT_FALSE(copy.SectionExists(u"Other"));
+  EXPECT_EQ(ini.ReadString(u"TextMenu", u"TextKey0", u""), u"changed");
+}

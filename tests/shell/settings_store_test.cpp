@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "fakes/memory_registry.hpp"
 #include "shell/settings_store.hpp"
 
@@ -96,6 +99,76 @@ TEST_F(Store, LoadCustomSettingsFillsTheLookVariables) {
   EXPECT_EQ(CustomRightFontName, u"Tahoma");
   reg.Delete(custom, u"StyleMenuItems");
   EXPECT_THROW(store.LoadCustomSettings(), ERegistryException);
+}
+
+// A configuration load writes the look and certificate defaults and loads the look in one
+// pass that reads each value once: the registry, the look variables and the error end as
+// the three steps one after another leave them.
+TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsStore&)> before;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"fresh registry", [](SettingsStore&) {}, false},
+      {"the user's own values",
+       [](SettingsStore& s) {
+         s.WriteString(u"Custom", u"HColorStart", u"$00112233");
+         s.WriteInteger(u"Custom", u"ReadSpinEditLeftBarWidth", 48);
+         s.WriteBool(u"Custom", u"LeftBarVisible", true);
+         s.WriteString(u"SelfCert", u"CertValidity_Text", u"30");
+       },
+       false},
+      {"an integer kept as text", [](SettingsStore& s) { s.WriteString(u"Custom", u"StyleMenuItems", u"2"); }, true},
+      {"a text kept as a number", [](SettingsStore& s) { s.WriteInteger(u"Custom", u"RightFontName", 7); }, true},
+  };
+  struct Look {
+    std::u16string hColorStart, rightFontName;
+    int32_t leftBarWidth, styleMenuItems;
+    bool leftBarVisible;
+    bool operator==(const Look&) const = default;
+  };
+  auto look = [] {
+    return Look{CustomHColorStart, CustomRightFontName, CustomReadSpinEditLeftBarWidth, CustomStyleMenuItems,
+                CustomLeftBarVisible};
+  };
+  auto values = [](const fakes::MemoryRegistry& r) {
+    std::map<std::u16string, std::map<std::u16string, std::pair<int, std::u16string>>> out;
+    for (const auto& [key, names] : r.keys)
+      for (const auto& [name, v] : names)
+        out[key][name] = {int(v.type), v.text + u"/" + Utf8ToUtf16(std::to_string(v.number)) + u"/" +
+                                           std::u16string(v.bytes.begin(), v.bytes.end())};
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::MemoryRegistry stepsReg, onceReg;
+    fakes::FakeProtection prot;
+    SettingsStore steps{stepsReg, prot, u"Vantorel"}, once{onceReg, prot, u"Vantorel"};
+    c.before(steps);
+    c.before(once);
+    CustomHColorStart = CustomRightFontName = u"unset";
+    bool stepsThrew = false, onceThrew = false;
+    try {
+      steps.WriteCustomDefaults();
+      steps.WriteSelfCertDefaults();
+      steps.LoadCustomSettings();
+    } catch (const ERegistryException&) {
+      stepsThrew = true;
+    }
+    const Look stepsLook = look();
+    CustomHColorStart = CustomRightFontName = u"unset";
+    try {
+      once.WriteDefaultsAndLoadLook();
+    } catch (const ERegistryException&) {
+      onceThrew = true;
+    }
+    EXPECT_EQ(stepsThrew, c.throws);
+    EXPECT_EQ(onceThrew, stepsThrew);
+    EXPECT_TRUE(look() == stepsLook);
+    EXPECT_EQ(values(onceReg), values(stepsReg));
+  }
 }
 
 TEST_F(Store, SwitchesAreExactlyTrue) {

@@ -5,7 +5,8 @@
 // update check is switched off for the run. Prints the first load, the median reload and,
 // as its baseline, the median time of the configuration reader alone on the same script
 // (the same reader and platform, without the main form around it).
-//   bench_win_config_load [reloads] [--profile]   (--profile: where the reloads' time goes)
+//   bench_win_config_load [reloads] [--profile]   (--profile: where the first load's and the
+//                                                  reloads' time goes)
 #include <windows.h>
 
 #include <algorithm>
@@ -169,9 +170,12 @@ int main(int argc, char** argv) {
 
   LARGE_INTEGER f, a, b;
   QueryPerformanceFrequency(&f);
+  testsupport::SamplingProfiler firstProfiler;
+  if (profile) firstProfiler.Start();
   QueryPerformanceCounter(&a);
   window.Create(readers);
   QueryPerformanceCounter(&b);
+  if (profile) firstProfiler.Stop();
   std::printf("first load (with start-up): %.1f ms, %d menu actions\n", Ms(a, b, f), readers.MenuActionCount());
   const double first = Ms(a, b, f);
   std::vector<double> times;
@@ -201,7 +205,12 @@ int main(int argc, char** argv) {
   std::printf("reader alone: median %.1f ms over %d\n", Median(alone), reloads);
   std::printf("RESULT config_load_first %.2f\nRESULT config_load_reload %.2f\nRESULT config_reader_alone %.2f\n",
               first, Median(times), Median(alone));
-  if (profile) profiler.Print(40);
+  if (profile) {
+    std::printf("== first load\n");
+    firstProfiler.Print(60);
+    std::printf("== reloads\n");
+    profiler.Print(60);
+  }
   DeleteFileA((dir + "\\Vantorel.ini").c_str());
   RemoveDirectoryA(dir.c_str());
   return 0;
