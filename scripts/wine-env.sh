@@ -40,7 +40,11 @@ ensure_prefix() {
     wineboot --init </dev/null >"$build/wineboot.log" 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
     [ -f "$WINEPREFIX/system.reg" ] || { cat "$build/wineboot.log" >&2; die "the Wine prefix $WINEPREFIX could not be made"; }
-    touch "$WINEPREFIX/.vr-ready"
+    # A copy of the prefix as made, while nothing runs in it, for the prefixes made from it
+    # (another display scale): the prefix itself changes under the tests that run in it.
+    rm -rf "$build/wineprefix-fresh"
+    cp -a "$WINEPREFIX" "$build/wineprefix-fresh"
+    touch "$build/wineprefix-fresh/.vr-ready" "$WINEPREFIX/.vr-ready"
   fi
   exec 9>&-
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows test program at another display scale: in a copy of the build's Wine
-# prefix (made once, kept beside it) whose LogPixels is the given DPI, on the build's
-# Xvfb display, with its own wineserver, which is ended afterwards.
+# prefix as it was made (wine-env.sh keeps one; never the live prefix, which the tests
+# running beside this one change while it would be copied), made once and kept beside it,
+# whose LogPixels is the given DPI, on the build's Xvfb display, with its own wineserver,
+# which is ended afterwards.
 #   at_display_scale.sh DPI PROGRAM [ARGS...]     (VR_BUILD: the build tree)
 # The program sees the DPI in VR_UI_EXPECT_DPI, so that it can refuse to pass vacuously.
 # Runs of the same build and DPI take turns (one lock): they share the copy and its
@@ -9,7 +11,7 @@
 set -euo pipefail
 dpi=$1; shift
 build=${VR_BUILD:?VR_BUILD names the build tree}
-base="$build/wineprefix"
+base="$build/wineprefix-fresh"
 scaled="$build/wineprefix-$dpi"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 if [ -z "${DISPLAY:-}" ] && [ -f "$build/xvfb/display" ]; then export DISPLAY="$(cat "$build/xvfb/display")"; fi
@@ -17,8 +19,14 @@ exec 9>"$scaled.lock"
 flock -w 600 9
 if [ ! -f "$scaled/.vr-ready" ]; then
   rm -rf "$scaled.tmp"
-  cp -a "$base" "$scaled.tmp"
-  rm -f "$scaled.tmp/.vr-ready"
+  if [ -f "$base/.vr-ready" ]; then
+    cp -a "$base" "$scaled.tmp"
+    rm -f "$scaled.tmp/.vr-ready"
+  else
+    # A tree whose prefix was made before the copy was kept: a prefix of its own.
+    WINEPREFIX="$scaled.tmp" wineboot --init </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$scaled.tmp" wineserver -w || true
+  fi
   WINEPREFIX="$scaled.tmp" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
   WINEPREFIX="$scaled.tmp" wineserver -k || true
   WINEPREFIX="$scaled.tmp" wineserver -w || true
