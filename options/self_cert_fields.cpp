@@ -50,12 +50,18 @@ constexpr NumberField kNumbers[] = {
 
 void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, certs::TSelfSignedForm& form) {
   if (registry.OpenKey(store.KeyPath(kKey))) {
-    for (const auto& t : kTexts) form.*t.field = store.ReadString(kKey, t.name);
+    // A mistyped value (or a missing number) leaves its field as it is: one bad value does
+    // not keep the window from opening.
+    for (const auto& t : kTexts) {
+      try {
+        form.*t.field = store.ReadString(kKey, t.name);
+      } catch (const Exception&) {
+      }
+    }
     for (const auto& n : kNumbers) {
       try {
         form.*n.field = store.ReadInteger(kKey, n.name);
       } catch (const Exception&) {
-        // A missing or mistyped value leaves the field as it is.
       }
     }
   }

@@ -19,8 +19,8 @@ inline constexpr std::u16string_view kOwnCALabelAtShow =
     u"its Password.";
 inline constexpr std::u16string_view kWebIpAtShow = u"127.0.0.1";
 
-// Showing: the kept fields into form (nothing when SelfCert cannot be opened; a missing or
-// mistyped number leaves the field as it is), then the fields every window starts with:
+// Showing: the kept fields into form (nothing when SelfCert cannot be opened; a mistyped
+// value or a missing number leaves its field as it is), then the fields every window starts with:
 // common name, key pass phrases and CA certificate file empty, the address 127.0.0.1, the
 // CA label, the alternative names empty.
 void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, certs::TSelfSignedForm& form);

@@ -83,14 +83,17 @@ TEST_F(SelfCertFields, ClosingKeepsTheFieldsButNotThePassPhrasesAndShowingStarts
   for (const auto& row : shown.SanRows) EXPECT_EQ(row.Name, u"");
 }
 
-TEST_F(SelfCertFields, AMissingNumberKeepsTheFieldAndAKeyThatCannotBeOpenedChangesNothingStored) {
+TEST_F(SelfCertFields, AMistypedOrMissingValueKeepsTheFieldAndAKeyThatCannotBeOpenedChangesNothingStored) {
   store.WriteString(u"SelfCert", u"CertCountry_Text", u"DE");
   store.WriteString(u"SelfCert", u"PrivKeyType_ItemIndex", u"not a number");
+  store.WriteInteger(u"SelfCert", u"CertState_Text", 7);
   certs::TSelfSignedForm shown;
   shown.PrivKeyType = 3;
+  shown.State = u"Rhone";
   LoadSelfCertFields(registry, store, shown);
   EXPECT_EQ(shown.Country, u"DE");
   EXPECT_EQ(shown.PrivKeyType, 3);
+  EXPECT_EQ(shown.State, u"Rhone");
   EXPECT_EQ(shown.SignDigest, 2);  // missing: the window's own default
 
   registry.failOpen = true;
