@@ -13,8 +13,6 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
-
-#include <uxtheme.h>
 #include "tasks/win/task_properties_dialog.hpp"
 
 namespace vr::tasks::win {
@@ -59,10 +57,7 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
   bool OnOpen() override {
     const PropsDlgForm& f = p_.form;
     SetTitle(f.caption);
-    // The pages lie on the tab control: their controls take its background.
-    EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
-    vr::ui::Tab tabs(Item(IDC_PD_TABS));
-    for (const char16_t* name : {u"Task", u"Schedule", u"Settings", u"Custom"}) tabs.Add(name);
+    AddPages(IDC_PD_TABS, {u"Task", u"Schedule", u"Settings", u"Custom"});
     // Task.
     SetText(IDC_PD_TASK_NAME, f.taskName);
     SetText(IDC_PD_APPLICATION, f.applicationName);

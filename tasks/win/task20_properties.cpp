@@ -9,8 +9,6 @@
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
 
-#include <uxtheme.h>
-
 namespace vr::tasks::win {
 
 namespace {
@@ -60,10 +58,7 @@ class Task20Window : public TaskDialog, public Task20View {
   bool OnOpen() override {
     const Task20Form& f = p_.form;
     SetTitle(f.caption);
-    // The pages lie on the tab control: their controls take its background.
-    EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
-    vr::ui::Tab tabs(Item(IDC_T20_TABS));
-    for (const char16_t* name : {u"General", u"Triggers", u"Actions", u"Conditions", u"Settings"}) tabs.Add(name);
+    AddPages(IDC_T20_TABS, {u"General", u"Triggers", u"Actions", u"Conditions", u"Settings"});
     SetText(IDC_T20_NAME, f.name);
     SetText(IDC_T20_LOCATION, f.location);
     SetText(IDC_T20_AUTHOR, f.author);

@@ -1,6 +1,7 @@
 #include "tasks/win/task_dialog_win.hpp"
 
 #include <commdlg.h>
+#include <uxtheme.h>
 
 #include <cwchar>
 
@@ -39,6 +40,12 @@ void TaskDialog::ShowInfo(const std::u16string& text) {
 }
 
 bool TaskDialog::AskYesNo(const std::u16string& text) { return vr::ui::AskYesNo(Handle(), text); }
+
+void TaskDialog::AddPages(int tabsId, std::initializer_list<const char16_t*> captions) {
+  EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);
+  vr::ui::Tab tabs(Item(tabsId));
+  for (const char16_t* caption : captions) tabs.Add(caption);
+}
 
 void TaskDialog::ShowRange(int first, int last, bool on) const {
   for (HWND c = GetWindow(Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class TaskDialog : public vr::ui::Dialog, public virtual DialogMessages {
   void SetChecked(int id, bool on) const { CheckDlgButton(Handle(), id, on ? BST_CHECKED : BST_UNCHECKED); }
   void Enable(int id, bool on) { EnableItem(id, on); }
   void Show(int id, bool on) { ShowItem(id, on); }
+  // The tab control's pages, captioned in order; the pages' controls lie on the tab control
+  // and take its background.
+  void AddPages(int tabsId, std::initializer_list<const char16_t*> captions);
   // Shows or hides every control whose id lies in [first, last].
   void ShowRange(int first, int last, bool on) const;
   void FillCombo(int id, const ChoiceList& list) const;
