@@ -45,7 +45,8 @@ closed.close()
 def run(*args, check=True):
     r = subprocess.run([wine, *args], capture_output=True, timeout=60)
     if check and r.returncode != 0:
-        sys.exit("failed: %s -> %d" % (args, r.returncode))
+        sys.exit("failed: %s -> %d\n%s%s" % (args, r.returncode, r.stdout.decode("utf-8", "replace"),
+                                              r.stderr.decode("utf-8", "replace")))
     return r.stdout.decode("utf-8", "replace").strip()
 
 
