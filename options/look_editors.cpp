@@ -312,8 +312,8 @@ bool LookEditors::ResetCustom(LookControls& c) {
   if (!Open()) return false;
   store_.WriteDefaultCustomColors();
   ReadColours(false);
-  ReadRadios(c, false, true);
-  ReadSpins(c, false, true);
+  ReadRadios(c, false, false);
+  ReadSpins(c, false, false);
   if (auto v = TryInt(store_, u"ReadSpinEditNbDays")) CustomReadSpinEditNbDays = *v;
   return true;
 }
@@ -328,6 +328,28 @@ bool LookEditors::ResetCustomBar(LookControls& c) {
   ReadFont(c, FontSlot::LeftBar);
   ReadFont(c, FontSlot::RightBar);
   return true;
+}
+
+PendingFont LookEditors::StoredFont(FontSlot slot) {
+  FontVars v = VarsOf(slot);
+  return PendingFont{*v.name, *v.colour, *v.style, *v.size};
+}
+
+std::optional<int32_t> ParseSeparatorHeight(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int32_t v = 0;
+  for (char16_t ch : text) {
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    v = v * 10 + (ch - u'0');
+  }
+  if (v < 8 || v > 60 || v % 2 != 0) return std::nullopt;
+  return v;
+}
+
+bool IsSeparatorHeight(std::u16string_view valueName) {
+  return valueName == u"ReadSpinEditSeparatorHeight" || valueName == u"ReadSpinEditSeparatorHeightLeft";
 }
 
 bool IsBitmapFileName(std::u16string_view path) {

@@ -112,11 +112,20 @@ class LookEditors {
   // reports the failure instead of reloading.
   bool SaveCustom(const LookControls& controls);
   bool SaveCustomBar(const LookControls& controls);
-  // Writes the default colours and reads back the colours, radio groups and spin edits.
+  // Writes the default colours and reads back the colours (the look variables) and the radio
+  // groups and spin edits of Custom Items and Custom Separator. The Custom Bar controls keep
+  // what they hold: an unsaved edit there stays until its own Save or Reset.
   bool ResetCustom(LookControls& controls);
   // Writes the default bar settings and refreshes the Custom Bar controls and the two pending
-  // bar fonts, so that a later Save Custom Bar keeps the defaults.
+  // bar fonts, so that a later Save Custom Bar keeps the defaults; the other tabs' controls
+  // keep what they hold.
   bool ResetCustomBar(LookControls& controls);
+  // The tabs whose controls a reset refreshes (Reset Custom Bar: the bar tab; Reset Custom:
+  // the two others).
+  static bool ResetShows(bool barReset, LookTab tab) { return barReset == (tab == LookTab::CustomBar); }
+
+  // The font as the look variables keep it (what its font panel shows).
+  static PendingFont StoredFont(FontSlot slot);
 
  private:
   bool Open();
@@ -129,6 +138,13 @@ class LookEditors {
   shell::IRegistry& registry_;
   shell::SettingsStore& store_;
 };
+
+// The separator heights take an even number from 8 to 60; a typed text that is not one is
+// refused (nullopt) and the save does not run.
+std::optional<int32_t> ParseSeparatorHeight(std::u16string_view text);
+bool IsSeparatorHeight(std::u16string_view valueName);
+inline constexpr std::u16string_view kSeparatorHeightRefused =
+    u"The separator height must be an even number from 8 to 60.";
 
 // The picture pick accepts only a bitmap: ".bmp", case ignored.
 bool IsBitmapFileName(std::u16string_view path);

@@ -89,7 +89,7 @@ SchedulerTab::SchedulerTab(tasks::TTaskScheduler& scheduler, SchedulerTabView& v
 // The scheduler outlives the tab: it must not call back into a tab that is gone.
 SchedulerTab::~SchedulerTab() { scheduler_.OnBeforeTaskAdded = nullptr; }
 
-void SchedulerTab::Init() {
+void SchedulerTab::InitSchedulerTab() {
   view_.ShowListStyle(style_);
   view_.ShowSortArrow(0, true);
   try {

@@ -134,7 +134,7 @@ class SchedulerTab {
   SchedulerTab& operator=(const SchedulerTab&) = delete;
 
   // The first filling: the task list, then (2.0) the folder tree with the root selected.
-  void Init();
+  void InitSchedulerTab();
 
   struct CommandState {
     bool enabled = true;

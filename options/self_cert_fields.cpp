@@ -64,6 +64,13 @@ void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store,
       } catch (const Exception&) {
       }
     }
+    // The alternative names' grid: a row for each stored name and ten more (emptied below).
+    try {
+      form.SanRows.assign(static_cast<size_t>(CertSanGridEntryCount(store.ReadString(kKey, u"CertSANGrid"))) +
+                              kSanSpareRows,
+                          certs::TSanRow{});
+    } catch (const Exception&) {
+    }
   }
   // What every window starts with. (The common name, the CA certificate file and the two pass
   // phrases read here would be emptied at once: they are not read.)

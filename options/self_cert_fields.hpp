@@ -19,7 +19,11 @@ inline constexpr std::u16string_view kOwnCALabelAtShow =
     u"its Password.";
 inline constexpr std::u16string_view kWebIpAtShow = u"127.0.0.1";
 
-// Showing: the kept fields into form (nothing when SelfCert cannot be opened; a mistyped
+// The empty rows the alternative names' grid has below the stored names.
+inline constexpr int kSanSpareRows = 10;
+
+// Showing: the kept fields into form (the grid gets a row per stored alternative name and
+// kSanSpareRows more) (nothing when SelfCert cannot be opened; a mistyped
 // value or a missing number leaves its field as it is), then the fields every window starts with:
 // common name, key pass phrases and CA certificate file empty, the address 127.0.0.1, the
 // CA label, the alternative names empty.

@@ -1,6 +1,7 @@
 // The "Self Signed" sheet: a tab pager with the pages "Certificate Domain Name",
 // " Properties and Certificate Authority ", " Create and Save New Certificate " and
 // "Verify Log"; binds their controls to the self-signed presenter.
+#include <algorithm>
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -15,7 +16,7 @@ namespace vr::certs::win {
 
 namespace {
 
-constexpr int kGridRows = 9;  // rows 1 to 9 below the header
+constexpr int kGridRows = 9;  // at least rows 1 to 9 below the header
 
 constexpr char16_t kDomainHint[] =
     u"Server certificate: the full domain name, for example www.harbexserver.local (or localhost).\r\n\r\n"
@@ -198,7 +199,7 @@ TSelfSignedForm SelfSignedSheet::Read() {
   f.Validity = Text(PageItem(IDC_VALIDITY));
   f.OAuthWebIP = Text(PageItem(IDC_WEBIP));
   f.SanRows.clear();
-  for (int i = 0; i < kGridRows; ++i) f.SanRows.push_back(TSanRow{grid_.ItemText(i, 0), gridFolders_[static_cast<size_t>(i)]});
+  for (int i = 0; i < grid_.Count(); ++i) f.SanRows.push_back(TSanRow{grid_.ItemText(i, 0), gridFolders_[static_cast<size_t>(i)]});
   f.CACertFile = Text(PageItem(IDC_CA_CERT));
   f.CAPkeyFile = Text(PageItem(IDC_CA_KEY));
   f.CAPkeyPw = Text(PageItem(IDC_CA_PW));
@@ -225,7 +226,12 @@ void SelfSignedSheet::Write(const TSelfSignedForm& f) {
   set(IDC_EMAIL, f.ContactEmail);
   set(IDC_VALIDITY, f.Validity);
   set(IDC_WEBIP, f.OAuthWebIP);
-  for (int i = 0; i < kGridRows; ++i) {
+  // As many rows as the form has (the options window gives the stored names and ten more).
+  const int rows = std::max(static_cast<int>(f.SanRows.size()), kGridRows);
+  while (grid_.Count() < rows) grid_.InsertItem(grid_.Count(), u"");
+  while (grid_.Count() > rows) grid_.Delete(grid_.Count() - 1);
+  gridFolders_.resize(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
     const TSanRow row = static_cast<size_t>(i) < f.SanRows.size() ? f.SanRows[static_cast<size_t>(i)] : TSanRow{};
     if (grid_.ItemText(i, 0) != row.Name) grid_.SetItemText(i, 0, row.Name);
     gridFolders_[static_cast<size_t>(i)] = row.Folder;

@@ -6,6 +6,7 @@
 #include "platform/exceptions.hpp"
 #include "certs/win/cert_windows.hpp"
 #include "certs/win/pfx_import_win.hpp"
+#include "options/options_form.hpp"
 #include "options/self_cert_fields.hpp"
 #include "options/win/options_win.hpp"
 #include "options/win/options_window_win.hpp"
@@ -42,6 +43,8 @@ struct OptionsSheets::State {
         // The sheet's first fill reports it on its status line.
       }
     }
+    // The trigger editor asks which scheduler the tab works with.
+    TaskScheduler2InUse = scheduler->RunningVistaOrLater();
     return CreateSchedulerSheet(parent, *scheduler);
   }
 
@@ -63,6 +66,13 @@ struct OptionsSheets::State {
     selfSignedSheet =
         std::make_unique<certs::win::SelfSignedSheet>(certLog, WorkFolder(), programFolder, certLogWindow.get());
     if (!selfSignedSheet->Create(parent)) return nullptr;
+    return selfSignedSheet->Handle();
+  }
+
+  // When the window is shown: the kept fields, the address list and the OpenSSL line. A
+  // failure while listing the addresses is reported and ends the window's showing there.
+  bool SelfSignedShowing() {
+    if (!selfSignedSheet || !selfSignedSheet->Handle()) return true;
     certs::TSelfSignedForm form = selfSignedSheet->Read();
     LoadSelfCertFields(registry, store, form);
     selfSignedSheet->Write(form);
@@ -71,14 +81,15 @@ struct OptionsSheets::State {
       network.RefreshData();
       selfSignedSheet->SetWebIpAddresses(WebIpAddresses(network));
     } catch (const vr::Exception&) {
-      ui::ShowMessage(parent, kInsertingIncorrectData, ui::MessageKind::Error);
+      ui::ShowMessage(GetAncestor(selfSignedSheet->Handle(), GA_ROOT), kInsertingIncorrectData, ui::MessageKind::Plain);
+      return false;
     }
     // The OpenSSL the certificate tools run with, in both logs; the whole text of the log window.
     const std::u16string line = u"SSL/TLS DLL: " + certs::OpenSSLVersionText() + u", " + certs::win::OpenSSLLibraryFolder();
     certLog.AddLog(line);
     certLogWindow->Memo().Clear();
     certLogWindow->Memo().AppendText(line);
-    return selfSignedSheet->Handle();
+    return true;
   }
 
   void SelfSignedClosing() {
@@ -99,7 +110,8 @@ void OptionsSheets::Register() {
   SetChildSheetFactory(OptionsTabId::Scheduler, [s](HWND parent) { return s->Scheduler(parent); });
   SetChildSheetFactory(OptionsTabId::LetsEncrypt, [s](HWND parent) { return s->LetsEncrypt(parent); });
   SetChildSheetFactory(
-      OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); }, [s] { s->SelfSignedClosing(); });
+      OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); }, [s] { s->SelfSignedClosing(); },
+      [s] { return s->SelfSignedShowing(); });
 }
 
 }  // namespace vr::options::win

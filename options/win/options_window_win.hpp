@@ -1,8 +1,8 @@
 // The options window (AboutDiag, caption "Vantorel"): twelve tabs drawn as buttons, each
-// with its sheet in the tab's colour. The general tabs, the menu look editors, the Update
-// tab, the adapter list and the Options tab with backup, restore and autostart are built
-// here over their presenters; the Scheduler, "Self Signed" and "Let's Encrypt" sheets are
-// filled by the child sheets registered with SetChildSheetFactory.
+// with its page in the tab's colour. Each page is a dialog template with a class of its own
+// (the *_page_win files); the Scheduler, "Self Signed" and "Let's Encrypt" pages hold the
+// child sheets registered with SetChildSheetFactory. The window keeps the tab control, its
+// creation, showing and closing, and the Save and Reset of the three look pages.
 #pragma once
 
 #include <windows.h>
@@ -43,10 +43,15 @@ using ChildSheetFactory = std::function<HWND(HWND parentSheet)>;
 // what it keeps between windows.
 using ChildSheetClosing = std::function<void()>;
 
+// Called when the options window is shown, in its order (after the Apps page is filled): fills
+// the sheet for this window. False ends the showing there (the window stays as far as it got).
+using ChildSheetShowing = std::function<bool()>;
+
 // Registers the child sheet of a tab (Scheduler, SelfSigned, LetsEncrypt; any tab may have
-// one). Each options window created afterwards calls it once when it builds that tab, and
-// closing once when it is closed.
-void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory, ChildSheetClosing closing = {});
+// one). Each options window created afterwards calls it once when it builds that tab, showing
+// once when it is shown and closing once when it is closed.
+void SetChildSheetFactory(OptionsTabId tab, ChildSheetFactory factory, ChildSheetClosing closing = {},
+                          ChildSheetShowing showing = {});
 
 class OptionsWindow;
 

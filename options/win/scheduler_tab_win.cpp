@@ -111,7 +111,7 @@ bool SchedulerSheet::OnInit() {
   // scheduler that cannot list its tasks) goes to the status line, not into a box that
   // would hold the window's creation.
   initializing_ = true;
-  tab_.Init();
+  tab_.InitSchedulerTab();
   initializing_ = false;
   return false;
 }

@@ -119,6 +119,62 @@ TEST_F(Look, ResetCustomBarRefreshesTheBarControlsSoALaterSaveKeepsTheDefaults) 
   EXPECT_EQ(Int(u"StyleBckg"), 3);
 }
 
+// A reset refreshes the controls of its own tabs only: what the user changed on another look
+// tab and has not saved stays as it is, and a later save of that tab writes it.
+TEST_F(Look, AResetLeavesTheOtherTabsUnsavedControlsAlone) {
+  ASSERT_TRUE(editors.Load(controls));
+  controls.radios[u"LeftBarDirection"] = 1;
+  controls.spins[u"ReadSpinEditLeftBarWidth"] = 70;
+  controls.edits[u"LeftCaptionBarText"] = u"Typed";
+  controls.checks[u"LeftBarVisible"] = false;
+  controls.radios[u"StyleHighLight"] = 3;
+  ASSERT_TRUE(editors.ResetCustom(controls));
+  EXPECT_EQ(controls.radios[u"StyleHighLight"], 0);  // its own tab: the default again
+  EXPECT_EQ(controls.radios[u"LeftBarDirection"], 1);
+  EXPECT_EQ(controls.spins[u"ReadSpinEditLeftBarWidth"], 70);
+  EXPECT_EQ(controls.edits[u"LeftCaptionBarText"], u"Typed");
+  EXPECT_FALSE(controls.checks[u"LeftBarVisible"]);
+  ASSERT_TRUE(editors.SaveCustomBar(controls));
+  EXPECT_EQ(Int(u"LeftBarDirection"), 1);
+  EXPECT_EQ(Text(u"LeftCaptionBarText"), u"Typed");
+
+  controls.spins[u"ReadSpinEditSeparatorHeight"] = 30;
+  controls.radios[u"StyleBckgLeft"] = 2;
+  ASSERT_TRUE(editors.ResetCustomBar(controls));
+  EXPECT_EQ(controls.edits[u"LeftCaptionBarText"], u"Vantorel Left Bar");
+  EXPECT_EQ(controls.spins[u"ReadSpinEditSeparatorHeight"], 30);
+  EXPECT_EQ(controls.radios[u"StyleBckgLeft"], 2);
+
+  for (LookTab tab : {LookTab::CustomItems, LookTab::CustomSeparator, LookTab::CustomBar}) {
+    EXPECT_EQ(LookEditors::ResetShows(true, tab), tab == LookTab::CustomBar);
+    EXPECT_EQ(LookEditors::ResetShows(false, tab), tab != LookTab::CustomBar);
+  }
+}
+
+TEST(LookSeparatorHeight, EvenValuesFrom8To60AreTakenAnythingElseRefused) {
+  const struct {
+    const char16_t* typed;
+    std::optional<int32_t> taken;
+  } cases[] = {
+      {u"8", 8},     {u"60", 60},   {u" 16 ", 16}, {u"6", std::nullopt},  {u"62", std::nullopt},
+      {u"9", std::nullopt},  {u"59", std::nullopt}, {u"", std::nullopt},  {u"-8", std::nullopt},
+      {u"1e1", std::nullopt}, {u"016", std::nullopt}, {u"100", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSeparatorHeight(c.typed), c.taken) << Utf16ToUtf8(c.typed);
+  EXPECT_TRUE(IsSeparatorHeight(u"ReadSpinEditSeparatorHeightLeft"));
+  EXPECT_FALSE(IsSeparatorHeight(u"ReadSpinEditLeftBarWidth"));
+}
+
+TEST_F(Look, FontPanelsShowTheStoredFontNotAnUnsavedPick) {
+  store.WriteString(u"Custom", u"LeftFontName", u"Courier New");
+  store.WriteInteger(u"Custom", u"LeftFontColor", 0x0000FF);
+  ASSERT_TRUE(editors.Load(controls));
+  controls.fonts[FontSlot::LeftBar] = PendingFont{u"Arial", 0x00FF00, 1, 12};  // picked, not saved
+  const PendingFont shown = LookEditors::StoredFont(FontSlot::LeftBar);
+  EXPECT_EQ(shown.name, u"Courier New");
+  EXPECT_EQ(shown.colour, 0x0000FF);
+}
+
 TEST_F(Look, EveryButtonReportsAKeyThatCannotBeOpened) {
   ASSERT_TRUE(editors.Load(controls));
   controls.radios[u"StyleHighLight"] = 2;

@@ -151,7 +151,7 @@ class SchedulerTabTest : public ::testing::Test {
   }
   SchedulerTab& Open() {
     tab = std::make_unique<SchedulerTab>(*sched, view, platform, dialogs);
-    tab->Init();
+    tab->InitSchedulerTab();
     return *tab;
   }
   void Put(const std::u16string& folder, const std::u16string& name, const std::u16string& xml) {

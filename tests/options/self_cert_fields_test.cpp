@@ -2,7 +2,9 @@
 
 #include "fakes/fake_network.hpp"
 #include "fakes/memory_registry.hpp"
+#include "options/options_form.hpp"
 #include "options/self_cert_fields.hpp"
+#include "platform/strings.hpp"
 
 using namespace vr;
 using namespace vr::options;
@@ -81,6 +83,40 @@ TEST_F(SelfCertFields, ClosingKeepsTheFieldsButNotThePassPhrasesAndShowingStarts
   EXPECT_EQ(shown.OAuthWebIP, u"127.0.0.1");
   EXPECT_EQ(shown.LabelOwnCA, kOwnCALabelAtShow);
   for (const auto& row : shown.SanRows) EXPECT_EQ(row.Name, u"");
+}
+
+// The grid has a row for each stored name and ten more, so a list longer than the grid's
+// first rows can still be entered and kept.
+TEST_F(SelfCertFields, TheGridGetsARowPerStoredNameAndTenMore) {
+  const struct {
+    const char16_t* stored;
+    size_t rows;
+  } cases[] = {
+      {u"", 10},
+      {u"www.example.org", 11},
+      {u"a.example,b.example,\"c, example\"", 13},
+      {u"n1.example,n2.example,n3.example,n4.example,n5.example,n6.example,n7.example,n8.example,n9.example,"
+       u"n10.example,n11.example,n12.example",
+       22},
+  };
+  for (const auto& c : cases) {
+    store.WriteString(u"SelfCert", u"CertSANGrid", c.stored);
+    certs::TSelfSignedForm shown;
+    LoadSelfCertFields(registry, store, shown);
+    EXPECT_EQ(shown.SanRows.size(), c.rows) << Utf16ToUtf8(c.stored);
+    for (const auto& row : shown.SanRows) EXPECT_EQ(row.Name, u"");
+  }
+  // Twelve names typed into the grid are all kept by the next close.
+  certs::TSelfSignedForm typed;
+  LoadSelfCertFields(registry, store, typed);
+  for (size_t i = 0; i < 12; ++i) typed.SanRows[i].Name = u"host" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".example";
+  StoreSelfCertFields(registry, store, typed);
+  EXPECT_EQ(CertSanGridEntryCount(store.ReadString(u"SelfCert", u"CertSANGrid")), 12);
+  // A key that cannot be opened leaves the grid's rows as they are.
+  registry.failOpen = true;
+  certs::TSelfSignedForm unread;
+  LoadSelfCertFields(registry, store, unread);
+  EXPECT_EQ(unread.SanRows.size(), certs::TSelfSignedForm{}.SanRows.size());
 }
 
 TEST_F(SelfCertFields, AMistypedOrMissingValueKeepsTheFieldAndAKeyThatCannotBeOpenedChangesNothingStored) {

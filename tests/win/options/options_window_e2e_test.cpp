@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "certs/win/cert_dialogs_ids.h"
+#include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "win/testservice/program_start_wait.hpp"
@@ -100,11 +101,12 @@ HWND WaitDialog(DWORD pid, const std::wstring& part, DWORD ms = 20000) {
 
 void CloseBox(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
 
+// The page of a tab: the child dialog with the tab's index as its id.
 HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
   for (HWND c = GetWindow(options, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     wchar_t name[64] = {};
     GetClassNameW(c, name, 64);
-    if (lstrcmpW(name, L"VantorelOptionsSheet") == 0 && GetDlgCtrlID(c) == static_cast<int>(tab)) return c;
+    if (lstrcmpW(name, L"#32770") == 0 && GetDlgCtrlID(c) == static_cast<int>(tab)) return c;
   }
   return nullptr;
 }
@@ -558,6 +560,89 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   ASSERT_NE(after, nullptr);
   EXPECT_GT(CountPixels(after, picked), 20) << "the menu's items are not drawn in the saved colour";
   CloseMenu(after);
+}
+
+namespace {
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+}  // namespace
+
+// A separator height that is not an even number from 8 to 60 is refused with a message when
+// Save Custom is clicked, and nothing is saved; a good one is saved.
+TEST_F(OptionsWindowEndToEnd, ATypedSeparatorHeightOutsideEvenEightToSixtyIsRefused) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::CustomSeparator);
+  ASSERT_NE(sheet, nullptr);
+  HWND height = GetDlgItem(sheet, IDC_LOOK_SEPARATOR_HEIGHT_EDIT);
+  ASSERT_NE(height, nullptr);
+  DWORD before = 0;
+  ASSERT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", before));
+  for (const wchar_t* typed : {L"61", L"6", L"9", L"twelve"}) {
+    SendMessageW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+    PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
+    HWND refused = WaitDialog(pid, L"The separator height must be an even number from 8 to 60.");
+    ASSERT_NE(refused, nullptr) << "no message for " << std::string(typed, typed + wcslen(typed));
+    CloseBox(refused);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    DWORD now = 0;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
+    EXPECT_EQ(now, before);
+  }
+  SendMessageW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24"));
+  PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
+  HWND saved = WaitDialog(pid, L"Custom Successfully Saved.");
+  ASSERT_NE(saved, nullptr);
+  CloseBox(saved);
+  DWORD now = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
+  EXPECT_EQ(now, 24u);
+}
+
+// Reset Custom (on Custom Items) leaves what was changed and not saved on Custom Bar as it is,
+// and Save Custom Bar then writes it.
+TEST_F(OptionsWindowEndToEnd, ResetCustomLeavesTheBarPagesUnsavedChangesAlone) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND bar = Sheet(w, vr::options::OptionsTabId::CustomBar);
+  HWND items = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  ASSERT_TRUE(bar && items);
+  HWND caption = GetDlgItem(bar, IDC_LOOK_LEFT_CAPTION_BAR_TEXT);
+  HWND down = GetDlgItem(bar, IDC_LOOK_LEFT_BAR_DIRECTION + 1);
+  HWND visible = GetDlgItem(bar, IDC_LOOK_LEFT_BAR_VISIBLE);
+  ASSERT_TRUE(caption && down && visible);
+  SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Typed caption"));
+  SendMessageW(down, BM_CLICK, 0, 0);
+  const bool wasVisible = IsChecked(visible);
+  SendMessageW(visible, BM_CLICK, 0, 0);
+
+  PostMessageW(Child(items, L"Button", L"Reset Custom"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Reset Custom Successfully Saved.");
+  ASSERT_NE(box, nullptr);
+  CloseBox(box);
+  EXPECT_EQ(ControlText(caption), L"Typed caption");
+  EXPECT_TRUE(IsChecked(down));
+  EXPECT_EQ(IsChecked(visible), !wasVisible);
+
+  PostMessageW(Child(bar, L"Button", L"Save Custom Bar"), BM_CLICK, 0, 0);
+  HWND saved = WaitDialog(pid, L"Save Custom Bar Successfully.");
+  ASSERT_NE(saved, nullptr);
+  CloseBox(saved);
+  EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftCaptionBarText"), L"Typed caption");
+  DWORD direction = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"LeftBarDirection", direction));
+  EXPECT_EQ(direction, 1u);
+}
+
+// The alternative names' grid has a row per stored name and ten more.
+TEST_F(OptionsWindowEndToEnd, TheAlternativeNamesGridHasTheStoredNamesAndTenMoreRows) {
+  WriteText(key + L"\\SelfCert", L"CertSANGrid", L"a.example,b.example,\"c, example\"");
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND grid = Descendant(Sheet(w, vr::options::OptionsTabId::SelfSigned), IDC_SAN_GRID);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), 13);
 }
 
 // The probe itself: an ICMP echo on IPv4 from a worker; the caller's thread only waits for

@@ -1,0 +1,258 @@
+#include "options/win/general_options_page_win.hpp"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+
+#include "options/registry_backup.hpp"
+#include "options/registry_restore.hpp"
+#include "options/win/file_writer_win.hpp"
+#include "options/win/general_options_page_ids.h"
+#include "options/win/registry_editor_win.hpp"
+#include "options/win/registry_tree_win.hpp"
+#include "platform/win/ui/hints.hpp"
+#include "platform/win/wstr.hpp"
+#include "shell/win/shell_win.hpp"
+
+namespace vr::options::win {
+
+using vr::win::U;
+using vr::win::W;
+
+GeneralOptionsPage::GeneralOptionsPage(OptionsContext& context, std::optional<uint32_t> colour)
+    : OptionsPage(IDD_GENERAL_OPTIONS_PAGE, colour), context_(context) {}
+
+void GeneralOptionsPage::PrepareAutostart() {
+  AutostartSettings as;
+  as.programFolder = context_.progDir;
+  as.downloadHost = context_.store.ReadString(u"Update", u"AutostartHost");
+  if (as.downloadHost.empty()) as.downloadHost = u"download.harbex.example";
+  as.expectedSha256 = std::string(kAutostartProgramSha256);
+  as.tasksFolder = WinLogonTaskTool::TasksFolder();
+  autostartPlatform_ = std::make_unique<WinAutostartPlatform>(as.expectedSha256);
+  taskTool_ = std::make_unique<WinLogonTaskTool>();
+  autostart_ = std::make_unique<Autostart>(context_.store, *autostartPlatform_, *taskTool_, *this, as);
+  if (context_.host.registry->OpenKey(context_.store.KeyPath(u"Custom"))) autostart_->ResetWhenTaskMissing();
+}
+
+bool GeneralOptionsPage::OnInit() {
+  SetItemText(IDC_GEN_SWAP_STATE, MouseButtonsSwapped ? kButtonsReversed : kButtonsNormal);
+  SetItemText(IDC_GEN_MEMO, u"Warning: As soon as the box is ticked the \r\nbuttons are immediately reversed.");
+  SendMessageW(Item(IDC_GEN_NB_DAYS), UDM_SETRANGE32, static_cast<WPARAM>(kNbDaysMin), kNbDaysMax);
+  ui::SetHint(Item(IDC_GEN_QUIET), u"Quiet mode hides items when the app starts up.");
+  return false;
+}
+
+void GeneralOptionsPage::ShowStored() {
+  GeneralOptions g = ReadGeneralOptions(*context_.host.registry, context_.store, general_);
+  SetRadio(IDC_GEN_HOTKEYS_LEFT, g.hotKeysLeft);
+  SetRadio(IDC_GEN_HOTKEYS_RIGHT, g.hotKeysRight);
+  SetRadio(IDC_GEN_MENU_STYLE, g.styleMenuItems);
+  SendMessageW(Item(IDC_GEN_NB_DAYS), UDM_SETPOS32, 0, g.nbDays);
+  // Step 10: the three switches. The mouse buttons are left as the user set them: nothing is
+  // swapped back at creation.
+  general_ = g;
+  CheckDlgButton(hwnd_, IDC_GEN_QUIET, general_.quietMode ? BST_CHECKED : BST_UNCHECKED);
+  context_.store.SetQuietMode(general_.quietMode);
+  CheckDlgButton(hwnd_, IDC_GEN_NOTIFY, general_.notifyMe ? BST_CHECKED : BST_UNCHECKED);
+  context_.store.SetCheckUpdate(general_.notifyMe);
+  EnableItem(IDC_GEN_QUIET, false);
+  if (general_.startOnOff) SetStartChecked(true);
+}
+
+bool GeneralOptionsPage::OnCommand(int id, int code, HWND) {
+  if (code != BN_CLICKED) return false;
+  switch (id) {
+    case IDC_GEN_SWAP: SwapMouse(); return true;
+    case IDC_GEN_NOTIFY: context_.store.SetCheckUpdate(Checked(IDC_GEN_NOTIFY)); return true;
+    case IDC_GEN_START:
+      if (!settingStart_) autostart_->OnStartClick(Checked(IDC_GEN_START));
+      return true;
+    case IDC_GEN_QUIET: context_.store.SetQuietMode(Checked(IDC_GEN_QUIET)); return true;
+    case IDC_GEN_SAVE_BACKUP: SaveBackup(); return true;
+    case IDC_GEN_RESTORE_BACKUP: RestoreBackup(); return true;
+    case IDC_GEN_SAVE_OPTIONS: SaveOptions(); return true;
+  }
+  return false;
+}
+
+HBRUSH GeneralOptionsPage::OnCtlColor(UINT msg, HDC dc, HWND control) {
+  // The read-only memo in red on the window colour.
+  if (GetDlgCtrlID(control) == IDC_GEN_MEMO) {
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+  return OptionsPage::OnCtlColor(msg, dc, control);
+}
+
+int GeneralOptionsPage::RadioIndex(int first) const {
+  for (int i = 0; i < 3; ++i)
+    if (Checked(first + i)) return i;
+  return 0;
+}
+
+void GeneralOptionsPage::SetRadio(int first, int index) {
+  for (int i = 0; i < 3; ++i) CheckDlgButton(hwnd_, first + i, i == index ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void GeneralOptionsPage::SaveOptions() {
+  OptionsWindowHost& host = context_.host;
+  if (host.hideQuietIcon) host.hideQuietIcon();
+  GeneralOptions g = general_;
+  g.hotKeysLeft = RadioIndex(IDC_GEN_HOTKEYS_LEFT);
+  g.hotKeysRight = RadioIndex(IDC_GEN_HOTKEYS_RIGHT);
+  g.styleMenuItems = RadioIndex(IDC_GEN_MENU_STYLE);
+  BOOL err = FALSE;
+  int days = static_cast<int>(SendMessageW(Item(IDC_GEN_NB_DAYS), UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&err)));
+  g.nbDays = err ? general_.nbDays : std::clamp(days, kNbDaysMin, kNbDaysMax);
+  if (!SaveGeneralOptions(*host.registry, context_.store, g)) {
+    Box(kSaveOptionsFailed, ui::MessageKind::Error);
+    return;
+  }
+  general_ = g;
+  SeparatorLookVariables v{shell::CustomReadGradientSeparatorStartLeft, shell::CustomReadGradientSeparatorEndLeft,
+                           shell::CustomReadGradientSeparatorStart, shell::CustomReadGradientSeparatorEnd,
+                           shell::CustomReadFontColorSeparator};
+  if (auto sep = SaveOptionsSeparatorColours(shell::CustomStyleMenuItems, v); sep && host.applySeparators)
+    host.applySeparators(*sep);
+  if (host.reload) host.reload(std::u16string(kSaveOptionsProgress));
+  Box(kSaveOptionsDone, ui::MessageKind::Information);
+}
+
+void GeneralOptionsPage::SwapMouse() {
+  MouseButtonsSwapped = !MouseButtonsSwapped;
+  SwapMouseButton(MouseButtonsSwapped ? TRUE : FALSE);
+  SetItemText(IDC_GEN_SWAP_STATE, MouseButtonsSwapped ? kButtonsReversed : kButtonsNormal);
+}
+
+void GeneralOptionsPage::SaveBackup() {
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::u16string folder = U(cwd) + u"\\BckReg";
+  CreateDirectoryW(W(folder).c_str(), nullptr);
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  std::wstring proposed =
+      W(BackupFileName(context_.baseName, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond));
+  wchar_t file[MAX_PATH];
+  lstrcpynW(file, proposed.c_str(), MAX_PATH);
+  std::wstring initial = W(folder);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = Window();
+  ofn.lpstrFilter = L"Registry files (*.reg)\0*.REG\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrInitialDir = initial.c_str();
+  ofn.lpstrDefExt = L"reg";
+  ofn.lpstrTitle = L"Save Backup Resistry";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!GetSaveFileNameW(&ofn)) {
+    Box(u"Exiting Backup.", ui::MessageKind::Information);
+    return;
+  }
+  WinRegistryTree tree;
+  WinFileWriter writer;
+  context_.host.registry->OpenKey(context_.store.KeyPath(u""));
+  // Success only when the file was written.
+  if (ExportKey(tree, writer, RegRoot::CurrentUser, BackupKeyPath(context_.baseName), U(file)))
+    Box(u"Save : \r" + U(file) + u"\rSuccessfully.", ui::MessageKind::Information);
+  else
+    Box(u"The backup could not be written to\r" + U(file) + u"\rNothing was saved.", ui::MessageKind::Error);
+}
+
+void GeneralOptionsPage::RestoreBackup() {
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::u16string folder = U(cwd) + u"\\BckReg";
+  CreateDirectoryW(W(folder).c_str(), nullptr);
+  wchar_t file[MAX_PATH] = L"";
+  std::wstring initial = W(folder);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = Window();
+  ofn.lpstrFilter = L"Registry files (*.reg)\0*.REG\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrInitialDir = initial.c_str();
+  ofn.lpstrTitle = L"Restore Backup Registry";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&ofn)) {
+    if (CommDlgExtendedError() == 0) Box(kRestoreCancelled, ui::MessageKind::Information);
+    return;
+  }
+  if (!file[0]) {
+    Box(kRestoreNoFile, ui::MessageKind::Plain);
+    PostMessageW(Window(), WM_CLOSE, 0, 0);
+    return;
+  }
+  std::string bytes;
+  shell::win::WinFilePort files;
+  bool read = false;
+  try {
+    read = files.ReadAll(U(file), bytes);
+  } catch (const std::exception&) {
+  }
+  RestorePlan plan = read ? PlanRestore(bytes, context_.baseName) : RestorePlan{};
+  if (!read) plan.message = u"The file cannot be read. Nothing was restored.";
+  if (!plan.ok) {
+    // The whole file is refused; the window stays open.
+    Box(plan.message, ui::MessageKind::Error);
+    return;
+  }
+  // The registry editor imports exactly what was checked, from a copy of our own.
+  wchar_t temp[MAX_PATH], tempFile[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  GetTempFileNameW(temp, L"vrr", 0, tempFile);
+  std::wstring copy = std::wstring(tempFile) + L".reg";
+  MoveFileW(tempFile, copy.c_str());
+  WinFileWriter writer;
+  std::optional<DWORD> rc;
+  EnableWindow(Window(), FALSE);
+  if (writer.WriteWholeFile(U(copy), plan.bytes)) rc = WinRegistryEditor(Window()).ImportFileAndWait(U(copy), 120000);
+  EnableWindow(Window(), TRUE);
+  DeleteFileW(copy.c_str());
+  if (rc && *rc == 0)
+    Box(u"Restore : \r" + U(file) + u"\rSuccessfully.", ui::MessageKind::Information);
+  else
+    Box(u"The registry editor did not import\r" + U(file) + u"\rNothing was restored.", ui::MessageKind::Error);
+  PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+ReplaceAnswer GeneralOptionsPage::AskReplaceOldTask() {
+  ui::TaskDialogSpec spec;
+  spec.caption = u"Scheduler";
+  spec.instruction = u"Information";
+  spec.content = std::u16string(kReplaceOldTaskText);
+  spec.kind = ui::MessageKind::Warning;
+  spec.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
+  int pressed = ui::ShowTaskDialog(Window(), spec).button;
+  return pressed == IDYES ? ReplaceAnswer::Create : pressed == IDNO ? ReplaceAnswer::Keep : ReplaceAnswer::Other;
+}
+
+void GeneralOptionsPage::ShowInformation(std::u16string_view text, bool warning) {
+  ui::TaskDialogSpec spec;
+  spec.caption = u"Scheduler";
+  spec.instruction = u"Information";
+  spec.content = std::u16string(text);
+  spec.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
+  spec.commonButtons = TDCBF_OK_BUTTON;
+  ui::ShowTaskDialog(Window(), spec);
+}
+
+void GeneralOptionsPage::SetStartChecked(bool checked) {
+  if (Checked(IDC_GEN_START) == checked) return;
+  CheckDlgButton(hwnd_, IDC_GEN_START, checked ? BST_CHECKED : BST_UNCHECKED);
+  autostart_->OnStartClick(checked);
+}
+
+void GeneralOptionsPage::SetQuietEnabled(bool enabled) { EnableItem(IDC_GEN_QUIET, enabled); }
+
+void GeneralOptionsPage::SetQuietChecked(bool checked) {
+  CheckDlgButton(hwnd_, IDC_GEN_QUIET, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+}  // namespace vr::options::win

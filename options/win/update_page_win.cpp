@@ -1,0 +1,105 @@
+#include "options/win/update_page_win.hpp"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "options/win/update_page_ids.h"
+#include "options/win/vantorel_page_win.hpp"
+#include "platform/win/ui/fonts.hpp"
+#include "platform/win/wstr.hpp"
+
+namespace vr::options::win {
+
+namespace {
+
+int LabelId(UpdateLabel label) {
+  switch (label) {
+    case UpdateLabel::ProductName: return IDC_UPD_PRODUCT_NAME;
+    case UpdateLabel::YourVersion: return IDC_UPD_YOUR_VERSION;
+    case UpdateLabel::WebVersion: return IDC_UPD_WEB_VERSION;
+    case UpdateLabel::Author: return IDC_UPD_AUTHOR;
+    case UpdateLabel::Email: return IDC_UPD_EMAIL;
+    case UpdateLabel::Control: return IDC_UPD_CONTROL;
+    case UpdateLabel::SiteWeb: return IDC_UPD_SITE_WEB;
+    case UpdateLabel::File: return IDC_UPD_FILE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+UpdatePage::UpdatePage(OptionsContext& context, std::optional<uint32_t> colour)
+    : OptionsPage(IDD_UPDATE_PAGE, colour), context_(context) {}
+
+UpdatePage::~UpdatePage() { CloseMessageWindow(); }
+
+bool UpdatePage::OnCommand(int id, int code, HWND) {
+  if (id == IDC_UPD_VERIFY && code == BN_CLICKED) {
+    VerifyUpdates();
+    return true;
+  }
+  if (id == IDC_UPD_CONTROL && code == STN_DBLCLK) {
+    CopyControlText(*this, ItemText(IDC_UPD_CONTROL));
+    return true;
+  }
+  return false;
+}
+
+HBRUSH UpdatePage::OnCtlColor(UINT msg, HDC dc, HWND control) {
+  HBRUSH brush = OptionsPage::OnCtlColor(msg, dc, control);
+  const int id = GetDlgCtrlID(control);
+  if (id == IDC_UPD_YOUR_VERSION_CAPTION || id == IDC_UPD_YOUR_VERSION) SetTextColor(dc, yourVersionColour_);
+  return brush;
+}
+
+void UpdatePage::VerifyUpdates() {
+  if (!update_) {
+    http_ = std::make_unique<shell::win::WinInetHttpClient>(15000, u"TNewUpdate");
+    files_ = std::make_unique<shell::win::WinFilePort>();
+    digest_ = std::make_unique<WinDigest>();
+    updateHost_ = std::make_unique<WinUpdateHost>(Window());
+    update_ = std::make_unique<TNewUpdate>(*http_, *files_, *digest_, *updateHost_);
+    const bool portSet = context_.store.ValueExists(u"Update", u"UpdatePort");
+    ConfigureOptionsUpdate(*update_, context_.store.UpdateHost(), portSet ? context_.store.UpdatePort() : 443);
+    BindUpdateTab(*update_, *this);
+  }
+  update_->CheckForAnUpdate();
+}
+
+void UpdatePage::ShowMessageWindow(const std::u16string& caption) {
+  CloseMessageWindow();
+  const int w = Scale(320), h = Scale(60);
+  RECT wa;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
+  messagePanel_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", vr::win::W(caption).c_str(),
+                                  WS_POPUP | WS_BORDER | SS_CENTER | SS_CENTERIMAGE, (wa.left + wa.right - w) / 2,
+                                  (wa.top + wa.bottom - h) / 2, w, h, Window(), nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
+  if (!messagePanel_) return;
+  SendMessageW(messagePanel_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::MessageFont(Dpi())), TRUE);
+  ShowWindow(messagePanel_, SW_SHOWNOACTIVATE);
+  UpdateWindow(messagePanel_);
+}
+
+void UpdatePage::CloseMessageWindow() {
+  if (messagePanel_) DestroyWindow(messagePanel_);
+  messagePanel_ = nullptr;
+}
+
+void UpdatePage::SetLabel(UpdateLabel label, const std::u16string& text) { SetItemText(LabelId(label), text); }
+
+void UpdatePage::SetYourVersionColour(uint32_t colour) {
+  yourVersionColour_ = colour;
+  InvalidateRect(Item(IDC_UPD_YOUR_VERSION_CAPTION), nullptr, TRUE);
+  InvalidateRect(Item(IDC_UPD_YOUR_VERSION), nullptr, TRUE);
+}
+
+void UpdatePage::SetProgress(int64_t max, int64_t position) {
+  SendMessageW(Item(IDC_UPD_PROGRESS), PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<int64_t>(max, INT32_MAX)));
+  SendMessageW(Item(IDC_UPD_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(std::min<int64_t>(position, INT32_MAX)), 0);
+}
+
+void UpdatePage::CopyText(const std::u16string& text) { CopyToClipboard(Window(), text); }
+
+}  // namespace vr::options::win

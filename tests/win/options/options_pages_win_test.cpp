@@ -1,0 +1,264 @@
+// The options window's pages in this process, against Wine's real registry: each page is
+// shown in turn and looked at (screenshots), its controls must lie inside the page, no caption
+// may be cut, the coloured pages keep their colours, and the stored values reach the controls.
+// The same cases run at 150 % (win_options_tests_150).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "certs/win/cert_dialogs_ids.h"
+#include "options/options_form.hpp"
+#include "options/win/options_sheets_win.hpp"
+#include "options/win/options_window_win.hpp"
+#include "options/win/scheduler_tab_ids.h"
+#include "platform/strings.hpp"
+#include "platform/win/wstr.hpp"
+#include "shell/settings_store.hpp"
+#include "shell/win/shell_win.hpp"
+#include "win/support/screenshots.hpp"
+#include "win/support/waiting.hpp"
+
+using namespace vr::options;
+using namespace vr::options::win;
+using vr::testsupport::PumpUntil;
+
+namespace {
+
+std::wstring Class(HWND h) {
+  wchar_t name[64] = {};
+  GetClassNameW(h, name, 64);
+  return name;
+}
+
+std::string Narrow(const std::wstring& s) { return vr::Utf16ToUtf8(vr::win::U(s)); }
+
+std::wstring Text(HWND h) {
+  wchar_t buf[512] = {};
+  GetWindowTextW(h, buf, 512);
+  return buf;
+}
+
+RECT ScreenRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+// The page of a tab: the options window's child with the tab's index as its id.
+HWND Page(HWND window, OptionsTabId tab) {
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (Class(c) != WC_TABCONTROLW && GetDlgCtrlID(c) == static_cast<int>(tab)) return c;
+  return nullptr;
+}
+
+HWND Descendant(HWND parent, int id) {
+  struct Ctx {
+    int id;
+    HWND found;
+  } ctx{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        if (GetDlgCtrlID(h) != c->id) return TRUE;
+        c->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  return out;
+}
+
+// The width of a caption in the control's own font ("&" marks no letter).
+int TextWidth(HWND control, std::wstring text) {
+  std::wstring shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE s{};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &s);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return s.cx;
+}
+
+int LineHeight(HWND control) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return tm.tmHeight;
+}
+
+COLORREF PrintedPixel(HWND h, int x, int y) {
+  RECT r;
+  GetClientRect(h, &r);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SendMessageW(h, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+  const COLORREF c = GetPixel(mem, x, y);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+class OptionsPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    base = u"VantorelPages" + vr::win::U(std::to_wstring(GetCurrentProcessId()));
+    folder = vr::win::U(tmp) + base;
+    CreateDirectoryW(vr::win::W(folder).c_str(), nullptr);
+    exePath = folder + u"\\" + base + u".exe";
+    key = L"Software\\" + vr::win::W(base) + L"64";
+    store = std::make_unique<vr::shell::SettingsStore>(registry, protection, base);
+    store->WriteCustomDefaults();
+  }
+  void TearDown() override {
+    windows.reset();
+    sheets.reset();
+    store.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+  }
+  // Opens the window and waits for it.
+  HWND Open() {
+    sheets = std::make_unique<OptionsSheets>(folder, registry, *store);
+    sheets->Register();
+    OptionsWindowHost host;
+    host.registry = &registry;
+    host.protection = &protection;
+    host.exePath = exePath;
+    host.fileVersion = u"1.2.3.4";
+    host.windowsVersionText = u"Windows (test)";
+    windows = std::make_unique<OptionsWindows>(GetModuleHandleW(nullptr), host);
+    windows->Open();
+    HWND w = windows->Handle();
+    EXPECT_TRUE(w && PumpUntil([&] { return IsWindowVisible(w) != FALSE; }));
+    return w;
+  }
+  // Shows a tab as a click on it does.
+  void ShowTab(HWND window, int index) {
+    HWND tab = FindWindowExW(window, nullptr, WC_TABCONTROLW, nullptr);
+    SendMessageW(tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    NMHDR n{tab, static_cast<UINT_PTR>(GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(window, WM_NOTIFY, n.idFrom, reinterpret_cast<LPARAM>(&n));
+    HWND page = Page(window, static_cast<OptionsTabId>(index));
+    ASSERT_TRUE(PumpUntil([&] { return page && IsWindowVisible(page); }));
+  }
+
+  vr::shell::win::WinRegistry registry;
+  vr::shell::win::WinDataProtection protection;
+  std::unique_ptr<vr::shell::SettingsStore> store;
+  std::unique_ptr<OptionsSheets> sheets;
+  std::unique_ptr<OptionsWindows> windows;
+  std::u16string base, folder, exePath;
+  std::wstring key;
+};
+
+}  // namespace
+
+TEST_F(OptionsPages, EachPageLooksRightNothingCutNothingOutside) {
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  const auto& tabs = OptionsTabs();
+  for (int i = 0; i < kOptionsTabCount; ++i) {
+    ShowTab(w, i);
+    HWND page = Page(w, static_cast<OptionsTabId>(i));
+    ASSERT_NE(page, nullptr) << i;
+    vr::testsupport::ShotWindow(w, ("options-page-" + std::to_string(i)).c_str());
+
+    const RECT pr = ScreenRect(page);
+    // Every control of the page lies inside it.
+    for (HWND c : Children(page)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r = ScreenRect(c);
+      EXPECT_TRUE(r.left >= pr.left && r.top >= pr.top && r.right <= pr.right && r.bottom <= pr.bottom)
+          << "tab " << i << ": " << Narrow(Class(c)) << " \"" << Narrow(Text(c)) << "\" (" << r.left - pr.left
+          << "," << r.top - pr.top << ")-(" << r.right - pr.left << "," << r.bottom - pr.top << ") outside the page "
+          << pr.right - pr.left << "x" << pr.bottom - pr.top;
+    }
+    // The coloured pages keep their tab's colour.
+    if (const auto& colour = tabs[static_cast<size_t>(i)].colour; colour && i != static_cast<int>(OptionsTabId::Scheduler)) {
+      RECT cr;
+      GetClientRect(page, &cr);
+      EXPECT_EQ(PrintedPixel(page, cr.right - 2, cr.bottom - 2), static_cast<COLORREF>(*colour)) << "tab " << i;
+    }
+    // No caption of a check box, radio button, push button or one-line text is cut.
+    const int box = GetSystemMetrics(SM_CXMENUCHECK);
+    for (HWND c : Children(page)) {
+      const std::wstring cls = Class(c), text = Text(c);
+      if (text.empty() || !IsWindowVisible(c)) continue;
+      RECT r;
+      GetClientRect(c, &r);
+      const LONG style = GetWindowLongW(c, GWL_STYLE);
+      if (cls == L"Button") {
+        const LONG kind = style & BS_TYPEMASK;
+        if (kind == BS_GROUPBOX) continue;
+        const bool mark = kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON || kind == BS_AUTOCHECKBOX ||
+                          kind == BS_CHECKBOX;
+        EXPECT_LE(TextWidth(c, text) + (mark ? box + 4 : 4), r.right)
+            << "tab " << i << ": \"" << Narrow(text) << "\" is cut";
+      } else if (cls == L"Static" && r.bottom < 2 * LineHeight(c)) {
+        EXPECT_LE(TextWidth(c, text), r.right) << "tab " << i << ": \"" << Narrow(text) << "\" is cut";
+      }
+    }
+    // Radio buttons and check boxes never run into one another.
+    std::vector<HWND> marks;
+    for (HWND c : Children(page)) {
+      const LONG kind = GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK;
+      if (Class(c) == L"Button" && IsWindowVisible(c) && (kind == BS_AUTORADIOBUTTON || kind == BS_AUTOCHECKBOX))
+        marks.push_back(c);
+    }
+    for (size_t a = 0; a < marks.size(); ++a)
+      for (size_t b = a + 1; b < marks.size(); ++b) {
+        RECT ra = ScreenRect(marks[a]), rb = ScreenRect(marks[b]), both;
+        EXPECT_FALSE(IntersectRect(&both, &ra, &rb))
+            << "tab " << i << ": \"" << Narrow(Text(marks[a])) << "\" runs into \""
+            << Narrow(Text(marks[b])) << "\"";
+      }
+  }
+}
+
+// The Scheduler page: the folder tree lies inside the page, beside the task list, no lower
+// than the list.
+TEST_F(OptionsPages, SchedulerTreeLiesBesideTheListInsideThePage) {
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  ShowTab(w, static_cast<int>(OptionsTabId::Scheduler));
+  HWND page = Page(w, OptionsTabId::Scheduler);
+  HWND tree = Descendant(page, IDC_SCH_TREE), list = Descendant(page, IDC_SCH_LIST);
+  ASSERT_TRUE(tree && list);
+  vr::testsupport::ShotWindow(w, "options-scheduler");
+  const RECT pr = ScreenRect(page), tr = ScreenRect(tree), lr = ScreenRect(list);
+  if (IsWindowVisible(tree)) {
+    EXPECT_LE(tr.right, lr.left);
+    EXPECT_EQ(tr.top, lr.top);
+    EXPECT_EQ(tr.bottom, lr.bottom);
+  }
+  std::vector<RECT> shown{lr};
+  if (IsWindowVisible(tree)) shown.push_back(tr);
+  for (const RECT& r : shown) {
+    EXPECT_GE(r.left, pr.left);
+    EXPECT_LE(r.right, pr.right);
+    EXPECT_LE(r.bottom, pr.bottom);
+  }
+}
