@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +124,8 @@ COLORREF PrintedPixel(HWND h, int x, int y) {
 class OptionsPages : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The Scheduler page speaks COM on this thread, as the program's GUI thread does.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
     base = u"VantorelPages" + vr::win::U(std::to_wstring(GetCurrentProcessId()));
@@ -134,10 +137,13 @@ class OptionsPages : public ::testing::Test {
     store->WriteCustomDefaults();
   }
   void TearDown() override {
+    // Closed as the user closes it, so that the next window can open.
+    if (windows && windows->Handle()) SendMessageW(windows->Handle(), WM_CLOSE, 0, 0);
     windows.reset();
     sheets.reset();
     store.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    CoUninitialize();
   }
   // Opens the window and waits for it.
   HWND Open() {
