@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "certs/win/cert_dialogs_ids.h"
+#include "options/look_editors.hpp"
 #include "options/options_form.hpp"
+#include "options/win/look_pages_ids.h"
 #include "options/win/options_sheets_win.hpp"
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_ids.h"
@@ -267,4 +269,54 @@ TEST_F(OptionsPages, SchedulerTreeLiesBesideTheListInsideThePage) {
     EXPECT_LE(r.right, pr.right);
     EXPECT_LE(r.bottom, pr.bottom);
   }
+}
+
+// Every control of the look editors' tables stands on its page with its caption, the stored
+// values are shown, and a font panel is drawn in the stored font's face.
+TEST_F(OptionsPages, LookPagesHoldEveryLookControlAndShowTheStoredFonts) {
+  store->WriteString(u"Custom", u"LeftFontName", u"Courier New");
+  store->WriteString(u"Custom", u"RightSeparatorFontName", u"Times New Roman");
+  store->WriteString(u"Custom", u"RightCaptionBarText", u"Stack bar");
+  store->WriteInteger(u"Custom", u"ReadSpinEditSeparatorHeightLeft", 22);
+  store->WriteInteger(u"Custom", u"StyleLineSeparator", 1);
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  auto page = [&](LookTab tab) {
+    switch (tab) {
+      case LookTab::CustomItems: return Page(w, OptionsTabId::CustomItems);
+      case LookTab::CustomSeparator: return Page(w, OptionsTabId::CustomSeparator);
+      case LookTab::CustomBar: return Page(w, OptionsTabId::CustomBar);
+    }
+    return HWND{};
+  };
+  const auto& panels = ColourPanels();
+  for (size_t i = 0; i < panels.size(); ++i) {
+    HWND c = GetDlgItem(page(panels[i].tab), IDC_LOOK_PANEL_FIRST + static_cast<int>(i));
+    ASSERT_NE(c, nullptr) << Narrow(vr::win::W(panels[i].panel));
+    EXPECT_EQ(vr::win::U(Text(c)), panels[i].caption);
+  }
+  const auto& groups = LookRadioGroups();
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t i = 0; i < groups[g].items.size(); ++i) {
+      HWND c = GetDlgItem(page(groups[g].tab), IDC_LOOK_RADIO_FIRST + 10 * static_cast<int>(g) + static_cast<int>(i));
+      ASSERT_NE(c, nullptr) << Narrow(vr::win::W(groups[g].valueName)) << " " << i;
+      EXPECT_EQ(vr::win::U(Text(c)), groups[g].items[i]);
+    }
+  const auto& spins = LookSpinEdits();
+  for (size_t s = 0; s < spins.size(); ++s) {
+    EXPECT_NE(GetDlgItem(page(spins[s].tab), IDC_LOOK_SPIN_EDIT_FIRST + static_cast<int>(s)), nullptr);
+    EXPECT_NE(GetDlgItem(page(spins[s].tab), IDC_LOOK_SPIN_FIRST + static_cast<int>(s)), nullptr);
+  }
+  HWND separator = page(LookTab::CustomSeparator), bar = page(LookTab::CustomBar);
+  EXPECT_EQ(Text(GetDlgItem(bar, IDC_LOOK_RIGHT_CAPTION_BAR_TEXT)), L"Stack bar");
+  EXPECT_EQ(Text(GetDlgItem(separator, IDC_LOOK_SEPARATOR_HEIGHT_LEFT_EDIT)), L"22");
+  EXPECT_EQ(IsDlgButtonChecked(separator, IDC_LOOK_STYLE_LINE_SEPARATOR + 1), static_cast<UINT>(BST_CHECKED));
+
+  auto face = [](HWND c) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return std::wstring(lf.lfFaceName);
+  };
+  EXPECT_EQ(face(GetDlgItem(bar, IDC_LOOK_FONT_LEFT_BAR)), L"Courier New");
+  EXPECT_EQ(face(GetDlgItem(separator, IDC_LOOK_FONT_RIGHT_SEPARATOR)), L"Times New Roman");
 }
