@@ -58,23 +58,6 @@ HWND Page(HWND window, OptionsTabId tab) {
   return nullptr;
 }
 
-HWND Descendant(HWND parent, int id) {
-  struct Ctx {
-    int id;
-    HWND found;
-  } ctx{id, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(lp);
-        if (GetDlgCtrlID(h) != c->id) return TRUE;
-        c->found = h;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
-  return ctx.found;
-}
-
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> out;
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
@@ -253,7 +236,8 @@ TEST_F(OptionsPages, SchedulerTreeLiesBesideTheListInsideThePage) {
   ASSERT_NE(w, nullptr);
   ShowTab(w, static_cast<int>(OptionsTabId::Scheduler));
   HWND page = Page(w, OptionsTabId::Scheduler);
-  HWND tree = Descendant(page, IDC_SCH_TREE), list = Descendant(page, IDC_SCH_LIST);
+  HWND sheet = GetWindow(page, GW_CHILD);  // the Scheduler's own sheet fills the page
+  HWND tree = GetDlgItem(sheet, IDC_SCH_TREE), list = GetDlgItem(sheet, IDC_SCH_LIST);
   ASSERT_TRUE(tree && list);
   vr::testsupport::ShotWindow(w, "options-scheduler");
   const RECT pr = ScreenRect(page), tr = ScreenRect(tree), lr = ScreenRect(list);

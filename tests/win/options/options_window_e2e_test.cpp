@@ -250,6 +250,13 @@ class OptionsWindowEndToEnd : public ::testing::Test {
         ms);
     return w;
   }
+  // Clicks a button of a page and closes the message box it ends with.
+  void ClickAndConfirm(HWND page, const wchar_t* button, const wchar_t* message) {
+    PostMessageW(Child(page, L"Button", button), BM_CLICK, 0, 0);
+    HWND box = WaitDialog(pid, message);
+    ASSERT_NE(box, nullptr) << "no message after " << std::string(button, button + wcslen(button));
+    CloseBox(box);
+  }
   size_t OptionsCount() { return TopWindows(pid, L"TAboutDiag").size(); }
   void DoubleClickTray() { PostMessageW(main, kTrayCallback, 1, WM_LBUTTONDBLCLK); }
   void CloseOptions(HWND w) {
@@ -328,10 +335,7 @@ TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
   WriteIni();
   ASSERT_EQ(ReadFile(iniPath).find("[Options]"), std::string::npos);
 
-  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
-  HWND box = WaitDialog(pid, L"Save Options Successfully.");
-  ASSERT_NE(box, nullptr);
-  CloseBox(box);
+  ClickAndConfirm(sheet, L"Save Options", L"Save Options Successfully.");
   DWORD v = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", v));
   EXPECT_EQ(v, 42u);
@@ -546,10 +550,7 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   ASSERT_NE(sheet, nullptr);
   PickColour(pid, sheet, L"Gradient BackGround Start", 200, 30, 40);
   PickColour(pid, sheet, L"Gradient BackGround End", 200, 30, 40);
-  PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
-  HWND box = WaitDialog(pid, L"Custom Successfully Saved.");
-  ASSERT_NE(box, nullptr);
-  CloseBox(box);
+  ClickAndConfirm(sheet, L"Save Custom", L"Custom Successfully Saved.");
   DWORD stored = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadColorBckgStart", stored));
   EXPECT_EQ(stored, static_cast<DWORD>(picked));
@@ -591,10 +592,7 @@ TEST_F(OptionsWindowEndToEnd, ATypedSeparatorHeightOutsideEvenEightToSixtyIsRefu
     EXPECT_EQ(now, before);
   }
   SendMessageW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24"));
-  PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
-  HWND saved = WaitDialog(pid, L"Custom Successfully Saved.");
-  ASSERT_NE(saved, nullptr);
-  CloseBox(saved);
+  ClickAndConfirm(sheet, L"Save Custom", L"Custom Successfully Saved.");
   DWORD now = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
   EXPECT_EQ(now, 24u);
@@ -617,18 +615,12 @@ TEST_F(OptionsWindowEndToEnd, ResetCustomLeavesTheBarPagesUnsavedChangesAlone) {
   const bool wasVisible = IsChecked(visible);
   SendMessageW(visible, BM_CLICK, 0, 0);
 
-  PostMessageW(Child(items, L"Button", L"Reset Custom"), BM_CLICK, 0, 0);
-  HWND box = WaitDialog(pid, L"Reset Custom Successfully Saved.");
-  ASSERT_NE(box, nullptr);
-  CloseBox(box);
+  ClickAndConfirm(items, L"Reset Custom", L"Reset Custom Successfully Saved.");
   EXPECT_EQ(ControlText(caption), L"Typed caption");
   EXPECT_TRUE(IsChecked(down));
   EXPECT_EQ(IsChecked(visible), !wasVisible);
 
-  PostMessageW(Child(bar, L"Button", L"Save Custom Bar"), BM_CLICK, 0, 0);
-  HWND saved = WaitDialog(pid, L"Save Custom Bar Successfully.");
-  ASSERT_NE(saved, nullptr);
-  CloseBox(saved);
+  ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
   EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftCaptionBarText"), L"Typed caption");
   DWORD direction = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"LeftBarDirection", direction));
