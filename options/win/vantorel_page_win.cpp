@@ -1,5 +1,7 @@
 #include "options/win/vantorel_page_win.hpp"
 
+#include <algorithm>
+
 #include "options/options_form.hpp"
 #include "options/win/vantorel_page_ids.h"
 #include "platform/win/ui/hints.hpp"
@@ -126,6 +128,15 @@ void VantorelPage::OnTimer(UINT_PTR id) {
     fresh.RefreshData();
     if (!SameAdapterList(*nc_, fresh)) NetworkChanged();
   }
+}
+
+void VantorelPage::OnSize(int width, int) {
+  if (!adapters_) return;
+  HWND list = static_cast<HWND>(adapters_->Handle());
+  RECT r;
+  GetWindowRect(list, &r);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+  MoveWindow(list, r.left, r.top, std::max<LONG>(width - 2 * r.left, 0), r.bottom - r.top, TRUE);
 }
 
 void VantorelPage::NetworkChanged() {

@@ -23,6 +23,8 @@ class VantorelPage : public OptionsPage {
   bool OnCommand(int id, int code, HWND control) override;
   bool OnNotify(const NMHDR& header, LRESULT& result) override;
   void OnTimer(UINT_PTR id) override;
+  // The adapter list spans the page.
+  void OnSize(int width, int height) override;
 
  private:
   void NetworkChanged();
