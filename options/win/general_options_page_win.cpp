@@ -223,24 +223,24 @@ void GeneralOptionsPage::RestoreBackup() {
 }
 
 ReplaceAnswer GeneralOptionsPage::AskReplaceOldTask() {
-  ui::TaskDialogSpec spec;
-  spec.caption = u"Scheduler";
-  spec.instruction = u"Information";
-  spec.content = std::u16string(kReplaceOldTaskText);
-  spec.kind = ui::MessageKind::Warning;
-  spec.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
-  int pressed = ui::ShowTaskDialog(Window(), spec).button;
+  ui::TaskDialogSpec box;
+  box.caption = u"Scheduler";
+  box.instruction = u"Information";
+  box.content = std::u16string(kReplaceOldTaskText);
+  box.kind = ui::MessageKind::Warning;
+  box.buttons = {{IDYES, u"Create"}, {IDNO, u"Keep"}};
+  int pressed = ui::ShowTaskDialog(Window(), box).button;
   return pressed == IDYES ? ReplaceAnswer::Create : pressed == IDNO ? ReplaceAnswer::Keep : ReplaceAnswer::Other;
 }
 
 void GeneralOptionsPage::ShowInformation(std::u16string_view text, bool warning) {
-  ui::TaskDialogSpec spec;
-  spec.caption = u"Scheduler";
-  spec.instruction = u"Information";
-  spec.content = std::u16string(text);
-  spec.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
-  spec.commonButtons = TDCBF_OK_BUTTON;
-  ui::ShowTaskDialog(Window(), spec);
+  ui::TaskDialogSpec box;
+  box.caption = u"Scheduler";
+  box.instruction = u"Information";
+  box.content = std::u16string(text);
+  box.kind = warning ? ui::MessageKind::Warning : ui::MessageKind::Information;
+  box.commonButtons = TDCBF_OK_BUTTON;
+  ui::ShowTaskDialog(Window(), box);
 }
 
 void GeneralOptionsPage::SetStartChecked(bool checked) {

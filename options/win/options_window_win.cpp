@@ -169,15 +169,15 @@ bool OptionsWindow::Open() {
     loaded = true;
   }
   // Stay on top until it is first shown; dialog border.
-  Spec spec;
-  spec.className = kOptionsWindowClass;
-  spec.title = u"Vantorel";
-  spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
-  spec.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-  spec.clientWidth = kOptionsClientWidth;
-  spec.clientHeight = kOptionsClientHeight;
-  spec.centre = true;
-  if (!Create(spec)) return false;
+  Spec winSpec;
+  winSpec.className = kOptionsWindowClass;
+  winSpec.title = u"Vantorel";
+  winSpec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
+  winSpec.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  winSpec.clientWidth = kOptionsClientWidth;
+  winSpec.clientHeight = kOptionsClientHeight;
+  winSpec.centre = true;
+  if (!Create(winSpec)) return false;
   FormShow();
   return true;
 }
