@@ -25,6 +25,41 @@ extern bool JSONCountItemsArrays;        // false: [..] rather than {"count":N,"
 extern bool JSONStoreEmptyArrays;        // true
 extern char JSONDateTimeSeparator;       // 'T'
 
+// Number and date formatting of the mapping, independent of the user's locale. A
+// locale's other settings (month and day names, currency format) play no part here.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  char TimeSeparator = ':';
+  char DateSeparator = '/';
+};
+extern TFormatSettings JSONFormatSettings;
+
+// One level of the values being written: a record or an object whose members are
+// being written, linked in for as long as they are.
+struct TBuildChain {
+  TBuildFieldMethod Build = nullptr;  // the type's JSONBuildField hook
+  const void* Self = nullptr;         // passed to the hook
+  const void* Sender = nullptr;       // the object being written; none for a record
+  const TypeInfo* SenderClass = nullptr;
+  std::string_view Member;            // the member being written
+  TBuildChain* Next = nullptr;        // the enclosing level
+  std::u16string Path() const;        // the member's name followed by "."
+};
+
+// One level of the values being read.
+struct TParseChain {
+  TParseFieldMethod Parse = nullptr;  // the type's JSONParseField hook
+  void* Self = nullptr;
+  std::string_view Member;            // the member just read as a key
+  TParseChain* Next = nullptr;
+  std::u16string Path() const;
+};
+
+// For messages: from the outermost level inwards, each object level's class name and
+// ".", then the level's path.
+std::u16string ChainPath(const TBuildChain* top);
+
 class TJSONBuilder {
  public:
   TJSONBuilder();
@@ -32,23 +67,36 @@ class TJSONBuilder {
   void Append(int32_t value);
   void AppendString(std::string_view utf8, bool nullable);
   void AppendString(std::u16string_view str, bool nullable);
+  // A string list as a JSON array; no list or no item: "[]".
+  void AppendStrings(const TStringList* list);
+  // An object as its class; no object: "null".
+  void AppendObject(const void* obj, const TypeInfo* cls);
+  template <class T>
+  void AppendObject(const T* obj) {
+    AppendObject(obj, TypeOf<T>());
+  }
   bool BeginArray(int32_t count);
   void EndArray();
   void AppendValue(const void* instance, const TypeInfo* type);
   std::string ToString() const { return buffer_.substr(0, length_); }
 
  private:
-  void AppendFields(const void* record, const TypeInfo* type);
+  void AppendFields(const void* instance, const TypeInfo* type);
   bool IsStored(const void* p, const TypeInfo* type) const;
+  bool CallFieldHook(std::string_view name);
   void AppendQuoted(std::string_view utf8);
+  void AppendFloat(double v);
+  std::string TimeText(double v) const;
   void Reserve(size_t extra);
 
   std::string buffer_;  // its size is the capacity
   size_t length_ = 0;
+  TBuildChain* build_ = nullptr;  // FBuild: the innermost level
   std::string nullText_;
   bool countItems_;
   bool storeEmptyArrays_;
   char dateTimeSeparator_;
+  TFormatSettings format_;
 };
 
 class TJSONParser {
@@ -56,6 +104,12 @@ class TJSONParser {
   explicit TJSONParser(std::string_view text);
 
   void ParseType(void* instance, const TypeInfo* type);
+  // Reads the next value into an object as its class; no object: the value is read and dropped.
+  void ParseObject(void* obj, const TypeInfo* cls);
+  template <class T>
+  void ParseObject(T* obj) {
+    ParseObject(obj, TypeOf<T>());
+  }
 
   // Low-level reading.
   char NextChar();
@@ -78,6 +132,9 @@ class TJSONParser {
   int64_t GetInt64();
   bool GetBoolean();
   double GetFloat();
+  TCurrency GetCurrency();
+  // Adds the array's strings to the list (an object element adds its first key).
+  void GetStrings(TStringList& list);
   void GetNullBoolean(TNullBoolean& value);
   double GetDateTime();
   bool BeginObject();
@@ -89,6 +146,8 @@ class TJSONParser {
 
  private:
   void ParseRecord(void* record, const TypeInfo* type);
+  bool CallFieldHook(std::string_view name);
+  double ToFloat(const std::string& text) const;
   void ParseDynArray(void* array, const TypeInfo* type);
   void ParseFixedArray(void* array, const TypeInfo* type);
   void ParseBytes(std::vector<uint8_t>& bytes);
@@ -99,6 +158,8 @@ class TJSONParser {
   std::string_view text_;
   size_t pos_ = 0;
   int depth_ = 0;
+  TParseChain* parse_ = nullptr;  // FParse: the innermost level
+  char decimalSeparator_;
 };
 
 class JSON {

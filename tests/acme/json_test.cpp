@@ -122,11 +122,17 @@ TEST(JsonWrite, EmptyRecordUnderBothNullTexts) {
   TAll v;
   const std::string expected =
       R"({"b":false,"i8":0,"u16":0,"i32":0,"u32":0,"i64":0,"u64":0,"d":0,"f":0,"day":null,"s8":NULL,"Text16":NULL,)"
-      R"("ch":null,"nb":null,"raw":,"inner":{"a":0,"s":NULL},"fixed":[0,0,0],"bytes":null,"ints":[],"inners":[]})";
+      R"("ch":null,"nb":null,"raw":NULL,"inner":{"a":0,"s":NULL},"fixed":[0,0,0],"bytes":null,"ints":[],"inners":[]})";
   // The enumeration at ordinal 0, the date-time below 1, the DontStore type and (below) nothing else are left out.
   EXPECT_EQ(ToJSON(v), vr::ReplaceAll(expected, "NULL", "null"));
+#ifdef VR_SECOND_JSON
+  EXPECT_TRUE(nlohmann::json::accept(ToJSON(v))) << ToJSON(v);  // an empty raw value included
+#endif
   JSONNullText = "\"\"";
   EXPECT_EQ(ToJSON(v), vr::ReplaceAll(expected, "NULL", "\"\""));
+#ifdef VR_SECOND_JSON
+  EXPECT_TRUE(nlohmann::json::accept(ToJSON(v))) << ToJSON(v);
+#endif
   JSONStoreEmptyArrays = false;
   EXPECT_EQ(ToJSON(TInner{}), R"({"a":0,"s":""})");
   TIntList empty;
