@@ -21,10 +21,6 @@ TFormatSettings JSONFormatSettings;
 
 namespace {
 
-// Deeper nesting than this is refused rather than recursed into: a hostile
-// text must not exhaust the stack.
-constexpr int kMaxDepth = 512;
-
 // Polymorphic classes by their C++ type, so that an object is written as its own class.
 std::mutex gClassesLock;
 std::unordered_map<std::type_index, const TypeInfo*>& Classes() {
@@ -62,25 +58,29 @@ TParseChain ParseLevel(const TypeInfo* type, void* self) {
   return l;
 }
 
-// Offers a member name to the field hooks from the innermost level outwards: the
-// innermost sees the name, each enclosing level its own path followed by the name.
-template <class Level, class Call>
-bool CallHooks(Level* top, std::string_view name, Call call) {
-  top->Member = name;
-  const Level* l = top;
-  while (l && !call.Has(*l)) l = l->Next;
-  if (!l) return false;
-  std::u16string path = Utf8ToUtf16(name);
-  for (const Level* at = top; at; at = at->Next) {
-    if (at != top) path = at->Path() + path;
-    if (call.Has(*at) && call(*at, path)) return true;
-  }
+bool HasHook(const TBuildChain& l) { return l.Build != nullptr; }
+bool HasHook(const TParseChain& l) { return l.Parse != nullptr; }
+
+// Whether any level of a chain has a field hook: when none has, the members of a level
+// are not offered to hooks at all.
+template <class Level>
+bool AnyHook(const Level* l) {
+  for (; l; l = l->Next)
+    if (HasHook(*l)) return true;
   return false;
 }
 
-bool IsStringKind(TypeKind k) {
-  return k == TypeKind::String8 || k == TypeKind::String16 || k == TypeKind::ShortString || k == TypeKind::RawValue ||
-         k == TypeKind::PChar;
+// Offers the innermost level's member name to the field hooks from the innermost level
+// outwards: the innermost sees the name, each enclosing level its own path followed by
+// the name. The first hook that returns true ends the walk.
+template <class Level, class Call>
+bool CallHooks(const Level* top, Call call) {
+  std::u16string path = Utf8ToUtf16(top->Member);
+  for (const Level* at = top; at; at = at->Next) {
+    if (at != top) path = at->Path() + path;
+    if (HasHook(*at) && call(*at, path)) return true;
+  }
+  return false;
 }
 
 // An empty string of any kind is written as the null text.
@@ -228,19 +228,10 @@ TJSONBuilder::TJSONBuilder()
       dateTimeSeparator_(JSONDateTimeSeparator),
       format_(JSONFormatSettings) {}
 
-void TJSONBuilder::Reserve(size_t extra) {
-  const size_t need = length_ + extra;
-  if (need <= buffer_.size()) return;
+void TJSONBuilder::Grow(size_t need) {
   size_t cap = buffer_.size() * 3 / 2;
   if (cap < need) cap = need * 2;
   buffer_.resize(cap);
-}
-
-void TJSONBuilder::Append(std::string_view str) {
-  if (str.empty()) return;
-  Reserve(str.size());
-  std::memcpy(&buffer_[length_], str.data(), str.size());
-  length_ += str.size();
 }
 
 void TJSONBuilder::Append(int32_t value) { Append(std::to_string(value)); }
@@ -326,12 +317,8 @@ void TJSONBuilder::AppendObject(const void* obj, const TypeInfo* cls) {
 }
 
 bool TJSONBuilder::CallFieldHook(std::string_view name) {
-  struct {
-    TJSONBuilder* b;
-    bool Has(const TBuildChain& l) const { return l.Build != nullptr; }
-    bool operator()(const TBuildChain& l, const std::u16string& path) const { return l.Build(l.Self, path, *b); }
-  } call{this};
-  return CallHooks(build_, name, call);
+  build_->Member = name;
+  return CallHooks(build_, [this](const TBuildChain& l, const std::u16string& path) { return l.Build(l.Self, path, *this); });
 }
 
 bool TJSONBuilder::BeginArray(int32_t count) {
@@ -349,8 +336,12 @@ void TJSONBuilder::EndArray() { Append("]}"); }
 
 bool TJSONBuilder::IsStored(const void* p, const TypeInfo* type) const {
   if (type->DontStore) return false;
-  if (IsStringKind(type->Kind) && IsEmptyString(p, type)) return !nullText_.empty();
   switch (type->Kind) {
+    case TypeKind::String8:
+    case TypeKind::String16:
+    case TypeKind::ShortString:
+    case TypeKind::RawValue:
+    case TypeKind::PChar: return !nullText_.empty() || !IsEmptyString(p, type);
     case TypeKind::Enumeration: return GetOrdinalValue(type, p) != 0;
     case TypeKind::Set: return SetBits(p) != 0;
     case TypeKind::DateTime: return static_cast<const TDateTime*>(p)->Value >= 1.0;
@@ -374,6 +365,7 @@ bool TJSONBuilder::IsStored(const void* p, const TypeInfo* type) const {
 void TJSONBuilder::AppendFields(const void* instance, const TypeInfo* type) {
   if (type->Kind == TypeKind::Record) {
     ChainLink<TBuildChain> link(build_, BuildLevel(type, instance, nullptr));
+    const bool hooks = AnyHook(build_);
     Append("{");
     bool first = true;
     for (const FieldInfo& f : type->Fields) {
@@ -384,7 +376,8 @@ void TJSONBuilder::AppendFields(const void* instance, const TypeInfo* type) {
       Append("\"");
       Append(f.WrittenName());
       Append("\":");
-      if (CallFieldHook(f.WrittenName())) continue;
+      link.level.Member = f.WrittenName();
+      if (hooks && CallFieldHook(f.WrittenName())) continue;
       if (!f.Type) throw EJSONError("Unknow type for " + Utf16ToUtf8(ChainPath(build_)));
       AppendValue(p, f.Type);
     }
@@ -399,6 +392,7 @@ void TJSONBuilder::AppendFields(const void* instance, const TypeInfo* type) {
   for (const TBuildChain* l = build_; l; l = l->Next)
     if (l->Sender == instance) throw EJSONError("Circular reference in " + Utf16ToUtf8(ChainPath(build_)));
   ChainLink<TBuildChain> link(build_, BuildLevel(type, instance, instance));
+  const bool hooks = AnyHook(build_);
   Append("{");
   bool first = true;
   for (const TClassFieldInfo& f : type->ClassFields) {
@@ -408,7 +402,8 @@ void TJSONBuilder::AppendFields(const void* instance, const TypeInfo* type) {
     Append("\"");
     Append(name);
     Append("\":");
-    if (CallFieldHook(name)) continue;
+    link.level.Member = name;
+    if (hooks && CallFieldHook(name)) continue;
     if (!f.TypeInfo) throw EJSONError("No RTTI informations for " + Utf16ToUtf8(ChainPath(build_)));
     AppendValue(static_cast<const char*>(instance) + f.Offset, f.TypeInfo);
   }
@@ -418,10 +413,6 @@ void TJSONBuilder::AppendFields(const void* instance, const TypeInfo* type) {
 void TJSONBuilder::AppendValue(const void* p, const TypeInfo* type) {
   if (!p) {
     Append("null");
-    return;
-  }
-  if (IsStringKind(type->Kind) && IsEmptyString(p, type)) {
-    Append(nullText_);
     return;
   }
   switch (type->Kind) {
@@ -463,12 +454,14 @@ void TJSONBuilder::AppendValue(const void* p, const TypeInfo* type) {
     }
     case TypeKind::ShortString: {
       const uint8_t n = *static_cast<const uint8_t*>(p);
-      AppendQuoted(AnsiToUtf8(std::string_view(static_cast<const char*>(p) + 1, n)));
+      if (n == 0) Append(nullText_); else AppendQuoted(AnsiToUtf8(std::string_view(static_cast<const char*>(p) + 1, n)));
       return;
     }
     case TypeKind::PChar: {
       const void* s = *static_cast<const void* const*>(p);
-      if (type->ElementSize == 1)
+      if (IsEmptyString(p, type))
+        Append(nullText_);
+      else if (type->ElementSize == 1)
         AppendQuoted(static_cast<const char*>(s));
       else
         AppendQuoted(Utf16ToUtf8(static_cast<const char16_t*>(s)));
@@ -522,7 +515,11 @@ void TJSONBuilder::AppendValue(const void* p, const TypeInfo* type) {
       if (c == 0) Append("null"); else AppendQuoted(Utf16ToUtf8(std::u16string_view(&c, 1)));
       return;
     }
-    case TypeKind::RawValue: Append(static_cast<const TJSONRawValue*>(p)->Text); return;
+    case TypeKind::RawValue: {
+      const std::string& text = static_cast<const TJSONRawValue*>(p)->Text;
+      Append(text.empty() ? std::string_view(nullText_) : std::string_view(text));
+      return;
+    }
     case TypeKind::NullBoolean: {
       auto v = static_cast<const TNullBoolean*>(p)->Value;
       Append(v == 0 ? "null" : v == 2 ? "true" : "false");
@@ -577,48 +574,16 @@ std::string JSON::buildJSON(const TypeInfo* type, const void* instance) {
 
 TJSONParser::TJSONParser(std::string_view text) : text_(text), decimalSeparator_(JSONFormatSettings.DecimalSeparator) {}
 
-void TJSONParser::Enter() {
-  if (++depth_ > kMaxDepth) {
-    depth_ = 0;
-    throw EJSONError("JSON nesting too deep");
-  }
-}
+void TJSONParser::EndOfStream() { throw EJSONError("End of JSON stream"); }
 
-char TJSONParser::NextChar() {
-  if (pos_ >= text_.size()) throw EJSONError("End of JSON stream");
-  return text_[pos_];
-}
-
-char TJSONParser::ReadChar() {
-  char c = NextChar();
-  ++pos_;
-  return c;
-}
-
-bool TJSONParser::Skip(char ch) {
-  if (pos_ < text_.size() && text_[pos_] == ch) {
-    ++pos_;
-    return true;
-  }
-  return false;
+void TJSONParser::TooDeep() {
+  depth_ = 0;
+  throw EJSONError("JSON nesting too deep");
 }
 
 void TJSONParser::Expected(char ch) {
   size_t end = pos_ < text_.size() ? pos_ + 1 : text_.size();
   throw EJSONError(std::string("Expected char \"") + ch + "\" not found in \"" + std::string(text_.substr(0, end)) + "\"");
-}
-
-void TJSONParser::Drop(char ch) {
-  if (NextChar() != ch) Expected(ch);
-  ++pos_;
-}
-
-void TJSONParser::Blanks() {
-  while (pos_ < text_.size()) {
-    char c = text_[pos_];
-    if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return;
-    ++pos_;
-  }
 }
 
 bool TJSONParser::SkipStr(std::string_view str) {
@@ -644,10 +609,11 @@ std::string TJSONParser::GetString() {
   Blanks();
   if (SkipStr("null")) return {};
   Drop('"');
-  size_t start = pos_;
+  const size_t start = pos_;
   bool escaped = false;
   for (;;) {
-    char c = ReadChar();
+    if (pos_ >= text_.size()) NextChar();  // End of JSON stream
+    const char c = text_[pos_++];
     if (c == '"') break;
     if (c == '\\') {
       ReadChar();
@@ -781,12 +747,8 @@ void TJSONParser::GetStrings(TStringList& list) {
 }
 
 bool TJSONParser::CallFieldHook(std::string_view name) {
-  struct {
-    TJSONParser* r;
-    bool Has(const TParseChain& l) const { return l.Parse != nullptr; }
-    bool operator()(const TParseChain& l, const std::u16string& path) const { return l.Parse(l.Self, path, *r); }
-  } call{this};
-  return CallHooks(parse_, name, call);
+  parse_->Member = name;
+  return CallHooks(parse_, [this](const TParseChain& l, const std::u16string& path) { return l.Parse(l.Self, path, *this); });
 }
 
 void TJSONParser::ParseObject(void* obj, const TypeInfo* cls) {
@@ -806,10 +768,12 @@ void TJSONParser::ParseObject(void* obj, const TypeInfo* cls) {
   if (!BeginObject()) return;
   Enter();
   ChainLink<TParseChain> link(parse_, ParseLevel(cls, obj));
+  const bool hooks = AnyHook(parse_);
   const TClassFieldInfos& infos = GetClassFieldInfos(cls);
   do {
     const std::string key = GetKey();
-    if (CallFieldHook(key)) continue;
+    link.level.Member = key;
+    if (hooks && CallFieldHook(key)) continue;
     const int i = FindFieldInfo(infos, Utf8ToUtf16(key));
     if (i >= 0 && infos[i].TypeInfo)
       ParseType(static_cast<char*>(obj) + infos[i].Offset, infos[i].TypeInfo);
@@ -846,25 +810,11 @@ bool TJSONParser::BeginObject() {
   return !Skip('}');
 }
 
-bool TJSONParser::EndObject() {
-  Blanks();
-  if (Skip(',')) return false;
-  Drop('}');
-  return true;
-}
-
 bool TJSONParser::BeginArray() {
   Blanks();
   if (!Skip('[')) return false;
   Blanks();
   return !Skip(']');
-}
-
-bool TJSONParser::EndArray() {
-  Blanks();
-  if (Skip(',')) return false;
-  Drop(']');
-  return true;
 }
 
 bool TJSONParser::OpenArray(int32_t& count) {
@@ -958,9 +908,11 @@ void TJSONParser::ParseRecord(void* record, const TypeInfo* type) {
   if (!BeginObject()) return;
   Enter();
   ChainLink<TParseChain> link(parse_, ParseLevel(type, record));
+  const bool hooks = AnyHook(parse_);
   do {
     const std::string key = GetKey();
-    if (CallFieldHook(key)) continue;
+    link.level.Member = key;
+    if (hooks && CallFieldHook(key)) continue;
     const int i = FindRecordField(type, key);
     if (i >= 0 && type->Fields[i].Type) {
       const FieldInfo& f = type->Fields[i];
@@ -1083,7 +1035,6 @@ void TJSONParser::ParseType(void* p, const TypeInfo* type) {
     case TypeKind::Set: {
       uint32_t bits = 0;
       if (BeginArray()) {
-        Enter();
         const auto& names = type->Element->EnumNames;
         do {
           const std::string name = GetString();
@@ -1093,7 +1044,6 @@ void TJSONParser::ParseType(void* p, const TypeInfo* type) {
               break;
             }
         } while (!EndArray());
-        Leave();
       }
       std::memcpy(p, &bits, sizeof bits);
       return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,12 @@ std::u16string ChainPath(const TBuildChain* top);
 class TJSONBuilder {
  public:
   TJSONBuilder();
-  void Append(std::string_view str);
+  void Append(std::string_view str) {
+    if (str.empty()) return;
+    Reserve(str.size());
+    std::memcpy(&buffer_[length_], str.data(), str.size());
+    length_ += str.size();
+  }
   void Append(int32_t value);
   void AppendString(std::string_view utf8, bool nullable);
   void AppendString(std::u16string_view str, bool nullable);
@@ -87,7 +93,10 @@ class TJSONBuilder {
   void AppendQuoted(std::string_view utf8);
   void AppendFloat(double v);
   std::string TimeText(double v) const;
-  void Reserve(size_t extra);
+  void Reserve(size_t extra) {
+    if (length_ + extra > buffer_.size()) Grow(length_ + extra);
+  }
+  void Grow(size_t need);
 
   std::string buffer_;  // its size is the capacity
   size_t length_ = 0;
@@ -112,11 +121,30 @@ class TJSONParser {
   }
 
   // Low-level reading.
-  char NextChar();
-  char ReadChar();
-  bool Skip(char ch);
-  void Drop(char ch);
-  void Blanks();
+  char NextChar() {
+    if (pos_ >= text_.size()) EndOfStream();
+    return text_[pos_];
+  }
+  char ReadChar() {
+    const char c = NextChar();
+    ++pos_;
+    return c;
+  }
+  bool Skip(char ch) {
+    if (pos_ >= text_.size() || text_[pos_] != ch) return false;
+    ++pos_;
+    return true;
+  }
+  void Drop(char ch) {
+    if (NextChar() != ch) Expected(ch);
+    ++pos_;
+  }
+  void Blanks() {
+    for (; pos_ < text_.size(); ++pos_) {
+      const char c = text_[pos_];
+      if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return;
+    }
+  }
   bool SkipStr(std::string_view str);
   void DropKey(std::string_view key);
   std::string GetKey();
@@ -138,9 +166,19 @@ class TJSONParser {
   void GetNullBoolean(TNullBoolean& value);
   double GetDateTime();
   bool BeginObject();
-  bool EndObject();
+  bool EndObject() {
+    Blanks();
+    if (Skip(',')) return false;
+    Drop('}');
+    return true;
+  }
   bool BeginArray();
-  bool EndArray();
+  bool EndArray() {
+    Blanks();
+    if (Skip(',')) return false;
+    Drop(']');
+    return true;
+  }
   bool OpenArray(int32_t& count);
   void CloseArray(int32_t count);
 
@@ -152,7 +190,14 @@ class TJSONParser {
   void ParseFixedArray(void* array, const TypeInfo* type);
   void ParseBytes(std::vector<uint8_t>& bytes);
   [[noreturn]] void Expected(char ch);
-  void Enter();
+  [[noreturn]] void EndOfStream();
+  [[noreturn]] void TooDeep();
+  void Enter() {
+    if (++depth_ > kMaxDepth) TooDeep();
+  }
+  // Deeper nesting than this is refused rather than recursed into: a hostile
+  // text must not exhaust the stack.
+  static constexpr int kMaxDepth = 512;
   void Leave() { --depth_; }
 
   std::string_view text_;
