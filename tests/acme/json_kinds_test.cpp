@@ -7,19 +7,13 @@
 #include <memory>
 
 #include "acme/json.hpp"
+#include "acme/json_test_support.hpp"
 
 using namespace vr::json;
+using json_test::ErrorOf;
+using json_test::SettingsGuard;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vr::Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.what();
-  }
-  return "no error";
-}
 
 enum class TDay : uint8_t { mon, tue, wed };
 std::vector<std::string> EnumNames(TDay*) { return {"mon", "tue", "wed"}; }
@@ -185,17 +179,6 @@ struct TListHolder {
   std::unique_ptr<TStringList> list = std::make_unique<TStringList>();
 };
 void DescribeClass(Fields<TListHolder>& f) { f.Name("TListHolder").Field("list", &TListHolder::list); }
-
-struct SettingsGuard {
-  std::string nullText = JSONNullText;
-  bool count = JSONCountItemsArrays;
-  TFormatSettings format = JSONFormatSettings;
-  ~SettingsGuard() {
-    JSONNullText = nullText;
-    JSONCountItemsArrays = count;
-    JSONFormatSettings = format;
-  }
-};
 
 }  // namespace
 

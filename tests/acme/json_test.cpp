@@ -14,8 +14,11 @@
 #include "platform/strings.hpp"
 
 #include "acme/json.hpp"
+#include "acme/json_test_support.hpp"
 
 using namespace vr::json;
+using json_test::ErrorOf;
+using json_test::SettingsGuard;
 
 namespace {
 
@@ -94,26 +97,6 @@ struct TDates {
   TDateTime t;
 };
 void DescribeRecord(Fields<TDates>& f) { f.Field("t", &TDates::t); }
-
-// Restores the process-wide settings a test changes.
-struct SettingsGuard {
-  std::string nullText = JSONNullText;
-  bool count = JSONCountItemsArrays, store = JSONStoreEmptyArrays;
-  ~SettingsGuard() {
-    JSONNullText = nullText;
-    JSONCountItemsArrays = count;
-    JSONStoreEmptyArrays = store;
-  }
-};
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vr::Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.what();
-  }
-  return "no error";
-}
 
 }  // namespace
 
