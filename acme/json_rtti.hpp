@@ -18,9 +18,10 @@
 // How the other kinds of value map onto C++:
 // - A class is a type described by DescribeClass(Fields<T>&) in place of
 //   DescribeRecord, with its base named by Parent<B>() (single, non-virtual
-//   inheritance). It is held by reference: a field of type T*, std::unique_ptr<T>
-//   or std::shared_ptr<T> is an object reference; reading fills the object
-//   referenced and never creates one. A polymorphic object is written and read as
+//   inheritance; like a record it is default-constructible, as its field offsets
+//   are taken from a probe object). It is held by reference: a field of type T*,
+//   std::unique_ptr<T> or std::shared_ptr<T> is an object reference; reading
+//   fills the object referenced and never creates one. A polymorphic object is written and read as
 //   its own class when that class has a description (TypeOf<Derived>() registers
 //   it; RegisterClass<Derived>() does so ahead of first use).
 // - Hooks are member functions found by their name at compile time:
@@ -32,7 +33,8 @@
 // - Alias is the third argument of Field(); JSONDontStore is DontStore() on the
 //   type's description (inherited by derived classes).
 // - A field declared with Untyped(name, member) has no type description (a handle,
-//   a platform structure): only a field hook can write or read it.
+//   a platform structure): only a field hook can write it ("Unknow type for " in a
+//   record, "No RTTI informations for " in a class, when none does) or read it.
 // - A set is TSet<E> over an enumeration of at most 32 members; a short string
 //   TShortString<N>; an 8-bit character is char (its code is a Latin-1
 //   character in JSON); currency TCurrency and comp TComp; a typed pointer is T*
