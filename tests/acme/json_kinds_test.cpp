@@ -75,6 +75,8 @@ TEST(JsonKinds, ScalarsWriteReadAndRoundTrip) {
        R"({"c":"a","ss":null,"money":0,"comp":0})"},
       {"an 8-bit character is its Latin-1 character", [](TScalars& v) { v.c = '\xe9'; },
        "{\"c\":\"\xc3\xa9\",\"ss\":null,\"money\":0,\"comp\":0}"},
+      {"a byte of 80 to 9F hexadecimal too, so that it reads back unchanged", [](TScalars& v) { v.c = '\x80'; },
+       "{\"c\":\"\xc2\x80\",\"ss\":null,\"money\":0,\"comp\":0}"},
       {"a short string is converted from the system code page", [](TScalars& v) { v.ss = "caf\xe9"; },
        "{\"c\":\"a\",\"ss\":\"caf\xc3\xa9\",\"money\":0,\"comp\":0}"},
       {"currency is its decimal value", [](TScalars& v) { v.money.Value = -123456; },
