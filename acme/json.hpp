@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,30 +26,86 @@ extern bool JSONCountItemsArrays;        // false: [..] rather than {"count":N,"
 extern bool JSONStoreEmptyArrays;        // true
 extern char JSONDateTimeSeparator;       // 'T'
 
+// Number and date formatting of the mapping, independent of the user's locale. A
+// locale's other settings (month and day names, currency format) play no part here.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  char TimeSeparator = ':';
+  char DateSeparator = '/';
+};
+extern TFormatSettings JSONFormatSettings;
+
+// One level of the values being written: a record or an object whose members are
+// being written, linked in for as long as they are.
+struct TBuildChain {
+  TBuildFieldMethod Build = nullptr;  // the type's JSONBuildField hook
+  const void* Self = nullptr;         // passed to the hook
+  const void* Sender = nullptr;       // the object being written; none for a record
+  const TypeInfo* SenderClass = nullptr;
+  std::string_view Member;            // the member being written
+  TBuildChain* Next = nullptr;        // the enclosing level
+  std::u16string Path() const;        // the member's name followed by "."
+};
+
+// One level of the values being read.
+struct TParseChain {
+  TParseFieldMethod Parse = nullptr;  // the type's JSONParseField hook
+  void* Self = nullptr;
+  std::string_view Member;            // the member just read as a key
+  TParseChain* Next = nullptr;
+  std::u16string Path() const;
+};
+
+// For messages: from the outermost level inwards, each object level's class name and
+// ".", then the level's path.
+std::u16string ChainPath(const TBuildChain* top);
+
 class TJSONBuilder {
  public:
   TJSONBuilder();
-  void Append(std::string_view str);
+  void Append(std::string_view str) {
+    if (str.empty()) return;
+    Reserve(str.size());
+    std::memcpy(&buffer_[length_], str.data(), str.size());
+    length_ += str.size();
+  }
   void Append(int32_t value);
   void AppendString(std::string_view utf8, bool nullable);
   void AppendString(std::u16string_view str, bool nullable);
+  // A string list as a JSON array; no list or no item: "[]".
+  void AppendStrings(const TStringList* list);
+  // An object as its class; no object: "null".
+  void AppendObject(const void* obj, const TypeInfo* cls);
+  template <class T>
+  void AppendObject(const T* obj) {
+    AppendObject(obj, TypeOf<T>());
+  }
   bool BeginArray(int32_t count);
   void EndArray();
   void AppendValue(const void* instance, const TypeInfo* type);
   std::string ToString() const { return buffer_.substr(0, length_); }
 
  private:
-  void AppendFields(const void* record, const TypeInfo* type);
+  void AppendFields(const void* instance, const TypeInfo* type);
   bool IsStored(const void* p, const TypeInfo* type) const;
+  bool CallFieldHook(std::string_view name);
   void AppendQuoted(std::string_view utf8);
-  void Reserve(size_t extra);
+  void AppendFloat(double v);
+  std::string TimeText(double v) const;
+  void Reserve(size_t extra) {
+    if (length_ + extra > buffer_.size()) Grow(length_ + extra);
+  }
+  void Grow(size_t need);
 
   std::string buffer_;  // its size is the capacity
   size_t length_ = 0;
+  TBuildChain* build_ = nullptr;  // FBuild: the innermost level
   std::string nullText_;
   bool countItems_;
   bool storeEmptyArrays_;
   char dateTimeSeparator_;
+  TFormatSettings format_;
 };
 
 class TJSONParser {
@@ -56,13 +113,38 @@ class TJSONParser {
   explicit TJSONParser(std::string_view text);
 
   void ParseType(void* instance, const TypeInfo* type);
+  // Reads the next value into an object as its class; no object: the value is read and dropped.
+  void ParseObject(void* obj, const TypeInfo* cls);
+  template <class T>
+  void ParseObject(T* obj) {
+    ParseObject(obj, TypeOf<T>());
+  }
 
   // Low-level reading.
-  char NextChar();
-  char ReadChar();
-  bool Skip(char ch);
-  void Drop(char ch);
-  void Blanks();
+  char NextChar() {
+    if (pos_ >= text_.size()) EndOfStream();
+    return text_[pos_];
+  }
+  char ReadChar() {
+    const char c = NextChar();
+    ++pos_;
+    return c;
+  }
+  bool Skip(char ch) {
+    if (pos_ >= text_.size() || text_[pos_] != ch) return false;
+    ++pos_;
+    return true;
+  }
+  void Drop(char ch) {
+    if (NextChar() != ch) Expected(ch);
+    ++pos_;
+  }
+  void Blanks() {
+    for (; pos_ < text_.size(); ++pos_) {
+      const char c = text_[pos_];
+      if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return;
+    }
+  }
   bool SkipStr(std::string_view str);
   void DropKey(std::string_view key);
   std::string GetKey();
@@ -78,27 +160,51 @@ class TJSONParser {
   int64_t GetInt64();
   bool GetBoolean();
   double GetFloat();
+  TCurrency GetCurrency();
+  // Adds the array's strings to the list (an object element adds its first key).
+  void GetStrings(TStringList& list);
   void GetNullBoolean(TNullBoolean& value);
   double GetDateTime();
   bool BeginObject();
-  bool EndObject();
+  bool EndObject() {
+    Blanks();
+    if (Skip(',')) return false;
+    Drop('}');
+    return true;
+  }
   bool BeginArray();
-  bool EndArray();
+  bool EndArray() {
+    Blanks();
+    if (Skip(',')) return false;
+    Drop(']');
+    return true;
+  }
   bool OpenArray(int32_t& count);
   void CloseArray(int32_t count);
 
  private:
   void ParseRecord(void* record, const TypeInfo* type);
+  bool CallFieldHook(std::string_view name);
+  double ToFloat(const std::string& text) const;
   void ParseDynArray(void* array, const TypeInfo* type);
   void ParseFixedArray(void* array, const TypeInfo* type);
   void ParseBytes(std::vector<uint8_t>& bytes);
   [[noreturn]] void Expected(char ch);
-  void Enter();
+  [[noreturn]] void EndOfStream();
+  [[noreturn]] void TooDeep();
+  void Enter() {
+    if (++depth_ > kMaxDepth) TooDeep();
+  }
+  // Deeper nesting than this is refused rather than recursed into: a hostile
+  // text must not exhaust the stack.
+  static constexpr int kMaxDepth = 512;
   void Leave() { --depth_; }
 
   std::string_view text_;
   size_t pos_ = 0;
   int depth_ = 0;
+  TParseChain* parse_ = nullptr;  // FParse: the innermost level
+  char decimalSeparator_;
 };
 
 class JSON {

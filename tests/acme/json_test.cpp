@@ -14,8 +14,11 @@
 #include "platform/strings.hpp"
 
 #include "acme/json.hpp"
+#include "acme/json_test_support.hpp"
 
 using namespace vr::json;
+using json_test::ErrorOf;
+using json_test::SettingsGuard;
 
 namespace {
 
@@ -95,26 +98,6 @@ struct TDates {
 };
 void DescribeRecord(Fields<TDates>& f) { f.Field("t", &TDates::t); }
 
-// Restores the process-wide settings a test changes.
-struct SettingsGuard {
-  std::string nullText = JSONNullText;
-  bool count = JSONCountItemsArrays, store = JSONStoreEmptyArrays;
-  ~SettingsGuard() {
-    JSONNullText = nullText;
-    JSONCountItemsArrays = count;
-    JSONStoreEmptyArrays = store;
-  }
-};
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vr::Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.what();
-  }
-  return "no error";
-}
-
 }  // namespace
 
 TEST(JsonWrite, EmptyRecordUnderBothNullTexts) {
@@ -122,11 +105,17 @@ TEST(JsonWrite, EmptyRecordUnderBothNullTexts) {
   TAll v;
   const std::string expected =
       R"({"b":false,"i8":0,"u16":0,"i32":0,"u32":0,"i64":0,"u64":0,"d":0,"f":0,"day":null,"s8":NULL,"Text16":NULL,)"
-      R"("ch":null,"nb":null,"raw":,"inner":{"a":0,"s":NULL},"fixed":[0,0,0],"bytes":null,"ints":[],"inners":[]})";
+      R"("ch":null,"nb":null,"raw":NULL,"inner":{"a":0,"s":NULL},"fixed":[0,0,0],"bytes":null,"ints":[],"inners":[]})";
   // The enumeration at ordinal 0, the date-time below 1, the DontStore type and (below) nothing else are left out.
   EXPECT_EQ(ToJSON(v), vr::ReplaceAll(expected, "NULL", "null"));
+#ifdef VR_SECOND_JSON
+  EXPECT_TRUE(nlohmann::json::accept(ToJSON(v))) << ToJSON(v);  // an empty raw value included
+#endif
   JSONNullText = "\"\"";
   EXPECT_EQ(ToJSON(v), vr::ReplaceAll(expected, "NULL", "\"\""));
+#ifdef VR_SECOND_JSON
+  EXPECT_TRUE(nlohmann::json::accept(ToJSON(v))) << ToJSON(v);
+#endif
   JSONStoreEmptyArrays = false;
   EXPECT_EQ(ToJSON(TInner{}), R"({"a":0,"s":""})");
   TIntList empty;
