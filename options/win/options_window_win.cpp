@@ -39,6 +39,7 @@
 #include "shell/external_ip.hpp"
 #include "shell/program_start.hpp"
 #include "shell/settings_store.hpp"
+#include "shell/win/message_window_win.hpp"
 #include "shell/win/shell_win.hpp"
 
 namespace vr::options::win {
@@ -132,27 +133,11 @@ HICON MakeTabIcon(COLORREF fill, int size) {
 // The stay-on-top message window with one panel ("Checking for an update").
 class MessagePanel {
  public:
-  void Show(HWND owner, int dpi, const std::u16string& text) {
-    Close();
-    int w = MulDiv(320, dpi, 96), h = MulDiv(60, dpi, 96);
-    RECT wa;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
-    hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", W(text).c_str(),
-                            WS_POPUP | WS_BORDER | SS_CENTER | SS_CENTERIMAGE, (wa.left + wa.right - w) / 2,
-                            (wa.top + wa.bottom - h) / 2, w, h, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!hwnd_) return;
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::MessageFont(static_cast<UINT>(dpi))), TRUE);
-    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-    UpdateWindow(hwnd_);
-  }
-  void Close() {
-    if (hwnd_) DestroyWindow(hwnd_);
-    hwnd_ = nullptr;
-  }
-  ~MessagePanel() { Close(); }
+  void Show(HWND owner, int /*dpi*/, const std::u16string& text) { window_.ShowText(owner, text); }
+  void Close() { window_.Close(); }
 
  private:
-  HWND hwnd_ = nullptr;
+  shell::win::Tform_Message window_;
 };
 
 }  // namespace

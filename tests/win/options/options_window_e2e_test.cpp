@@ -560,22 +560,29 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   CloseMenu(after);
 }
 
-// The probe itself: an ICMP echo on IPv4 from a worker; the caller's thread only waits for
-// its result message here (bounded). Nothing leaves the machine: the loopback address answers,
-// and 0.0.0.1 is an address the system refuses to send to.
+// The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only
+// waits for its result message here (bounded). Nothing leaves the machine: the loopback
+// addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
+// has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
+// address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
-  EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), vr::options::AliveStatus::Online);
-  EXPECT_EQ(vr::options::win::PingIPv4(u"0.0.0.1", 1000), vr::options::AliveStatus::Offline);
+  using vr::options::AliveStatus;
+  EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), AliveStatus::Online);
+  EXPECT_EQ(vr::options::win::PingIPv4(u"0.0.0.1", 1000), AliveStatus::Offline);
+  EXPECT_EQ(vr::options::win::PingIPv6(u"::1", 2000), AliveStatus::Online);
+  EXPECT_EQ(vr::options::win::PingIPv6(u"127.0.0.1", 1000), AliveStatus::Offline);
 
   struct Case {
     const char16_t* host;
-    int expected;
-  } cases[] = {{u"127.0.0.1", 1}, {u"0.0.0.1", 0}};
+    int v4, v6;
+  } cases[] = {{u"127.0.0.1", 1, 0}, {u"::1", 0, 1}, {u"0.0.0.1", 0, 0}};
   for (const auto& c : cases) {
-    vr::options::InternetOnlineIPv4 = 1 - c.expected;
+    SCOPED_TRACE(std::string(c.host, c.host + std::char_traits<char16_t>::length(c.host)));
+    vr::options::InternetOnlineIPv4 = 1 - c.v4;
+    vr::options::InternetOnlineIPv6 = 1 - c.v6;
     vr::options::win::WinInternetProbe probe;
     bool done = false;
-    probe.onResult = [&](vr::options::AliveStatus) { done = true; };
+    probe.onResult = [&](AliveStatus, AliveStatus) { done = true; };
     probe.Start(c.host, 1000);
     for (DWORD t = 0; t < 10000 && !done; t += 20) {
       MSG m;
@@ -583,6 +590,7 @@ TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
       if (!done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     ASSERT_TRUE(done);
-    EXPECT_EQ(vr::options::InternetOnlineIPv4, c.expected);
+    EXPECT_EQ(vr::options::InternetOnlineIPv4, c.v4);
+    EXPECT_EQ(vr::options::InternetOnlineIPv6, c.v6);
   }
 }
