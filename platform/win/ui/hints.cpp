@@ -37,9 +37,13 @@ LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
     case WM_MOUSEMOVE:
       // The mouse came to rest on the control: its hint at once, below the pointer, until
       // the mouse leaves, a button is pressed or a key typed.
-      if (!hint->shown && !hint->dismissed && !hint->text.empty()) {
+      if (!hint->shown) {
+        // The leave is asked for anew at each move: a capture (a button held down) may have
+        // ended the earlier request, and a put-away hint comes back only after a leave.
         TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, control, 0};
         TrackMouseEvent(&tme);
+      }
+      if (!hint->shown && !hint->dismissed && !hint->text.empty()) {
         POINT at{};
         GetCursorPos(&at);
         ApplicationHint().ShowBelowCursor(at, hint->text);

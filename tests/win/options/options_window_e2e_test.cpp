@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "certs/win/cert_dialogs_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
+#include "win/support/screenshots.hpp"
 #include "win/testservice/program_start_wait.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
@@ -558,6 +560,64 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   ASSERT_NE(after, nullptr);
   EXPECT_GT(CountPixels(after, picked), 20) << "the menu's items are not drawn in the saved colour";
   CloseMenu(after);
+}
+
+// Hovering a control with a hint: the program's balloon window (class TMonHint, shaped by its
+// region: the body and the tail on its top edge) shows the control's hint below the pointer;
+// moving away puts it away.
+TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
+  ASSERT_NE(first, nullptr);
+  // The external address: the first static of the tab that tells of its clicks.
+  HWND address = nullptr;
+  for (HWND c = GetWindow(first, GW_CHILD); c && !address; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) address = c;
+  }
+  ASSERT_NE(address, nullptr);
+  RECT r{};
+  GetWindowRect(address, &r);
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(at.x - 3, at.y);
+  SetCursorPos(at.x, at.y);
+  HWND balloon = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto shown = TopWindows(pid, L"TMonHint");
+        balloon = shown.empty() ? nullptr : shown.front();
+        return balloon != nullptr;
+      },
+      10000))
+      << "no balloon while the mouse rests on the control";
+  EXPECT_EQ(Text(balloon), L"Double-click to copy IP to clipboard");
+  EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
+  RECT b{};
+  GetWindowRect(balloon, &b);
+  EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
+  // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail not.
+  // (The region is made by the balloon's first paint.)
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
+  EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
+  EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
+  EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
+  DeleteObject(rgn);
+  RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, b.bottom + 10};
+  vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint-" + std::to_string(dpi) + ".bmp"));
+
+  // The pointer leaves for the window's corner: the balloon goes.
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  SetCursorPos(wr.right - 5, wr.bottom - 5);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
 }
 
 // The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only

@@ -279,7 +279,13 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
   EXPECT_FALSE(quiet) << "the temporary icon stayed after the start";
   EXPECT_TRUE(program);
   PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  // The program takes its icon away as it ends: this thread, the taskbar's, answers meanwhile.
+  bool ended = false;
+  for (ULONGLONG start = GetTickCount64(); !ended && GetTickCount64() - start < 20000;) {
+    ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
+    FakeTaskbar::Pump();
+  }
+  EXPECT_TRUE(ended);
 }
 
 // The wait window of the real program: a double click on the tray icon runs the actions
