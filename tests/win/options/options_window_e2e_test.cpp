@@ -562,6 +562,41 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   CloseMenu(after);
 }
 
+// The bar menus' start-up runs at program start: the menus' automatic style follows the
+// system's version. Under Windows 7 (6.1) the component measures its items in the Windows XP
+// style (2 pixels wider, heights even); under Windows 10 in the standard style. Wine reports
+// the version set for the program (AppDefaults).
+TEST_F(OptionsWindowEndToEnd, AutomaticMenuStyleFollowsTheSystemVersion) {
+  const std::wstring appDefaults = L"Software\\Wine\\AppDefaults\\" + std::wstring(base.begin(), base.end()) + L".exe";
+  // The component measures the items itself (the expert style by the .ini file).
+  WriteDword(key + L"\\Custom", L"StyleMenuItems", 0);
+  SIZE sizes[2]{};
+  const wchar_t* versions[2] = {L"win10", L"win7"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(testing::Message() << "version " << i);
+    WriteText(appDefaults, L"Version", versions[i]);
+    Process run;
+    ASSERT_TRUE(Start(run, exe, ""));
+    pid = run.pi.dwProcessId;
+    ASSERT_TRUE(WaitStartEnded(pid));
+    const std::string caption = "Vantorel[" + id + "]";
+    ASSERT_TRUE(WaitFor([&] { return (main = FindWindowA(nullptr, caption.c_str())) != nullptr; }, 20000));
+    PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+    PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+    HWND menu = WaitMenu(pid);
+    ASSERT_NE(menu, nullptr);
+    RECT r{};
+    GetWindowRect(menu, &r);
+    sizes[i] = SIZE{r.right - r.left, r.bottom - r.top};
+    CloseMenu(menu);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(run.pi.hProcess, 20000), WAIT_OBJECT_0);
+    main = nullptr;
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, appDefaults.c_str());
+  EXPECT_EQ(sizes[1].cx, sizes[0].cx + 2) << "the Windows XP style's 2 pixels are missing";
+}
+
 // Hovering a control with a hint: the program's balloon window (class TMonHint, shaped by its
 // region: the body and the tail on its top edge) shows the control's hint below the pointer;
 // moving away puts it away.
@@ -612,6 +647,8 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   DeleteObject(rgn);
   RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, b.bottom + 10};
   vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint-" + std::to_string(dpi) + ".bmp"));
+  vr::testsupport::Screenshot("options_hint_screen-" + std::to_string(dpi));
+
 
   // The pointer leaves for the window's corner: the balloon goes.
   RECT wr{};
