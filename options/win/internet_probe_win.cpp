@@ -5,6 +5,7 @@
 #include <iphlpapi.h>
 #include <icmpapi.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -15,32 +16,51 @@ namespace vr::options::win {
 namespace {
 constexpr UINT WM_VR_PROBE_RESULT = WM_APP + 1;
 constexpr wchar_t kProbeClass[] = L"VantorelInternetProbe";
+
+// Windows sockets for the life of one probe.
+struct Winsock {
+  bool ok;
+  Winsock() {
+    WSADATA wsa;
+    ok = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  }
+  ~Winsock() {
+    if (ok) WSACleanup();
+  }
+};
+
+// The host's first address of the family (AF_INET, AF_INET6); false when it has none.
+bool Resolve(const std::u16string& host, int family, sockaddr_storage& address) {
+  ADDRINFOW hints{};
+  hints.ai_family = family;
+  ADDRINFOW* found = nullptr;
+  if (GetAddrInfoW(vr::win::W(host).c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  const bool fits = found->ai_addrlen <= sizeof address;
+  if (fits) std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+  FreeAddrInfoW(found);
+  return fits;
+}
+
+constexpr char kPayload[32] = "Vantorel internet-alive probe";
+
 }  // namespace
 
 AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs) {
-  WSADATA wsa;
-  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return AliveStatus::Offline;
-  ADDRINFOW hints{};
-  hints.ai_family = AF_INET;
-  ADDRINFOW* found = nullptr;
-  AliveStatus status = AliveStatus::Offline;
-  if (GetAddrInfoW(vr::win::W(host).c_str(), nullptr, &hints, &found) == 0 && found) {
-    IPAddr target = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    FreeAddrInfoW(found);
-    HANDLE icmp = IcmpCreateFile();
-    if (icmp != INVALID_HANDLE_VALUE) {
-      char payload[32] = "Vantorel internet-alive probe";
-      std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64);
-      // No event and no routine: the call waits here, on the worker.
-      DWORD n = IcmpSendEcho2(icmp, nullptr, nullptr, nullptr, target, payload, sizeof payload, nullptr,
-                              reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
-      if (n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS)
-        status = AliveStatus::Online;
-      IcmpCloseHandle(icmp);
-    }
-  }
-  WSACleanup();
-  return status;
+  Winsock winsock;
+  sockaddr_storage address{};
+  if (!winsock.ok || !Resolve(host, AF_INET, address)) return AliveStatus::Offline;
+  const IPAddr target = reinterpret_cast<const sockaddr_in*>(&address)->sin_addr.s_addr;
+  HANDLE icmp = IcmpCreateFile();
+  if (icmp == INVALID_HANDLE_VALUE) return AliveStatus::Offline;
+  char payload[sizeof kPayload];
+  std::memcpy(payload, kPayload, sizeof payload);
+  std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64);
+  // No event and no routine: the call waits here, on the worker.
+  const DWORD n = IcmpSendEcho2(icmp, nullptr, nullptr, nullptr, target, payload, sizeof payload, nullptr,
+                                reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
+  const bool answered = n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS;
+  IcmpCloseHandle(icmp);
+  return answered ? AliveStatus::Online : AliveStatus::Offline;
 }
 
 namespace {
@@ -95,33 +115,25 @@ bool ReachableOverTcp(const sockaddr_in6& target, uint32_t timeoutMs) {
 }  // namespace
 
 AliveStatus PingIPv6(const std::u16string& host, uint32_t timeoutMs) {
-  WSADATA wsa;
-  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return AliveStatus::Offline;
-  ADDRINFOW hints{};
-  hints.ai_family = AF_INET6;
-  ADDRINFOW* found = nullptr;
-  AliveStatus status = AliveStatus::Offline;
-  if (GetAddrInfoW(vr::win::W(host).c_str(), nullptr, &hints, &found) == 0 && found) {
-    sockaddr_in6 target = *reinterpret_cast<sockaddr_in6*>(found->ai_addr);
-    FreeAddrInfoW(found);
-    HANDLE icmp = Icmp6CreateFile();
-    if (icmp != INVALID_HANDLE_VALUE) {
-      sockaddr_in6 source{};
-      source.sin6_family = AF_INET6;
-      char payload[32] = "Vantorel internet-alive probe";
-      std::vector<char> reply(sizeof(Icmpv6EchoReply) + sizeof payload + 8 + 64);
-      DWORD n = Icmp6SendEcho2(icmp, nullptr, nullptr, nullptr, &source, &target, payload, sizeof payload, nullptr,
-                               reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
-      if (n > 0 && reinterpret_cast<Icmpv6EchoReply*>(reply.data())->status == IP_SUCCESS)
-        status = AliveStatus::Online;
-      IcmpCloseHandle(icmp);
-    } else if (ReachableOverTcp(target, timeoutMs)) {
-      // A system without ICMPv6 echo (Wine has none): the host's web port tells instead.
-      status = AliveStatus::Online;
-    }
+  Winsock winsock;
+  sockaddr_storage address{};
+  if (!winsock.ok || !Resolve(host, AF_INET6, address)) return AliveStatus::Offline;
+  sockaddr_in6 target = *reinterpret_cast<const sockaddr_in6*>(&address);
+  HANDLE icmp = Icmp6CreateFile();
+  if (icmp == INVALID_HANDLE_VALUE) {
+    // A system without ICMPv6 echo (Wine has none): the host's web port tells instead.
+    return ReachableOverTcp(target, timeoutMs) ? AliveStatus::Online : AliveStatus::Offline;
   }
-  WSACleanup();
-  return status;
+  sockaddr_in6 source{};
+  source.sin6_family = AF_INET6;
+  char payload[sizeof kPayload];
+  std::memcpy(payload, kPayload, sizeof payload);
+  std::vector<char> reply(sizeof(Icmpv6EchoReply) + sizeof payload + 8 + 64);
+  const DWORD n = Icmp6SendEcho2(icmp, nullptr, nullptr, nullptr, &source, &target, payload, sizeof payload, nullptr,
+                                 reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
+  const bool answered = n > 0 && reinterpret_cast<Icmpv6EchoReply*>(reply.data())->status == IP_SUCCESS;
+  IcmpCloseHandle(icmp);
+  return answered ? AliveStatus::Online : AliveStatus::Offline;
 }
 
 WinInternetProbe::WinInternetProbe() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {

@@ -73,16 +73,9 @@ struct Drawn {
 Drawn DrawItem(TBcBarPopupMenu& menu, TMenuItem& item, TOwnerDrawState state, int height) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = kWidth;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, kWidth, height);
   ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, dib);
+  HGDIOBJ old = SelectObject(dc, bmp);
   RECT all{0, 0, kWidth, height};
   HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
   FillRect(dc, &all, magenta);
@@ -94,13 +87,10 @@ Drawn DrawItem(TBcBarPopupMenu& menu, TMenuItem& item, TOwnerDrawState state, in
   GdiFlush();
   Drawn d;
   d.height = height;
-  const auto* p = static_cast<const uint32_t*>(bits);
-  for (int i = 0; i < kWidth * height; ++i) {
-    const uint32_t v = p[i];
-    d.pixels.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
-  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < kWidth; ++x) d.pixels.push_back(GetPixel(dc, x, y));
   SelectObject(dc, old);
-  DeleteObject(dib);
+  DeleteObject(bmp);
   DeleteDC(dc);
   return d;
 }
