@@ -616,18 +616,24 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   RECT r{};
   GetWindowRect(address, &r);
   const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // From outside the window (where the pointer was may be over another control with a hint).
+  SetCursorPos(0, 0);
+  ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
   SetCursorPos(at.x - 3, at.y);
   SetCursorPos(at.x, at.y);
   HWND balloon = nullptr;
-  ASSERT_TRUE(WaitFor(
+  std::wstring shownText;
+  EXPECT_TRUE(WaitFor(
       [&] {
         auto shown = TopWindows(pid, L"TMonHint");
         balloon = shown.empty() ? nullptr : shown.front();
-        return balloon != nullptr;
+        shownText = balloon ? Text(balloon) : L"";
+        return shownText == L"Double-click to copy IP to clipboard";
       },
       10000))
-      << "no balloon while the mouse rests on the control";
-  EXPECT_EQ(Text(balloon), L"Double-click to copy IP to clipboard");
+      << "no balloon with the control's hint while the mouse rests on it";
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(shownText, L"Double-click to copy IP to clipboard");
   EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
   RECT b{};
   GetWindowRect(balloon, &b);
