@@ -360,6 +360,33 @@ TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
   EXPECT_TRUE(online);
 }
 
+// With LongProcessing set, Save Options reloads through the wait window's large panel before it
+// says that the options were saved, and the wait window is gone again by then.
+TEST_F(OptionsWindowEndToEnd, SaveOptionsAfterLongProcessingReloadsBeforeItsMessage) {
+  const std::string iniPath = dir + "\\" + base + ".ini";
+  {
+    std::ofstream ini(iniPath, std::ios::binary | std::ios::app);
+    ini << "[ScreenWaitMessage]\r\nLongProcessing=1\r\n";
+  }
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  // The reload rewrites the .ini file's Options section: take it out first.
+  WriteIni();
+  {
+    std::ofstream ini(iniPath, std::ios::binary | std::ios::app);
+    ini << "[ScreenWaitMessage]\r\nLongProcessing=1\r\n";
+  }
+  ASSERT_EQ(ReadFile(iniPath).find("[Options]"), std::string::npos);
+  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Save Options Successfully.");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(ReadFile(iniPath).find("[Options]"), std::string::npos) << "the message came before the reload";
+  EXPECT_TRUE(TopWindows(pid, L"TWaitMessage").empty()) << "the wait window stayed";
+  CloseBox(box);
+}
+
 TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFreshCertificate) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
