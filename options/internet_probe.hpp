@@ -1,5 +1,5 @@
-// The internet-alive probe that every configuration load starts: one ICMP echo on IPv4 to a
-// host that is a setting (Update\InternetAliveHost). Its result sets InternetOnlineIPv4 and
+// The internet-alive probe that every configuration load starts: one ICMP echo on IPv4 and one
+// on IPv6 to a host that is a setting (Update\InternetAliveHost). Its result sets InternetOnlineIPv4 and
 // InternetOnlineIPv6, which the options window reads when it is created.
 #pragma once
 

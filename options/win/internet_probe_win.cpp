@@ -5,6 +5,7 @@
 #include <iphlpapi.h>
 #include <icmpapi.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -15,32 +16,124 @@ namespace vr::options::win {
 namespace {
 constexpr UINT WM_VR_PROBE_RESULT = WM_APP + 1;
 constexpr wchar_t kProbeClass[] = L"VantorelInternetProbe";
+
+// Windows sockets for the life of one probe.
+struct Winsock {
+  bool ok;
+  Winsock() {
+    WSADATA wsa;
+    ok = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  }
+  ~Winsock() {
+    if (ok) WSACleanup();
+  }
+};
+
+// The host's first address of the family (AF_INET, AF_INET6); false when it has none.
+bool Resolve(const std::u16string& host, int family, sockaddr_storage& address) {
+  ADDRINFOW hints{};
+  hints.ai_family = family;
+  ADDRINFOW* found = nullptr;
+  if (GetAddrInfoW(vr::win::W(host).c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  const bool fits = found->ai_addrlen <= sizeof address;
+  if (fits) std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+  FreeAddrInfoW(found);
+  return fits;
+}
+
+constexpr char kPayload[32] = "Vantorel internet-alive probe";
+
 }  // namespace
 
 AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs) {
-  WSADATA wsa;
-  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return AliveStatus::Offline;
-  ADDRINFOW hints{};
-  hints.ai_family = AF_INET;
-  ADDRINFOW* found = nullptr;
-  AliveStatus status = AliveStatus::Offline;
-  if (GetAddrInfoW(vr::win::W(host).c_str(), nullptr, &hints, &found) == 0 && found) {
-    IPAddr target = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    FreeAddrInfoW(found);
-    HANDLE icmp = IcmpCreateFile();
-    if (icmp != INVALID_HANDLE_VALUE) {
-      char payload[32] = "Vantorel internet-alive probe";
-      std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64);
-      // No event and no routine: the call waits here, on the worker.
-      DWORD n = IcmpSendEcho2(icmp, nullptr, nullptr, nullptr, target, payload, sizeof payload, nullptr,
-                              reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
-      if (n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS)
-        status = AliveStatus::Online;
-      IcmpCloseHandle(icmp);
+  Winsock winsock;
+  sockaddr_storage address{};
+  if (!winsock.ok || !Resolve(host, AF_INET, address)) return AliveStatus::Offline;
+  const IPAddr target = reinterpret_cast<const sockaddr_in*>(&address)->sin_addr.s_addr;
+  HANDLE icmp = IcmpCreateFile();
+  if (icmp == INVALID_HANDLE_VALUE) return AliveStatus::Offline;
+  char payload[sizeof kPayload];
+  std::memcpy(payload, kPayload, sizeof payload);
+  std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64);
+  // No event and no routine: the call waits here, on the worker.
+  const DWORD n = IcmpSendEcho2(icmp, nullptr, nullptr, nullptr, target, payload, sizeof payload, nullptr,
+                                reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
+  const bool answered = n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS;
+  IcmpCloseHandle(icmp);
+  return answered ? AliveStatus::Online : AliveStatus::Offline;
+}
+
+namespace {
+
+// The reply of an ICMPv6 echo (the SDK's ICMPV6_ECHO_REPLY, which mingw-w64 does not declare).
+#pragma pack(push, 1)
+struct Ipv6AddressEx {
+  USHORT port;
+  ULONG flowInfo;
+  USHORT address[8];
+  ULONG scopeId;
+};
+#pragma pack(pop)
+struct Icmpv6EchoReply {
+  Ipv6AddressEx address;
+  ULONG status;
+  unsigned int roundTripTime;
+};
+
+// Whether something answers at an IPv6 address: a TCP connection to port 80 accepted or
+// refused (a refusal comes from the host itself) within timeoutMs.
+bool ReachableOverTcp(const sockaddr_in6& target, uint32_t timeoutMs) {
+  SOCKET s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return false;
+  u_long nonBlocking = 1;
+  ioctlsocket(s, FIONBIO, &nonBlocking);
+  sockaddr_in6 to = target;
+  to.sin6_port = htons(80);
+  bool reached = false;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+    reached = true;
+  } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &tv) > 0) {
+      int error = 0;
+      int size = sizeof error;
+      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+      reached = FD_ISSET(s, &writable) || error == WSAECONNREFUSED;
     }
+  } else {
+    reached = WSAGetLastError() == WSAECONNREFUSED;
   }
-  WSACleanup();
-  return status;
+  closesocket(s);
+  return reached;
+}
+
+}  // namespace
+
+AliveStatus PingIPv6(const std::u16string& host, uint32_t timeoutMs) {
+  Winsock winsock;
+  sockaddr_storage address{};
+  if (!winsock.ok || !Resolve(host, AF_INET6, address)) return AliveStatus::Offline;
+  sockaddr_in6 target = *reinterpret_cast<const sockaddr_in6*>(&address);
+  HANDLE icmp = Icmp6CreateFile();
+  if (icmp == INVALID_HANDLE_VALUE) {
+    // A system without ICMPv6 echo (Wine has none): the host's web port tells instead.
+    return ReachableOverTcp(target, timeoutMs) ? AliveStatus::Online : AliveStatus::Offline;
+  }
+  sockaddr_in6 source{};
+  source.sin6_family = AF_INET6;
+  char payload[sizeof kPayload];
+  std::memcpy(payload, kPayload, sizeof payload);
+  std::vector<char> reply(sizeof(Icmpv6EchoReply) + sizeof payload + 8 + 64);
+  const DWORD n = Icmp6SendEcho2(icmp, nullptr, nullptr, nullptr, &source, &target, payload, sizeof payload, nullptr,
+                                 reply.data(), static_cast<DWORD>(reply.size()), timeoutMs);
+  const bool answered = n > 0 && reinterpret_cast<Icmpv6EchoReply*>(reply.data())->status == IP_SUCCESS;
+  IcmpCloseHandle(icmp);
+  return answered ? AliveStatus::Online : AliveStatus::Offline;
 }
 
 WinInternetProbe::WinInternetProbe() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {
@@ -66,19 +159,23 @@ void WinInternetProbe::Start(const std::u16string& host, uint32_t timeoutMs) {
   auto generation = generation_;
   // The worker owns copies of what it uses; it posts its result and ends.
   std::thread([host, timeoutMs, target, mine, generation] {
-    AliveStatus s = PingIPv4(host, timeoutMs);
-    if (generation->load() == mine) PostMessageW(target, WM_VR_PROBE_RESULT, static_cast<WPARAM>(s), mine);
+    const AliveStatus v4 = PingIPv4(host, timeoutMs);
+    if (generation->load() != mine) return;
+    const AliveStatus v6 = PingIPv6(host, timeoutMs);
+    const WPARAM both = static_cast<WPARAM>(v4) | (static_cast<WPARAM>(v6) << 8);
+    if (generation->load() == mine) PostMessageW(target, WM_VR_PROBE_RESULT, both, mine);
   }).detach();
 }
 
 LRESULT WinInternetProbe::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_VR_PROBE_RESULT) {
     if (static_cast<unsigned>(lp) == generation_->load()) {
-      auto status = static_cast<AliveStatus>(wp);
-      // The result handler: the IPv4 status; IPv6 is not tested. Then the probe stops.
-      ApplyAliveResult(status, AliveStatus::NotTested);
+      const auto v4 = static_cast<AliveStatus>(wp & 0xFF);
+      const auto v6 = static_cast<AliveStatus>((wp >> 8) & 0xFF);
+      // The result handler: both statuses; then the probe stops.
+      ApplyAliveResult(v4, v6);
       running_ = false;
-      if (onResult) onResult(status);
+      if (onResult) onResult(v4, v6);
     }
     return 0;
   }

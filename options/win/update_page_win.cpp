@@ -6,7 +6,6 @@
 
 #include "options/win/update_page_ids.h"
 #include "options/win/vantorel_page_win.hpp"
-#include "platform/win/ui/fonts.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::options::win {
@@ -67,25 +66,9 @@ void UpdatePage::VerifyUpdates() {
   update_->CheckForAnUpdate();
 }
 
-void UpdatePage::ShowMessageWindow(const std::u16string& caption) {
-  CloseMessageWindow();
-  const int w = Scale(320), h = Scale(60);
-  RECT wa;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
-  messagePanel_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", vr::win::W(caption).c_str(),
-                                  WS_POPUP | WS_BORDER | SS_CENTER | SS_CENTERIMAGE, (wa.left + wa.right - w) / 2,
-                                  (wa.top + wa.bottom - h) / 2, w, h, Window(), nullptr, GetModuleHandleW(nullptr),
-                                  nullptr);
-  if (!messagePanel_) return;
-  SendMessageW(messagePanel_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::MessageFont(Dpi())), TRUE);
-  ShowWindow(messagePanel_, SW_SHOWNOACTIVATE);
-  UpdateWindow(messagePanel_);
-}
+void UpdatePage::ShowMessageWindow(const std::u16string& caption) { messagePanel_.ShowText(Window(), caption); }
 
-void UpdatePage::CloseMessageWindow() {
-  if (messagePanel_) DestroyWindow(messagePanel_);
-  messagePanel_ = nullptr;
-}
+void UpdatePage::CloseMessageWindow() { messagePanel_.Close(); }
 
 void UpdatePage::SetLabel(UpdateLabel label, const std::u16string& text) { SetItemText(LabelId(label), text); }
 

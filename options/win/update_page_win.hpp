@@ -8,6 +8,7 @@
 #include "options/update_tab.hpp"
 #include "options/win/options_page_win.hpp"
 #include "options/win/options_win.hpp"
+#include "shell/win/message_window_win.hpp"
 #include "shell/win/shell_win.hpp"
 
 namespace vr::options::win {
@@ -43,7 +44,7 @@ class UpdatePage : public OptionsPage, public IUpdateTabView {
 
   OptionsContext& context_;
   COLORREF yourVersionColour_ = 0;
-  HWND messagePanel_ = nullptr;  // the stay-on-top "Checking for an update" window
+  shell::win::Tform_Message messagePanel_;  // the stay-on-top "Checking for an update" window
   std::unique_ptr<shell::win::WinInetHttpClient> http_;
   std::unique_ptr<shell::win::WinFilePort> files_;
   std::unique_ptr<WinDigest> digest_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "barmenu/win/image_loader_win.hpp"
+#include "barmenu/win/layered_windows_win.hpp"
 #include "options/internet_probe.hpp"
 #include "options/win/internet_probe_win.hpp"
 #include "options/win/options_sheets_win.hpp"
@@ -40,6 +41,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     win::QuitRunningInstance(ansiArgs);
     return 0;
   }
+
+  // The bar menus' start-up: the operating-system flags and the layered-window functions.
+  win::InitBarMenusPlatform();
 
   const std::u16string exePath = win::ModuleFileName();
   const std::u16string quietMode = win::ReadQuietMode(CustomSettingsKey(ExeBaseNameOf(exePath)));
@@ -101,8 +105,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   optionsHost.hideQuietIcon = [&mainForm] { mainForm.HideQuietIcon(); };
   optionsHost.reload = [&mainForm](const std::u16string& progress) {
     if (mainForm.State().LongProcessingFlag != 0) {
-      mainForm.State().WaitRestartReadConfigText = progress;
-      mainForm.ReloadConfigWithWait();
+      mainForm.ReloadConfigWithWaitLarge(progress);
     } else {
       mainForm.ReadConfig();
     }
@@ -132,7 +135,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   shell::win::TMessageItems smallWindows(instance);
   shell::win::TWaitMessage& waitWindow = smallWindows.WaitWindow();
   mainForm.Environment().WaitWindow = &waitWindow;
-  mainForm.ShowWaitWindow = [&waitWindow](const std::u16string& text, bool) {
+  mainForm.ShowWaitWindow = [&waitWindow](const std::u16string& text, bool large) {
+    waitWindow.SetLarge(large);
     waitWindow.SetText(text);
     waitWindow.Show();
   };
@@ -168,6 +172,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     splash->Hide();
     splash.reset();
   }
+  mainForm.SwitchTrayIcons();
 
   int code = mainForm.Run();
   return code;

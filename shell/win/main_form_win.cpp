@@ -148,9 +148,13 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
     return;
   }
   if (form_->TerminateRequested()) return;
+  if (ConfigLoaded) ConfigLoaded();
+}
+
+void TMainFormWindow::SwitchTrayIcons() {
+  if (!form_ || form_->TerminateRequested()) return;
   quietTray_->SetActive(false);
   tray_->SetActive(true);
-  if (ConfigLoaded) ConfigLoaded();
 }
 
 int TMainFormWindow::Run() {
@@ -215,7 +219,16 @@ LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-void TMainFormWindow::Reload(bool withWait) {
+void TMainFormWindow::ReloadConfigWithWaitLarge(const std::u16string& text) {
+  if (!form_) return;
+  if (runner_.ActionRunning()) {
+    runner_.RequestReload([this, text] { Reload(true, &text, true); });
+    return;
+  }
+  Reload(true, &text, true);
+}
+
+void TMainFormWindow::Reload(bool withWait, const std::u16string* text, bool large) {
   if (!withWait) {
     form_->ReadConfig();
     if (ConfigLoaded) ConfigLoaded();
@@ -229,7 +242,11 @@ void TMainFormWindow::Reload(bool withWait) {
   host.readConfig = [this] { form_->ReadConfig(); };
   host.showWaitWindow = ShowWaitWindow;
   host.closeWaitWindow = CloseWaitWindow;
-  shell::ReloadConfigWithWait(state_.WaitRestartReadConfigText, host);
+  const std::u16string& shown = text ? *text : state_.WaitRestartReadConfigText;
+  if (large)
+    shell::ReloadConfigWithWaitLarge(shown, host);
+  else
+    shell::ReloadConfigWithWait(shown, host);
   wait_.ParametersServicesWait = wait_.ParametersRefreshWait = 0;
   if (ConfigLoaded) ConfigLoaded();
 }

@@ -55,6 +55,9 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   // Creates the form (the configuration load and the start-up actions), then the
   // tray icon. Give the reader factory first.
   void Create(IConfigReaderFactory& readers);
+  // The end of the start, after the splash's hold: the temporary icon of a quiet start goes
+  // and the program's tray icon comes.
+  void SwitchTrayIcons();
   // The message loop; ends when the application terminates, then frees the form.
   // Returns the exit code.
   int Run();
@@ -109,6 +112,9 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   bool OpenServicesConsole(const AnsiString& expandedFile) override;
   void ReadConfig() override;
   void ReloadConfigWithWait() override;
+  // The reload after a long processing: the wait window's large panel shows text while the
+  // configuration is read again (at once, or after a running action has returned).
+  void ReloadConfigWithWaitLarge(const std::u16string& text);
 
   // The tray menus' owner drawing (its message-item handler is set by the program start).
   TrayMenuDrawing& Drawing() { return drawing_; }
@@ -131,7 +137,9 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   void PopupMenu(TBcBarPopupMenu* menu);
   void Tick();
   void ShowUnhandled(const Exception& e);
-  void Reload(bool withWait);
+  // withWait: through the wait window, showing text (the reload text when none), in its
+  // large panel when large.
+  void Reload(bool withWait, const std::u16string* text = nullptr, bool large = false);
   void ClearIcons();
   void PromptCancelled();
 

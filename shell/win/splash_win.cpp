@@ -100,6 +100,17 @@ void TSplashScreen::Layout() {
   clientWidth_ = std::max(kClientWidth, kTextLeft + texts + kMargin);
   PlaceCentred(clientWidth_, bottom);
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (dots_.Running()) StartAnimation();  // at its new place
+}
+
+RECT TSplashScreen::AnimationPlace() const {
+  const int w = Scale(ui::AnimatedDots::kDesignWidth);
+  const int left = (Scale(clientWidth_) - w) / 2, top = Scale(kAnimationTop + 4);
+  return RECT{left, top, left + w, top + Scale(ui::AnimatedDots::kDesignHeight)};
+}
+
+void TSplashScreen::StartAnimation() {
+  dots_.Start(Handle(), AnimationPlace(), RGB(0, 128, 0), GetSysColor(COLOR_BTNFACE));
 }
 
 void TSplashScreen::SetStartTexts(const std::u16string& title, const std::u16string& status1,
@@ -115,6 +126,7 @@ void TSplashScreen::SetStartTexts(const std::u16string& title, const std::u16str
 void TSplashScreen::Show() {
   animation_ = true;
   ShowWindow(Handle(), SW_SHOWNA);
+  StartAnimation();  // moves on while the configuration loads and the start holds
   UpdateWindow(Handle());
 }
 
@@ -153,6 +165,7 @@ void TSplashScreen::Close(const CloseContext& ctx) {
 
   // 3. The first hold, then the animation goes.
   for (int i = 0; i < kSplashFirstWaitSteps; ++i) HoldWithoutMessages(firstWaitStepMs_);
+  dots_.Stop();
   animation_ = false;
 
   // 4-5. The status row.
@@ -217,18 +230,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
   Text(dc, FontAt(kResultFont), RGB(0, 0, 255), label2_, at(kMargin, kResultTop, clientWidth_ - kMargin, kResultTop + 22),
        DT_CENTER);
 
-  if (animation_) {
-    // The animation's still frame: a row of dots (nothing moves while the start holds).
-    HGDIOBJ ob = SelectObject(dc, ui::SolidBrush(RGB(0, 128, 0)));
-    HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
-    for (int i = 0; i < 5; ++i) {
-      const int cx = clientWidth_ / 2 - 40 + i * 20;
-      const RECT dot = at(cx - 5, kAnimationTop + 4, cx + 5, kAnimationTop + 14);
-      Ellipse(dc, dot.left, dot.top, dot.right, dot.bottom);
-    }
-    SelectObject(dc, op);
-    SelectObject(dc, ob);
-  }
+  if (animation_) dots_.Paint(dc);
 
   if (panel2_) {
     const int panelLeft = (clientWidth_ - kRowWidth) / 2;

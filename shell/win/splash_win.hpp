@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/win/ui/animation.hpp"
 #include "platform/win/ui/window.hpp"
 #include "shell/ports.hpp"
 #include "shell/splash.hpp"
@@ -54,6 +55,8 @@ class TSplashScreen : public ui::Window {
  private:
   void Repaint();
   void Layout();
+  RECT AnimationPlace() const;
+  void StartAnimation();
 
   int& updateDue_;
   uint32_t firstWaitStepMs_, lastWaitMs_;
@@ -64,6 +67,7 @@ class TSplashScreen : public ui::Window {
   bool panel2_ = false;
   bool growForPanel_ = false;
   int clientWidth_ = 0;  // design pixels
+  ui::AnimatedDots dots_;  // the animation, shown while the splash waits in a normal start
 };
 
 }  // namespace vr::shell::win

@@ -5,22 +5,36 @@
 
 namespace vr::shell::win {
 
-TWaitMessage::TWaitMessage(HINSTANCE) {
+namespace {
+constexpr int kClientWidth = 288, kClientHeight = 96;
+constexpr int kAnimationBottomMargin = 17;
+const ui::FontSpec kPanelFont = ui::PixelFont(L"Tahoma", 19);
+const ui::FontSpec kLargePanelFont = ui::PointFont(L"Tahoma", 12);
+}  // namespace
+
+TWaitMessage::TWaitMessage(HINSTANCE) : font_(kPanelFont) {
   Spec winSpec;
   winSpec.className = L"TWaitMessage";
   winSpec.title = u"Vantorel";
   winSpec.style = WS_POPUP | WS_CAPTION;
   winSpec.exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
-  winSpec.clientWidth = 288;
-  winSpec.clientHeight = 96;
+  winSpec.clientWidth = kClientWidth;
+  winSpec.clientHeight = kClientHeight;
   Create(winSpec);
   // FormCreate: ghosting off, then the animation visible.
   ui::DisableGhosting();
-  animation_ = true;
+  animationVisible_ = true;
 }
+
+TWaitMessage::~TWaitMessage() { animation_.Stop(); }
 
 void TWaitMessage::SetText(const std::u16string& text) {
   text_ = text;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TWaitMessage::SetLarge(bool large) {
+  font_ = large ? kLargePanelFont : kPanelFont;
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -32,6 +46,7 @@ void TWaitMessage::Show() {
 }
 
 void TWaitMessage::ShowWaitMessage(const std::u16string& text) {
+  SetLarge(false);
   SetText(text);
   Show();
 }
@@ -41,22 +56,42 @@ bool TWaitMessage::OnClose() {
   return true;
 }
 
+RECT TWaitMessage::AnimationPlace() const {
+  // Aligned to the bottom with its margin, centred.
+  const int w = Scale(ui::AnimatedDots::kDesignWidth), h = Scale(ui::AnimatedDots::kDesignHeight);
+  const int left = (Scale(kClientWidth) - w) / 2;
+  const int bottom = Scale(kClientHeight - kAnimationBottomMargin);
+  return RECT{left, bottom - h, left + w, bottom};
+}
+
+LRESULT TWaitMessage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SHOWWINDOW:
+      // The picture moves while the window is shown.
+      if (wp && animationVisible_)
+        animation_.Start(Handle(), AnimationPlace(), ui::ResolveColor(ui::clGreen), GetSysColor(COLOR_BTNFACE));
+      else if (!wp)
+        animation_.Stop();
+      break;
+    case WM_DPICHANGED:
+    case WM_DESTROY:
+      animation_.Stop();
+      break;
+  }
+  LRESULT r = Window::HandleMessage(msg, wp, lp);
+  if (msg == WM_DPICHANGED && IsWindowVisible(Handle()) && animationVisible_)
+    animation_.Start(Handle(), AnimationPlace(), ui::ResolveColor(ui::clGreen), GetSysColor(COLOR_BTNFACE));
+  return r;
+}
+
 void TWaitMessage::OnPaint(HDC dc, const RECT&) {
   SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ old = SelectObject(dc, FontAt(ui::PixelFont(L"Tahoma", 19)));
+  HGDIOBJ old = SelectObject(dc, FontAt(font_));
   SetTextColor(dc, ui::ResolveColor(ui::clGreen));
   RECT panel{Scale(19), Scale(8), Scale(19 + 250), Scale(8 + 33)};
   DrawTextW(dc, vr::win::WP(text_), -1, &panel, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (animation_) {
-    // The animation at the bottom (17 pixels above the edge): a still row of dots.
-    HGDIOBJ ob = SelectObject(dc, ui::SolidBrush(ui::ResolveColor(ui::clGreen)));
-    HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
-    for (int i = 0; i < 5; ++i)
-      Ellipse(dc, Scale(104 + i * 18), Scale(96 - 17 - 12), Scale(104 + i * 18 + 10), Scale(96 - 17 - 2));
-    SelectObject(dc, op);
-    SelectObject(dc, ob);
-  }
   SelectObject(dc, old);
+  if (animationVisible_) animation_.Paint(dc);
 }
 
 }  // namespace vr::shell::win

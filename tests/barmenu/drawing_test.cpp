@@ -391,5 +391,26 @@ TEST_F(SeparatorFixture, PlainFadingLine) {
   EXPECT_EQ(screen.PixelColor(0, 4), clWhite);  // k = 0 keeps the old pixel
 }
 
+// A right-to-left menu's item texts (caption and shortcut) are drawn right-aligned in
+// right-to-left reading order; a left-to-right menu's are not.
+TEST(ItemText, RightToLeftMenusDrawRightAlignedInRightToLeftReading) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl);
+    TBcBarPopupMenu menu;
+    menu.SetRightToLeft(rtl);
+    TMenuItem& item = menu.Items().Add(u"Parent").Add(u"Open");
+    item.SetShortCut(ShortCut('O', scCtrl));
+    TBitmap screen{120, 20, 0xFFFFFF};
+    BitmapCanvas canvas{screen};
+    DrawItemContent(menu, item, canvas, TRect{0, 0, 120, 20}, 0);
+    ASSERT_GE(canvas.Texts.size(), 2u);
+    for (const auto& t : canvas.Texts) {
+      if (t.Text == u"Ctrl+O") EXPECT_TRUE(t.Flags & kTfRight);  // the shortcut is always right-aligned
+      else EXPECT_EQ((t.Flags & kTfRight) != 0, rtl);
+      EXPECT_EQ((t.Flags & kTfRtlReading) != 0, rtl);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vr

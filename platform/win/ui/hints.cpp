@@ -2,67 +2,101 @@
 
 #include <commctrl.h>
 
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "platform/win/ui/balloon_hint.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::ui {
 
 namespace {
 
-constexpr wchar_t kHintWindowProperty[] = L"VantorelHintWindow";
-constexpr int kMaxHintWidth = 400;  // at 96 DPI; longer hints wrap
+// The control's hint lives in its subclass's reference data until the control goes; a
+// property of the control finds it.
+constexpr UINT_PTR kHintSubclassId = 0x56524854;  // "VRHT"
+constexpr wchar_t kHintProperty[] = L"VantorelHint";
 
-HWND HintWindowOf(HWND control, bool create) {
-  HWND root = GetAncestor(control, GA_ROOT);
-  if (!root) return nullptr;
-  HWND tip = static_cast<HWND>(GetPropW(root, kHintWindowProperty));
-  if (tip && IsWindow(tip)) return tip;
-  if (!create) return nullptr;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&icc);
-  // Owned by the top-level window: destroyed with it.
-  tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr,
-                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(root, GWLP_HINSTANCE)), nullptr);
-  if (!tip) return nullptr;
-  SetPropW(root, kHintWindowProperty, tip);
-  SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(0, 0));
-  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, MulDiv(kMaxHintWidth, static_cast<int>(GetDpiForWindow(root)), 96));
-  return tip;
+struct ControlHint {
+  std::wstring text;
+  bool shown = false;      // the balloon shows this control's hint
+  bool dismissed = false;  // put away by a click or key: not again until the mouse has left
+};
+
+ControlHint* HintData(HWND control) { return static_cast<ControlHint*>(GetPropW(control, kHintProperty)); }
+
+void HideHintOf(ControlHint& hint) {
+  if (!hint.shown) return;
+  hint.shown = false;
+  if (ApplicationHint().Text() == hint.text) ApplicationHint().Hide();
 }
 
-TTTOOLINFOW ToolOf(HWND control) {
-  TTTOOLINFOW ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = GetParent(control) ? GetParent(control) : control;
-  ti.uId = reinterpret_cast<UINT_PTR>(control);
-  return ti;
+LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+  auto* hint = reinterpret_cast<ControlHint*>(data);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      // The mouse came to rest on the control: its hint at once, below the pointer, until
+      // the mouse leaves, a button is pressed or a key typed.
+      if (!hint->shown) {
+        // The leave is asked for anew at each move: a capture (a button held down) may have
+        // ended the earlier request, and a put-away hint comes back only after a leave.
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, control, 0};
+        TrackMouseEvent(&tme);
+      }
+      if (!hint->shown && !hint->dismissed && !hint->text.empty()) {
+        POINT at{};
+        GetCursorPos(&at);
+        ApplicationHint().ShowBelowCursor(at, hint->text);
+        hint->shown = true;
+      }
+      break;
+    case WM_MOUSELEAVE:
+      HideHintOf(*hint);
+      hint->dismissed = false;
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+      if (hint->shown) hint->dismissed = true;
+      HideHintOf(*hint);
+      break;
+    case WM_NCDESTROY:
+      HideHintOf(*hint);
+      RemoveWindowSubclass(control, HintProc, id);
+      RemovePropW(control, kHintProperty);
+      delete hint;
+      return DefSubclassProc(control, msg, wp, lp);
+  }
+  return DefSubclassProc(control, msg, wp, lp);
 }
 
 }  // namespace
 
 bool SetHint(HWND control, std::u16string_view text) {
-  HWND tip = HintWindowOf(control, !text.empty());
-  if (!tip) return text.empty();
-  TTTOOLINFOW ti = ToolOf(control);
-  SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-  if (text.empty()) return true;
-  std::wstring w = vr::win::W(text);
-  ti.lpszText = w.data();  // the tooltip keeps its own copy
-  return SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) != FALSE;
+  if (!control || !IsWindow(control)) return false;
+  ControlHint* hint = HintData(control);
+  if (!hint) {
+    if (text.empty()) return true;
+    auto made = std::make_unique<ControlHint>();
+    if (!SetPropW(control, kHintProperty, made.get())) return false;
+    if (!SetWindowSubclass(control, HintProc, kHintSubclassId, reinterpret_cast<DWORD_PTR>(made.get()))) {
+      RemovePropW(control, kHintProperty);
+      return false;
+    }
+    hint = made.release();  // freed with the control
+  }
+  HideHintOf(*hint);
+  hint->text = vr::win::W(text);
+  return true;
 }
 
 std::u16string HintOf(HWND control) {
-  HWND tip = HintWindowOf(control, false);
-  if (!tip) return {};
-  TTTOOLINFOW ti = ToolOf(control);
-  wchar_t buf[1024] = {};
-  ti.lpszText = buf;
-  SendMessageW(tip, TTM_GETTEXTW, std::size(buf), reinterpret_cast<LPARAM>(&ti));
-  return vr::win::U(buf);
+  ControlHint* hint = HintData(control);
+  return hint ? vr::win::U(hint->text) : std::u16string();
 }
 
 }  // namespace vr::ui

@@ -1,19 +1,21 @@
-// Hints: the text the system shows beside a control while the mouse rests on it. One hint
-// window (the system's tooltip control) per top-level window holds the hints of all the
-// controls inside it, and goes with that window.
+// Hints: the text shown beside a control while the mouse rests on it. Every control's hint
+// shows in the program's one balloon window (balloon_hint.hpp), at once (without the
+// system's pause) below the mouse pointer, until the mouse leaves the control or a button
+// or key is pressed. The hint goes with its control.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 namespace vr::ui {
 
-// Gives control its hint (replaces the one it had; an empty text removes it). Hints show at
-// once, without the system's pause. False when the hint window cannot be made.
+// Gives control its hint (replaces the one it had; an empty text removes it). False when
+// the control cannot take one.
 bool SetHint(HWND control, std::u16string_view text);
 
-// The hint a control has (empty: none): what the hint window would show.
+// The hint a control has (empty: none): what the balloon would show.
 std::u16string HintOf(HWND control);
 
 }  // namespace vr::ui

@@ -16,7 +16,7 @@
 #include "shell/main_form.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/tray_drawing.hpp"
-#include "shell/win/balloon_hint_win.hpp"
+#include "platform/win/ui/balloon_hint.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_drawing_win.hpp"
 #include "win/support/message_box_stubs.hpp"
@@ -419,7 +419,7 @@ TEST_F(PopupFixture, ProgramRightMenuItemsMeasuredAsWideAsTheyAreDrawn) {
 }
 
 TEST(BalloonHint, ShapeFrameAndText) {
-  shell::win::TMonHint hint;
+  ui::TMonHint hint;
   // Sizes: a long hint wraps near 200 pixels whatever width is asked for.
   RECT one = hint.CalcHintRect(1000, L"Apache");
   RECT longHint = hint.CalcHintRect(1000, L"The configuration was read again and every watched service was "

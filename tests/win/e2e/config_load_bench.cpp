@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   if (profile) firstProfiler.Start();
   QueryPerformanceCounter(&a);
   window.Create(readers);
+  window.SwitchTrayIcons();  // the tray icon as the start shows it
   QueryPerformanceCounter(&b);
   if (profile) firstProfiler.Stop();
   std::printf("first load (with start-up): %.1f ms, %d menu actions\n", Ms(a, b, f), readers.MenuActionCount());

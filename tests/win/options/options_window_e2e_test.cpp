@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
+#include "win/support/screenshots.hpp"
 #include "win/testservice/program_start_wait.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
@@ -364,6 +366,33 @@ TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
   EXPECT_TRUE(online);
 }
 
+// With LongProcessing set, Save Options reloads through the wait window's large panel before it
+// says that the options were saved, and the wait window is gone again by then.
+TEST_F(OptionsWindowEndToEnd, SaveOptionsAfterLongProcessingReloadsBeforeItsMessage) {
+  const std::string iniPath = dir + "\\" + base + ".ini";
+  {
+    std::ofstream ini(iniPath, std::ios::binary | std::ios::app);
+    ini << "[ScreenWaitMessage]\r\nLongProcessing=1\r\n";
+  }
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  // The reload rewrites the .ini file's Options section: take it out first.
+  WriteIni();
+  {
+    std::ofstream ini(iniPath, std::ios::binary | std::ios::app);
+    ini << "[ScreenWaitMessage]\r\nLongProcessing=1\r\n";
+  }
+  ASSERT_EQ(ReadFile(iniPath).find("[Options]"), std::string::npos);
+  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+  HWND box = WaitDialog(pid, L"Save Options Successfully.");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(ReadFile(iniPath).find("[Options]"), std::string::npos) << "the message came before the reload";
+  EXPECT_TRUE(TopWindows(pid, L"TWaitMessage").empty()) << "the wait window stayed";
+  CloseBox(box);
+}
+
 TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFreshCertificate) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
@@ -637,22 +666,130 @@ TEST_F(OptionsWindowEndToEnd, TheAlternativeNamesGridHasTheStoredNamesAndTenMore
   EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), 13);
 }
 
-// The probe itself: an ICMP echo on IPv4 from a worker; the caller's thread only waits for
-// its result message here (bounded). Nothing leaves the machine: the loopback address answers,
-// and 0.0.0.1 is an address the system refuses to send to.
+// The bar menus' start-up runs at program start: the menus' automatic style follows the
+// system's version. Under Windows 7 (6.1) the component measures its items in the Windows XP
+// style (2 pixels wider, heights even); under Windows 10 in the standard style. Wine reports
+// the version set for the program (AppDefaults).
+TEST_F(OptionsWindowEndToEnd, AutomaticMenuStyleFollowsTheSystemVersion) {
+  const std::wstring appDefaults = L"Software\\Wine\\AppDefaults\\" + std::wstring(base.begin(), base.end()) + L".exe";
+  // The component measures the items itself (the expert style by the .ini file).
+  WriteDword(key + L"\\Custom", L"StyleMenuItems", 0);
+  SIZE sizes[2]{};
+  const wchar_t* versions[2] = {L"win10", L"win7"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(testing::Message() << "version " << i);
+    WriteText(appDefaults, L"Version", versions[i]);
+    Process run;
+    ASSERT_TRUE(Start(run, exe, ""));
+    pid = run.pi.dwProcessId;
+    ASSERT_TRUE(WaitStartEnded(pid));
+    const std::string caption = "Vantorel[" + id + "]";
+    ASSERT_TRUE(WaitFor([&] { return (main = FindWindowA(nullptr, caption.c_str())) != nullptr; }, 20000));
+    PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+    PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+    HWND menu = WaitMenu(pid);
+    ASSERT_NE(menu, nullptr);
+    RECT r{};
+    GetWindowRect(menu, &r);
+    sizes[i] = SIZE{r.right - r.left, r.bottom - r.top};
+    CloseMenu(menu);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(run.pi.hProcess, 20000), WAIT_OBJECT_0);
+    main = nullptr;
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, appDefaults.c_str());
+  EXPECT_EQ(sizes[1].cx, sizes[0].cx + 2) << "the Windows XP style's 2 pixels are missing";
+}
+
+// Hovering a control with a hint: the program's balloon window (class TMonHint, shaped by its
+// region: the body and the tail on its top edge) shows the control's hint below the pointer;
+// moving away puts it away.
+TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
+  ASSERT_NE(first, nullptr);
+  // The external address: the first static of the tab that tells of its clicks.
+  HWND address = nullptr;
+  for (HWND c = GetWindow(first, GW_CHILD); c && !address; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) address = c;
+  }
+  ASSERT_NE(address, nullptr);
+  RECT r{};
+  GetWindowRect(address, &r);
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // From outside the window (where the pointer was may be over another control with a hint).
+  SetCursorPos(0, 0);
+  ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
+  SetCursorPos(at.x - 3, at.y);
+  SetCursorPos(at.x, at.y);
+  HWND balloon = nullptr;
+  std::wstring shownText;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shown = TopWindows(pid, L"TMonHint");
+        balloon = shown.empty() ? nullptr : shown.front();
+        shownText = balloon ? Text(balloon) : L"";
+        return shownText == L"Double-click to copy IP to clipboard";
+      },
+      10000))
+      << "no balloon with the control's hint while the mouse rests on it";
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(shownText, L"Double-click to copy IP to clipboard");
+  EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
+  RECT b{};
+  GetWindowRect(balloon, &b);
+  EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
+  // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail not.
+  // (The region is made by the balloon's first paint.)
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
+  EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
+  EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
+  EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
+  DeleteObject(rgn);
+  RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, b.bottom + 10};
+  vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint-" + std::to_string(dpi) + ".bmp"));
+  vr::testsupport::Screenshot("options_hint_screen-" + std::to_string(dpi));
+
+
+  // The pointer leaves for the window's corner: the balloon goes.
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  SetCursorPos(wr.right - 5, wr.bottom - 5);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
+}
+
+// The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only
+// waits for its result message here (bounded). Nothing leaves the machine: the loopback
+// addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
+// has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
+// address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
-  EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), vr::options::AliveStatus::Online);
-  EXPECT_EQ(vr::options::win::PingIPv4(u"0.0.0.1", 1000), vr::options::AliveStatus::Offline);
+  using vr::options::AliveStatus;
+  EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), AliveStatus::Online);
+  EXPECT_EQ(vr::options::win::PingIPv4(u"0.0.0.1", 1000), AliveStatus::Offline);
+  EXPECT_EQ(vr::options::win::PingIPv6(u"::1", 2000), AliveStatus::Online);
+  EXPECT_EQ(vr::options::win::PingIPv6(u"127.0.0.1", 1000), AliveStatus::Offline);
 
   struct Case {
     const char16_t* host;
-    int expected;
-  } cases[] = {{u"127.0.0.1", 1}, {u"0.0.0.1", 0}};
+    int v4, v6;
+  } cases[] = {{u"127.0.0.1", 1, 0}, {u"::1", 0, 1}, {u"0.0.0.1", 0, 0}};
   for (const auto& c : cases) {
-    vr::options::InternetOnlineIPv4 = 1 - c.expected;
+    SCOPED_TRACE(std::string(c.host, c.host + std::char_traits<char16_t>::length(c.host)));
+    vr::options::InternetOnlineIPv4 = 1 - c.v4;
+    vr::options::InternetOnlineIPv6 = 1 - c.v6;
     vr::options::win::WinInternetProbe probe;
     bool done = false;
-    probe.onResult = [&](vr::options::AliveStatus) { done = true; };
+    probe.onResult = [&](AliveStatus, AliveStatus) { done = true; };
     probe.Start(c.host, 1000);
     for (DWORD t = 0; t < 10000 && !done; t += 20) {
       MSG m;
@@ -660,6 +797,7 @@ TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
       if (!done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     ASSERT_TRUE(done);
-    EXPECT_EQ(vr::options::InternetOnlineIPv4, c.expected);
+    EXPECT_EQ(vr::options::InternetOnlineIPv4, c.v4);
+    EXPECT_EQ(vr::options::InternetOnlineIPv6, c.v6);
   }
 }

@@ -11,15 +11,17 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/message_items_win.hpp"
+#include "shell/win/message_window_win.hpp"
 #include "shell/win/splash_win.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
-#include "shell/win/balloon_hint_win.hpp"
+#include "platform/win/ui/balloon_hint.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/placement.hpp"
 #include "platform/win/ui/links.hpp"
@@ -166,10 +168,74 @@ TEST(WaitWindow, ShowsTheWaitTextOnTopAndHides) {
   EXPECT_EQ(c.right, Px(288));
   EXPECT_EQ(c.bottom, Px(96));
   EXPECT_EQ(wait.Text(), u"Restarting the services...");
+  EXPECT_EQ(wait.PanelFont(), ui::PixelFont(L"Tahoma", 19));
   Pump();
   Shot(wait.Handle(), "wait_window");
+
+  // The picture moves on while this thread is busy and pumps no message: its pixels change
+  // from frame to frame (polled without pumping, bounded).
+  ASSERT_TRUE(wait.Animation().Running());
+  RECT c2;
+  GetClientRect(wait.Handle(), &c2);
+  POINT origin{0, 0};
+  ClientToScreen(wait.Handle(), &origin);
+  const RECT strip{origin.x, origin.y + Px(96 - 17 - 10), origin.x + c2.right, origin.y + Px(96 - 17)};
+  auto pixels = [&] {
+    std::vector<COLORREF> p;
+    for (int x = strip.left; x < strip.right; x += 2) p.push_back(vr::testsupport::ScreenPixel(x, (strip.top + strip.bottom) / 2));
+    return p;
+  };
+  const std::vector<COLORREF> first = pixels();
+  int green = 0;
+  for (COLORREF c : first) green += vr::testsupport::Near(c, RGB(0, 128, 0), 40) ? 1 : 0;
+  EXPECT_GT(green, 0) << "no bright dot in the picture";
+  bool moved = false;
+  for (ULONGLONG start = GetTickCount64(); !moved && GetTickCount64() - start < 3000;) moved = pixels() != first;
+  EXPECT_TRUE(moved) << "the picture stood still while the thread was busy";
+  EXPECT_GT(wait.Animation().Frame(), 0u);
+
+  // The large panel of a reload after a long processing: Tahoma 12 points.
+  wait.SetLarge(true);
+  wait.SetText(u"Save Options in Progress !");
+  Pump();
+  EXPECT_EQ(wait.PanelFont(), ui::PointFont(L"Tahoma", 12));
+  Shot(wait.Handle(), "wait_window_large");
   wait.Hide();
   EXPECT_FALSE(IsWindowVisible(wait.Handle()));
+  EXPECT_FALSE(wait.Animation().Running());
+  // An action's wait window is the plain panel again.
+  port.ShowWaitMessage(u"Install Services !");
+  EXPECT_EQ(wait.PanelFont(), ui::PixelFont(L"Tahoma", 19));
+  wait.Hide();
+}
+
+// The message panel of the options window's update check: borderless, on top, 247 by 58
+// pixels, centred, its text in bold "MS Sans Serif" 13 pixels in the middle.
+TEST(MessagePanel, BorderlessOnTopCentredWithItsText) {
+  Tform_Message panel;
+  panel.ShowText(nullptr, u"Checking for an update");
+  HWND w = panel.Handle();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME), 0);
+  EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(WindowSize(w).cx, Px(247));
+  EXPECT_EQ(WindowSize(w).cy, Px(58));
+  RECT r{};
+  GetWindowRect(w, &r);
+  const auto work = ui::WorkAreaFor(nullptr);
+  EXPECT_NEAR((r.left + r.right) / 2, (work.left + work.right) / 2, 1);
+  EXPECT_EQ(panel.Text(), u"Checking for an update");
+  Pump();
+  // Text pixels in the middle of the panel, none at its edges' inside.
+  int ink = 0;
+  for (int x = r.left + Px(20); x < r.right - Px(20); ++x)
+    if (vr::testsupport::Near(vr::testsupport::ScreenPixel(x, (r.top + r.bottom) / 2), GetSysColor(COLOR_BTNTEXT), 60))
+      ++ink;
+  EXPECT_GT(ink, 10);
+  Shot(w, "message_panel");
+  panel.Close();
+  EXPECT_FALSE(IsWindowVisible(w));
 }
 
 TextMenuEntry Entry(std::u16string mode, std::u16string content) {
@@ -304,7 +370,7 @@ TEST(MessageItems, FlashLinksOpenOnlyWebAndMailAddresses) {
 
 // The balloon hint at the display scale: its shape and text box grow with the text.
 TEST(BalloonHint, SizedAtTheDisplayScale) {
-  TMonHint hint;
+  ui::TMonHint hint;
   const std::wstring text = L"Double-click the interface to view all information.";
   const RECT r = hint.CalcHintRect(1000, text);
   hint.ShowAt(POINT{300, 300}, text);

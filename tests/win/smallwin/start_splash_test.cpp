@@ -1,41 +1,132 @@
 // Vantorel.exe started as a user starts it: the splash is on screen in a normal start
 // and never in a quiet start, and both starts hold about eight seconds before the main
-// window answers messages.
+// window answers messages. A quiet start keeps its temporary tray icon and hint through
+// the hold; the program's own icon comes only after it.
 #include <windows.h>
+#include <shellapi.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "win/support/screenshots.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
 using vr::testsupport::ExeFolder;
 
 namespace {
 
-struct Found {
-  DWORD pid;
-  HWND hwnd = nullptr;
-};
-
-HWND SplashOf(DWORD pid) {
-  Found f{pid};
+HWND WindowOf(DWORD pid, const char* className) {
+  struct Ctx {
+    DWORD pid;
+    const char* cls;
+    HWND hwnd;
+  } ctx{pid, className, nullptr};
   EnumWindows(
       [](HWND h, LPARAM lp) -> BOOL {
-        auto* f = reinterpret_cast<Found*>(lp);
+        auto* c = reinterpret_cast<Ctx*>(lp);
         DWORD p = 0;
         GetWindowThreadProcessId(h, &p);
         char cls[64];
         GetClassNameA(h, cls, sizeof cls);
-        if (p == f->pid && std::string(cls) == "TSplashScreen") {
-          f->hwnd = h;
+        if (p == c->pid && std::string(cls) == c->cls) {
+          c->hwnd = h;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&f));
-  return f.hwnd;
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.hwnd;
 }
+
+HWND SplashOf(DWORD pid) { return WindowOf(pid, "TSplashScreen"); }
+
+// The screen's pixels in a band of a window's client area (design pixels from its top),
+// every second column.
+std::vector<COLORREF> Band(HWND w, int designTop, int designBottom) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  RECT c{};
+  GetClientRect(w, &c);
+  POINT o{0, 0};
+  ClientToScreen(w, &o);
+  std::vector<COLORREF> out;
+  for (int y = MulDiv(designTop, dpi, 96); y < MulDiv(designBottom, dpi, 96); y += 3)
+    for (int x = 0; x < c.right; x += 2) out.push_back(GetPixel(screen, o.x + x, o.y + y));
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// Whether the band's pixels change within ms milliseconds (polled); the window's thread may
+// be busy meanwhile.
+bool BandMoves(HWND w, int designTop, int designBottom, const char* shot, DWORD ms = 3000) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  vr::testsupport::SaveScreen(r, vr::testsupport::ShotPath(std::string(shot) + "_a.bmp"));
+  const std::vector<COLORREF> first = Band(w, designTop, designBottom);
+  for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < ms; Sleep(20)) {
+    if (Band(w, designTop, designBottom) != first) {
+      vr::testsupport::SaveScreen(r, vr::testsupport::ShotPath(std::string(shot) + "_b.bmp"));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The taskbar, as the program's tray icons see it: a window of the taskbar's class that
+// Shell_NotifyIcon finds first and tells each change of an icon (WM_COPYDATA, the message
+// in dwData). Wine's shell hands the icon's data over in its own layout: the owner window
+// (32 bits), the icon's id, its flags, its callback message, then the hint (128 characters).
+class FakeTaskbar {
+ public:
+  struct Event {
+    DWORD message;  // NIM_ADD, NIM_MODIFY, NIM_DELETE, ...
+    UINT id;
+    std::wstring tip;
+    bool splashAlive;  // the program's splash window existed when the change came
+  };
+  std::vector<Event> events;
+  DWORD pid = 0;
+
+  FakeTaskbar() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&wc);
+    // Topmost and the newest: the first of its class that the shell finds.
+    hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~FakeTaskbar() { DestroyWindow(hwnd_); }
+  HWND Handle() const { return hwnd_; }
+  // The messages of this thread (the taskbar's) run while polling.
+  static void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<FakeTaskbar*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (msg == WM_COPYDATA && self) {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      if (cds->cbData >= 16 + 128 * sizeof(WCHAR)) {
+        const auto* bytes = static_cast<const BYTE*>(cds->lpData);
+        Event e{static_cast<DWORD>(cds->dwData), *reinterpret_cast<const UINT*>(bytes + 4), {}, false};
+        const auto* tip = reinterpret_cast<const WCHAR*>(bytes + 16);
+        e.tip.assign(tip, wcsnlen(tip, 128));
+        e.splashAlive = SplashOf(self->pid) != nullptr;
+        self->events.push_back(e);
+      }
+      return TRUE;
+    }
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  HWND hwnd_ = nullptr;
+};
 
 struct StartTest : ::testing::Test {
   std::string base, dir, exe, id;
@@ -93,6 +184,9 @@ TEST_F(StartTest, NormalStartShowsTheSplashUntilTheHoldEnds) {
   }
   ASSERT_TRUE(splash && IsWindowVisible(splash)) << "no splash on screen";
   const ULONGLONG shown = GetTickCount64();
+  // Its animation (the row 190 to 200 design pixels below the client's top) moves while
+  // the configuration loads and the start holds.
+  EXPECT_TRUE(BandMoves(splash, 190, 200, "start_splash")) << "the splash's animation stood still";
   HWND main = WaitMain();
   ASSERT_NE(main, nullptr);
   // The splash goes when the start's hold ends, just before the message loop.
@@ -123,14 +217,18 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
             ERROR_SUCCESS);
   RegSetValueExA(k, "QuietMode", 0, REG_SZ, reinterpret_cast<const BYTE*>("True"), 5);
   RegCloseKey(k);
+  FakeTaskbar taskbar;
+  ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), taskbar.Handle()) << "the shell would not tell this taskbar";
   ASSERT_TRUE(Start("ModeQuiet"));
+  taskbar.pid = pi.dwProcessId;
   bool seen = false;
   HWND main = nullptr;
   for (int i = 0; i < 1500 && !main; ++i) {
     HWND s = SplashOf(pi.dwProcessId);
     seen = seen || (s && IsWindowVisible(s));
     main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
-    Sleep(20);
+    FakeTaskbar::Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
   ASSERT_NE(main, nullptr);
   const ULONGLONG found = GetTickCount64();
@@ -139,14 +237,85 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
   ASSERT_NE(splash, nullptr);
   while (IsWindow(splash) && GetTickCount64() - found < 30000) {
     seen = seen || IsWindowVisible(splash);
-    Sleep(10);
+    FakeTaskbar::Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
   EXPECT_GE(GetTickCount64() - found, 7900u) << "the quiet start did not hold";
   DWORD_PTR r = 0;
   EXPECT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r));
   EXPECT_FALSE(seen) << "the splash was shown in a quiet start";
+
+  // The tray through the start: the temporary icon (id 2) with its hint while the splash
+  // holds; it goes, and the program's icon (id 1) comes, only once the hold is over.
+  ASSERT_TRUE([&] {
+    for (DWORD t = 0; t < 10000; t += 20) {
+      FakeTaskbar::Pump();
+      for (const auto& e : taskbar.events)
+        if (e.id == 1 && e.message == NIM_ADD) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+  }()) << "the program's tray icon never came";
+  // Replays the changes: what the tray held when the hold ended (the first change told
+  // after the splash went).
+  bool quiet = false, program = false, endSeen = false, quietAtEnd = false, programDuringHold = false;
+  std::wstring quietTip, quietTipAtEnd;
+  for (const auto& e : taskbar.events) {
+    if (!e.splashAlive && !endSeen) {
+      endSeen = true;
+      quietAtEnd = quiet;
+      quietTipAtEnd = quietTip;
+    }
+    bool& present = e.id == 2 ? quiet : program;
+    if (e.message == NIM_ADD) present = true;
+    if (e.message == NIM_DELETE) present = false;
+    if (e.id == 2 && (e.message == NIM_ADD || e.message == NIM_MODIFY)) quietTip = e.tip;
+    if (e.id == 1 && e.message == NIM_ADD && e.splashAlive) programDuringHold = true;
+  }
+  EXPECT_TRUE(endSeen);
+  EXPECT_TRUE(quietAtEnd) << "the temporary icon did not stay through the hold";
+  EXPECT_EQ(quietTipAtEnd.substr(0, 10), L"Quiet Mode");
+  EXPECT_FALSE(programDuringHold) << "the program's icon came during the hold";
+  EXPECT_FALSE(quiet) << "the temporary icon stayed after the start";
+  EXPECT_TRUE(program);
   PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  // The program takes its icon away as it ends: this thread, the taskbar's, answers meanwhile.
+  bool ended = false;
+  for (ULONGLONG start = GetTickCount64(); !ended && GetTickCount64() - start < 20000;) {
+    ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
+    FakeTaskbar::Pump();
+  }
+  EXPECT_TRUE(ended);
+}
+
+// The wait window of the real program: a double click on the tray icon runs the actions
+// ParametersServices (arms it) and None (a built-in action, which shows it); it stays up and
+// its picture moves.
+TEST_F(StartTest, WaitWindowShownByAnActionAnimates) {
+  Prepare("waitanim");
+  {
+    std::ofstream ini(dir + "\\" + base + ".ini", std::ios::binary | std::ios::app);
+    ini << "[DoubleClickAction]\r\nAction: ParametersServices\r\nAction: None\r\n";
+  }
+  ASSERT_TRUE(Start(""));
+  HWND main = WaitMain();
+  ASSERT_NE(main, nullptr);
+  DWORD_PTR r = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r)) << "the start did not end";
+  PostMessageA(main, WM_APP + 1, 1, WM_LBUTTONDBLCLK);  // the tray icon's callback, icon 1
+  HWND wait = nullptr;
+  for (int i = 0; i < 500 && !(wait && IsWindowVisible(wait)); ++i) {
+    wait = WindowOf(pi.dwProcessId, "TWaitMessage");
+    Sleep(20);
+  }
+  ASSERT_TRUE(wait && IsWindowVisible(wait)) << "no wait window on screen";
+  wchar_t text[64] = {};
+  GetWindowTextW(wait, text, 64);
+  EXPECT_STREQ(text, L"Vantorel");
+  // The picture: 10 design pixels high, 17 above the bottom of the 96-pixel client area.
+  EXPECT_TRUE(BandMoves(wait, 96 - 17 - 10, 96 - 17, "start_wait_window")) << "the wait window's picture stood still";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "options/win/interface_dialog_ids.h"
+#include "platform/win/ui/balloon_hint.hpp"
 #include "platform/win/ui/colors.hpp"
 #include "platform/win/ui/controls.hpp"
 #include "platform/win/ui/dialog.hpp"
@@ -447,49 +449,81 @@ TEST_F(HostTest, RichEditLinksOpenOnlyThroughTheLinkPolicy) {
 
 namespace {
 
-// The system's hint windows owned by a window of this thread.
-std::vector<HWND> HintWindowsOwnedBy(HWND owner) {
-  struct Ctx {
-    HWND owner;
-    std::vector<HWND> found;
-  } ctx{owner, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(lp);
-        if (ClassOf(h) == TOOLTIPS_CLASSW && GetWindow(h, GW_OWNER) == c->owner) c->found.push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
-  return ctx.found;
+// Moves the real mouse pointer to the middle of a control and lets the messages run until
+// `done` holds (bounded).
+bool PointAt(HWND control, const std::function<bool()>& done) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return vr::testsupport::PumpUntil(done, 5000);
+}
+
+bool BalloonShows(const std::wstring& text) {
+  const TMonHint& balloon = ApplicationHint();
+  return balloon.Handle() && IsWindowVisible(balloon.Handle()) && balloon.Text() == text;
 }
 
 }  // namespace
 
-TEST(UiHints, OneHintWindowPerTopLevelWindowHoldsEachControlsHintAndGoesWithIt) {
+// Every control's hint shows in the program's one balloon window, below the pointer, while
+// the mouse rests on the control; a click puts it away; it goes with its control.
+TEST(UiHints, ShownInTheBalloonWhileTheMouseRestsOnTheControl) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
-  HWND top = CreateWindowExW(0, L"STATIC", L"hints", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, inst, nullptr);
+  HWND top = CreateWindowExW(0, L"STATIC", L"hints", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                             nullptr, inst, nullptr);
   ASSERT_NE(top, nullptr);
-  HWND panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, top, nullptr, inst, nullptr);
-  HWND a = CreateWindowExW(0, L"BUTTON", L"A", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, top, nullptr, inst, nullptr);
-  HWND b = CreateWindowExW(0, L"BUTTON", L"B", WS_CHILD | WS_VISIBLE, 10, 40, 80, 24, panel, nullptr, inst, nullptr);
+  HWND panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 300, 200, top, nullptr,
+                               inst, nullptr);
+  HWND a = CreateWindowExW(0, L"BUTTON", L"A", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, panel, nullptr, inst, nullptr);
+  HWND b = CreateWindowExW(0, L"BUTTON", L"B", WS_CHILD | WS_VISIBLE, 10, 60, 80, 24, panel, nullptr, inst, nullptr);
+  HWND none = CreateWindowExW(0, L"BUTTON", L"C", WS_CHILD | WS_VISIBLE, 10, 110, 80, 24, panel, nullptr, inst,
+                              nullptr);
+  Pump();
   EXPECT_EQ(HintOf(a), u"");
-  EXPECT_TRUE(HintWindowsOwnedBy(top).empty());
-
   ASSERT_TRUE(SetHint(a, u"Double-click to copy IP to clipboard"));
-  ASSERT_TRUE(SetHint(b, u"Use staging for your test !"));  // a control on a page inside the window
+  ASSERT_TRUE(SetHint(b, u"Use staging for your test !"));
   EXPECT_EQ(HintOf(a), u"Double-click to copy IP to clipboard");
   EXPECT_EQ(HintOf(b), u"Use staging for your test !");
-  const std::vector<HWND> tips = HintWindowsOwnedBy(top);
-  ASSERT_EQ(tips.size(), 1u);
-  EXPECT_EQ(SendMessageW(tips[0], TTM_GETTOOLCOUNT, 0, 0), 2);
+  EXPECT_EQ(HintOf(none), u"");
 
+  // On a: the balloon, a TMonHint window shaped by its region, below the pointer.
+  ASSERT_TRUE(PointAt(a, [] { return BalloonShows(L"Double-click to copy IP to clipboard"); }));
+  HWND balloon = ApplicationHint().Handle();
+  EXPECT_EQ(ClassOf(balloon), L"TMonHint");
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(balloon, rgn), ERROR) << "the balloon has no region";
+  DeleteObject(rgn);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  RECT br{};
+  GetWindowRect(balloon, &br);
+  EXPECT_GT(br.top, cursor.y);
+  EXPECT_LE(br.left, cursor.x + 1);
+
+  // On b: b's hint; on a control without a hint: none.
+  ASSERT_TRUE(PointAt(b, [] { return BalloonShows(L"Use staging for your test !"); }));
+  EXPECT_TRUE(PointAt(none, [&] { return !IsWindowVisible(balloon); }));
+
+  // A click puts the hint away; it stays away while the mouse stays.
+  ASSERT_TRUE(PointAt(a, [] { return BalloonShows(L"Double-click to copy IP to clipboard"); }));
+  SendMessageW(a, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessageW(a, WM_LBUTTONUP, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(balloon));
+  SendMessageW(a, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_FALSE(IsWindowVisible(balloon));
+
+  // Replaced and removed texts; a removed hint shows nothing.
   ASSERT_TRUE(SetHint(a, u"Replaced"));
   EXPECT_EQ(HintOf(a), u"Replaced");
   ASSERT_TRUE(SetHint(b, u""));
   EXPECT_EQ(HintOf(b), u"");
-  EXPECT_EQ(SendMessageW(tips[0], TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_TRUE(PointAt(b, [&] { return !IsWindowVisible(balloon); }));
+  EXPECT_FALSE(vr::testsupport::PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }, 300));
 
+  // A control that goes takes its shown hint with it.
+  ASSERT_TRUE(PointAt(a, [] { return BalloonShows(L"Replaced"); }));
+  DestroyWindow(a);
+  EXPECT_FALSE(IsWindowVisible(balloon));
+  EXPECT_FALSE(SetHint(a, u"gone"));
   DestroyWindow(top);
-  EXPECT_FALSE(IsWindow(tips[0]));
 }

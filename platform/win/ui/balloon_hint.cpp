@@ -1,47 +1,50 @@
-#include "shell/win/balloon_hint_win.hpp"
+#include "platform/win/ui/balloon_hint.hpp"
 
 #include "platform/win/ui/colors.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/fonts.hpp"
-#include "shell/balloon_hint.hpp"
 
-namespace vr::shell::win {
+namespace vr::ui {
+
+RECT BalloonHintRect(const RECT& t) { return RECT{t.left, t.top, t.right + 10, t.bottom + 30}; }
+
+RECT BalloonBody(const RECT& c) { return RECT{c.left, c.top + kBalloonTailHeight, c.right, c.bottom}; }
+
+RECT BalloonTextBox(const RECT& c) { return RECT{c.left + 5, c.top + 5 + 22, c.right - 5, c.bottom - 5}; }
 
 namespace {
 
-RECT ToRECT(const vr::TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
-vr::TRect FromRECT(const RECT& r) { return vr::TRect{int(r.left), int(r.top), int(r.right), int(r.bottom)}; }
 RECT ScaleRect(const RECT& r, UINT dpi) {
-  return RECT{ui::Scale(r.left, dpi), ui::Scale(r.top, dpi), ui::Scale(r.right, dpi), ui::Scale(r.bottom, dpi)};
+  return RECT{Scale(r.left, dpi), Scale(r.top, dpi), Scale(r.right, dpi), Scale(r.bottom, dpi)};
 }
 // From pixels at dpi back to design pixels.
 RECT DesignRect(const RECT& r, UINT dpi) {
-  auto d = [dpi](LONG v) { return MulDiv(v, ui::kDesignDpi, static_cast<int>(dpi)); };
+  auto d = [dpi](LONG v) { return MulDiv(v, kDesignDpi, static_cast<int>(dpi)); };
   return RECT{d(r.left), d(r.top), d(r.right), d(r.bottom)};
 }
 
 // The platform's hint font: the system's status font.
-ui::FontSpec HintFontSpec() {
+FontSpec HintFontSpec() {
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
-  ui::FontSpec winSpec = ui::MessageFontSpec();
+  FontSpec winSpec = MessageFontSpec();
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && ncm.lfStatusFont.lfFaceName[0]) {
     winSpec.face = ncm.lfStatusFont.lfFaceName;
     const int height = ncm.lfStatusFont.lfHeight < 0 ? -ncm.lfStatusFont.lfHeight : ncm.lfStatusFont.lfHeight;
-    if (height > 0) winSpec.size = MulDiv(height, 72, static_cast<int>(ui::SystemDpi()));
+    if (height > 0) winSpec.size = MulDiv(height, 72, static_cast<int>(SystemDpi()));
   }
   return winSpec;
 }
 
 }  // namespace
 
-HFONT TMonHint::HintFont() const { return ui::Font(HintFontSpec(), Handle() ? Dpi() : ui::SystemDpi()); }
+HFONT TMonHint::HintFont() const { return Font(HintFontSpec(), Handle() ? Dpi() : SystemDpi()); }
 
 void TMonHint::EnsureWindow() {
   if (Handle()) return;
   // The platform's parameters with the style replaced by WS_POPUP alone (no border).
   Spec winSpec;
-  winSpec.className = L"TMonHint";
+  winSpec.className = kClassName;
   winSpec.style = WS_POPUP;
   winSpec.exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   winSpec.classStyle = CS_SAVEBITS | CS_DROPSHADOW;
@@ -51,17 +54,17 @@ void TMonHint::EnsureWindow() {
 
 RECT TMonHint::CalcHintRect(int /*maxWidth*/, const std::wstring& hint) {
   // Measured in design pixels (the font at 96 DPI), then scaled to the display's DPI.
-  const UINT dpi = Handle() ? Dpi() : ui::SystemDpi();
+  const UINT dpi = Handle() ? Dpi() : SystemDpi();
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ui::Font(HintFontSpec(), ui::kDesignDpi));
-  RECT r{0, 0, vr::shell::kBalloonMaxTextWidth, 0};
+  HGDIOBJ old = SelectObject(dc, Font(HintFontSpec(), kDesignDpi));
+  RECT r{0, 0, kBalloonMaxTextWidth, 0};
   DrawTextW(dc, hint.c_str(), int(hint.size()), &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   // The platform's hint rectangle adds its own margins (2 x 2 pixels, 2 more in height).
   r.right += 6;
   r.bottom += 2;
-  return ScaleRect(ToRECT(vr::shell::BalloonHintRect(FromRECT(r))), dpi);
+  return ScaleRect(BalloonHintRect(r), dpi);
 }
 
 void TMonHint::ActivateHint(const RECT& rect, const std::wstring& hint) {
@@ -77,9 +80,24 @@ void TMonHint::ActivateHint(const RECT& rect, const std::wstring& hint) {
 
 void TMonHint::ShowAt(POINT tip, const std::wstring& hint) {
   RECT r = CalcHintRect(0, hint);
-  const auto tail = vr::shell::BalloonTailPoints();
-  const UINT dpi = Handle() ? Dpi() : ui::SystemDpi();
-  OffsetRect(&r, tip.x - ui::Scale(tail.P[1].X, dpi), tip.y - ui::Scale(tail.P[1].Y, dpi));
+  const UINT dpi = Handle() ? Dpi() : SystemDpi();
+  OffsetRect(&r, tip.x - ui::Scale(kBalloonTail[1].x, dpi), tip.y - ui::Scale(kBalloonTail[1].y, dpi));
+  ActivateHint(r, hint);
+}
+
+void TMonHint::ShowBelowCursor(POINT cursor, const std::wstring& hint) {
+  RECT r = CalcHintRect(0, hint);
+  // Below the pointer's visible part (about two thirds of the cursor's height).
+  OffsetRect(&r, cursor.x, cursor.y + MulDiv(GetSystemMetrics(SM_CYCURSOR), 2, 3));
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi)) {
+    const RECT& work = mi.rcWork;
+    if (r.right > work.right) OffsetRect(&r, work.right - r.right, 0);
+    if (r.left < work.left) OffsetRect(&r, work.left - r.left, 0);
+    if (r.bottom > work.bottom) OffsetRect(&r, 0, work.bottom - r.bottom);
+    if (r.top < work.top) OffsetRect(&r, 0, work.top - r.top);
+  }
   ActivateHint(r, hint);
 }
 
@@ -92,11 +110,10 @@ void TMonHint::OnPaint(HDC dc, const RECT&) {
   GetClientRect(Handle(), &client);
   const RECT design = DesignRect(client, Dpi());
   if (creer_region_) {
-    const RECT body = ScaleRect(ToRECT(vr::shell::BalloonBody(FromRECT(design))), Dpi());
+    const RECT body = ScaleRect(BalloonBody(design), Dpi());
     HRGN region = CreateRectRgn(body.left, body.top, body.right, body.bottom);
-    const auto tail = vr::shell::BalloonTailPoints();
     POINT pts[3];
-    for (int i = 0; i < 3; ++i) pts[i] = POINT{Scale(tail.P[i].X), Scale(tail.P[i].Y)};
+    for (int i = 0; i < 3; ++i) pts[i] = POINT{Scale(kBalloonTail[i].x), Scale(kBalloonTail[i].y)};
     HRGN tri = CreatePolygonRgn(pts, 3, WINDING);
     CombineRgn(region, region, tri, RGN_OR);
     DeleteObject(tri);
@@ -107,11 +124,11 @@ void TMonHint::OnPaint(HDC dc, const RECT&) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
   HRGN current = CreateRectRgn(0, 0, 0, 0);
   if (GetWindowRgn(Handle(), current) != ERROR) {
-    FrameRgn(dc, current, ui::SolidBrush(RGB(96, 96, 96)), Scale(2), Scale(2));
-    FrameRgn(dc, current, ui::SolidBrush(RGB(160, 160, 160)), Scale(1), Scale(1));
+    FrameRgn(dc, current, SolidBrush(kBalloonOuterFrame), Scale(2), Scale(2));
+    FrameRgn(dc, current, SolidBrush(kBalloonInnerFrame), Scale(1), Scale(1));
   }
   DeleteObject(current);
-  RECT box = ScaleRect(ToRECT(vr::shell::BalloonTextBox(FromRECT(design))), Dpi());
+  RECT box = ScaleRect(BalloonTextBox(design), Dpi());
   HGDIOBJ old = SelectObject(dc, HintFont());
   SetBkMode(dc, OPAQUE);
   SetBkColor(dc, GetSysColor(COLOR_INFOBK));
@@ -137,10 +154,4 @@ TMonHint& ApplicationHint() {
   return hint;
 }
 
-void ShowControlHint(HWND control, const std::wstring& hint) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  ApplicationHint().ShowAt(POINT{r.left + 8, r.bottom}, hint);
-}
-
-}  // namespace vr::shell::win
+}  // namespace vr::ui
