@@ -176,6 +176,11 @@ int RunProgram(HINSTANCE instance) {
 }
 
 void ShowFatalError(const std::u16string& text) {
+  // The windows that went while the error unwound asked the loop to end: a quit message
+  // left in the queue would close the box at once.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   MessageBoxW(nullptr, win::WP(text), L"Vantorel", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 

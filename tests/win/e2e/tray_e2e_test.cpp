@@ -297,6 +297,7 @@ TEST(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
   ProgramCopy program;
   ASSERT_TRUE(program.Make(id,
                            "[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
+                           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
                            "[Services]\r\nName: VantorelNoSuchService\r\n"
                            "[Menu.Right]\r\n"
                            "Type: servicesubmenu; Caption: Web; Service: VantorelNoSuchService; SubMenu: Empty\r\n"
@@ -357,7 +358,9 @@ TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
       },
       20000))
       << "no message box";
-  EXPECT_NE(text.find(program.ini), std::string::npos) << text;
+  DWORD early = 0;
+  GetExitCodeProcess(running.pi.hProcess, &early);
+  EXPECT_NE(text.find(program.ini), std::string::npos) << text << " (exit code " << early << ")";
   EXPECT_EQ(FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str()), nullptr);  // no tray program runs
   std::vector<HWND> boxes = DialogsOf(pid);
   ASSERT_EQ(boxes.size(), 1u) << text;
