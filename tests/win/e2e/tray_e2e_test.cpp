@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
 #include "win/testservice/program_start_wait.hpp"
@@ -322,6 +323,7 @@ TEST(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
     HWND menu = WaitMenuOf(pid);
     ASSERT_NE(menu, nullptr) << (left ? "left" : "right") << " menu did not open; boxes: " << DialogTexts(pid);
     EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+    vr::testsupport::ShotWindow(menu, left ? "e2e_empty_submenu_left" : "e2e_empty_submenu_right");
     // The service item first: Enter on it runs nothing.
     Key(menu, VK_DOWN);
     Key(menu, VK_RETURN);
@@ -364,6 +366,7 @@ TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
   EXPECT_EQ(FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str()), nullptr);  // no tray program runs
   std::vector<HWND> boxes = DialogsOf(pid);
   ASSERT_EQ(boxes.size(), 1u) << text;
+  vr::testsupport::ShotWindow(boxes[0], "e2e_ini_held_box");
   PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(running.Ended(20000)) << "the program did not end after the box";
   DWORD code = 0;
