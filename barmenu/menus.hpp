@@ -103,6 +103,10 @@ class TMenuItem {
   void SetAutoLineReduction(TMenuAutoFlag v);
   intptr_t Tag() const { return tag_; }
   void SetTag(intptr_t v) { tag_ = v; }
+  // What the Tag holds, in its owner's numbering (0 unless set): an owner that keeps
+  // several kinds of object in Tags tells them apart by this, never by the item's shape.
+  int TagKind() const { return tag_kind_; }
+  void SetTagKind(int v) { tag_kind_ = v; }
   const std::u16string& Name() const { return name_; }
   void SetName(std::u16string v) { name_ = std::move(v); }
 
@@ -171,6 +175,7 @@ class TMenuItem {
   TMenuAutoFlag auto_hotkeys_ = TMenuAutoFlag::maParent;
   TMenuAutoFlag auto_line_reduction_ = TMenuAutoFlag::maParent;
   intptr_t tag_ = 0;
+  int tag_kind_ = 0;
 
   std::vector<std::unique_ptr<TMenuItem>> items_;
   TMenuItem* parent_ = nullptr;

@@ -90,6 +90,9 @@ void FillGradient(TBitmap& bmp, const TRect& r, TColor start, TColor end, TGradi
       break;
     }
     default:
+      // A style this routine does not know (a bad registry value): the start colour, so
+      // that what is drawn over it stays readable.
+      FillRectInto(bmp, r, s);
       break;
   }
 }
@@ -97,7 +100,9 @@ void FillGradient(TBitmap& bmp, const TRect& r, TColor start, TColor end, TGradi
 void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGradientStyle style) {
   const int w = r.Right - r.Left, h = r.Bottom - r.Top;
   if (w <= 0 || h <= 0) return;
-  if (start == end) {
+  const bool known = style == TGradientStyle::gsHorizontal || style == TGradientStyle::gsVertical ||
+                     style == TGradientStyle::gsDiagonalLeftRight || style == TGradientStyle::gsDiagonalRightLeft;
+  if (start == end || !known) {  // an unknown style: the start colour, as in the bitmap
     TColor keep = canvas.BrushColor;
     canvas.BrushColor = canvas.RGBOf(start);
     canvas.FillRect(r);
@@ -105,9 +110,6 @@ void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGr
     return;
   }
   TBitmap tmp(w, h);
-  bool known = style == TGradientStyle::gsHorizontal || style == TGradientStyle::gsVertical ||
-               style == TGradientStyle::gsDiagonalLeftRight || style == TGradientStyle::gsDiagonalRightLeft;
-  if (!known) return;
   FillGradient(tmp, TRect{0, 0, w, h}, canvas.RGBOf(start), canvas.RGBOf(end), style, nullptr);
   canvas.CopyRect(r, tmp, TRect{0, 0, w, h});
 }

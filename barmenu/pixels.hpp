@@ -24,7 +24,7 @@ TColor DiagonalGradientColor(TColor startRgb, TColor endRgb, int dx, int dy, int
 
 // FillGradient into a bitmap: R (clipped to the bitmap) filled with the gradient from
 // start to end in the style; colours are resolved through sys first. Equal colour
-// values fill R with that colour; an unknown style draws nothing.
+// values fill R with that colour, and so does an unknown style (with the start colour).
 void FillGradient(TBitmap& bmp, const TRect& r, TColor start, TColor end, TGradientStyle style,
                   const ISystemColors* sys);
 // FillGradient on a canvas (no bitmap given): the same pixels, drawn at R.

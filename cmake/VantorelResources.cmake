@@ -1,5 +1,5 @@
 # vr_link_ui_resources(target)
-#     Links the program's resources (platform/win/ui/program_resources.rc: the manifest
+#     Links the program's resources (vantorel/program_resources.rc: the manifest
 #     and every dialog template) into a program: Vantorel.exe and each Wine test program
 #     that opens a dialog from its template. Does nothing where there are none (native).
 function(vr_link_ui_resources target)

@@ -285,15 +285,17 @@ void TVRHtmlWindowAction::ExecuteAction() {
 
 // ---- Runner ------------------------------------------------------------------------------
 
-void TActionRunner::Execute(TVRAction& action) {
+void TActionRunner::Execute(TVRAction& action) { Run([&action] { action.ExecuteAction(); }); }
+
+void TActionRunner::Run(const std::function<void()>& body) {
   ++FDepth;
   std::exception_ptr failure;
   try {
-    action.ExecuteAction();
+    body();
   } catch (...) {
     failure = std::current_exception();
   }
-  // `action` may be freed by the reload below: it is not touched again.
+  // What body worked on (an action) may be freed by the reload below: it is not touched again.
   --FDepth;
   if (FDepth == 0 && FPendingReload) {
     auto reload = std::move(FPendingReload);

@@ -161,6 +161,9 @@ bool ShellExecuteFile(TActionEnvironment& env, const AnsiString& fileName, const
 class TActionRunner {
  public:
   void Execute(TVRAction& action);
+  // Runs body as an action runs: a reload requested meanwhile (a prompt's Cancel) waits
+  // until it has returned. The configuration read runs so, as it may ask prompts.
+  void Run(const std::function<void()>& body);
   // Runs `reload` now when no action runs; otherwise keeps it (the latest request)
   // for when the running actions have returned.
   void RequestReload(std::function<void()> reload);

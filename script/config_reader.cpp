@@ -149,6 +149,16 @@ const char* ToString(TBuiltInAction a) {
 
 // ---- Menu item store ------------------------------------------------------------
 
+TVRAction* ItemAction(const TMenuItem& item) {
+  if (item.TagKind() != static_cast<int>(TMenuItemType::itItem)) return nullptr;
+  return reinterpret_cast<TVRAction*>(item.Tag());
+}
+
+TVRService* ItemService(const TMenuItem& item) {
+  if (item.TagKind() != static_cast<int>(TMenuItemType::itServiceSubMenu)) return nullptr;
+  return reinterpret_cast<TVRService*>(item.Tag());
+}
+
 const TMenuItemStore::TEntry* TMenuItemStore::Find(const TMenuItem* item) const {
   auto it = FEntries.find(item);
   return it == FEntries.end() ? nullptr : &it->second;
@@ -950,6 +960,7 @@ void TVRConfigReader::ItemLine(const AnsiString& line, TMenuItem& parent) {
         TMenuItem& item = *b.Item;
         TMenuItemStore::TEntry entry;
         entry.Type = b.Type;
+        item.SetTagKind(static_cast<int>(b.Type));
         switch (b.Type) {
           case TMenuItemType::itItem:
             item.SetCaption(AnsiToUtf16(b.Caption));

@@ -28,6 +28,12 @@ using TServiceList = std::vector<std::unique_ptr<TVRService>>;
 
 enum class TMenuItemType : uint8_t { itItem, itSeparator, itSubMenu, itServiceSubMenu };
 
+// A menu item's Tag as the reader set it: its TagKind is the item's TMenuItemType. The
+// action an ITEM runs (null for any other item), and the service a SERVICESUBMENU shows
+// (null for any other item, also when its SubMenu section gave it no sub-items).
+TVRAction* ItemAction(const TMenuItem& item);
+TVRService* ItemService(const TMenuItem& item);
+
 // What a menu item read from the script stands for. The main form owns the actions
 // of its menu items through this store (the item's Tag holds the same pointer: the
 // action of an ITEM, the borrowed service of a SERVICESUBMENU). Entries are keyed by

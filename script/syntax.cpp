@@ -260,6 +260,10 @@ void TScriptScanner::NestedScanSection(const TSectionHandler& handler, std::stri
 void TScriptScanner::WrapLine(const std::function<void()>& body, const std::function<void()>& cleanup) const {
   try {
     body();
+  } catch (const vr::EAbort&) {
+    // A cancelled prompt: the read ends quietly, no syntax error.
+    if (cleanup) cleanup();
+    throw;
   } catch (const vr::Exception& e) {
     if (cleanup) cleanup();
     throw EParseError(e.Message(), LineNumber);

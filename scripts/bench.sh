@@ -11,8 +11,11 @@ native=$src/build/bench
 windows=$src/build/windows
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+# ccache speeds the Release builds up where it is installed; setup does not need it.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+fi
 
 native_benches=(bench_ini bench_config_reader bench_acme_json bench_tray_tick bench_barmenu_drawing)
 wine_benches=(bench_win_config_load bench_win_menu_draw bench_win_tray_tick)

@@ -48,7 +48,11 @@ bool WriteIfMissing(MemIniFile& ini, std::u16string_view section, std::u16string
   return true;
 }
 
-bool Contains(std::u16string_view s, std::u16string_view part) { return s.find(part) != std::u16string_view::npos; }
+// Whether the key text occurs in s. An empty key occurs nowhere: a stray comma in a
+// look section colours nothing.
+bool KeyOccursIn(std::u16string_view s, std::u16string_view key) {
+  return !key.empty() && s.find(key) != std::u16string_view::npos;
+}
 
 std::u16string Crlf() { return u"\r\n"; }
 
@@ -250,7 +254,7 @@ ItemColors ApplyColorSection(const MemIniFile& ini, std::u16string_view section,
       }
       if (!separator && e.fields.size() < want)
         throw EConvertError("The entry " + Utf16ToUtf8(e.key) + " has fewer than 5 fields");
-      if (!Contains(text, e.fields[0])) continue;
+      if (!KeyOccursIn(text, e.fields[0])) continue;
       cur.matched = true;
       cur.gradientStart = FieldToInt(e.fields[1]);
       cur.gradientEnd = FieldToInt(e.fields[2]);

@@ -156,12 +156,14 @@ void TMainForm::RequestTermination() {
 }
 
 void TMainForm::Create() {
-  ReadConfig();
-  if (FTerminateRequested) return;  // another instance, or no configuration: no start-up actions
-  SettingsStore store(FHost.Registry(), FHost.Protection(), ExeBaseNameOf(FHost.ExePath()));
-  store.WriteCustomDefaults();
-  store.WriteSelfCertDefaults();
-  FRunner.Execute(FStartupAction);
+  FRunner.Run([this] {
+    ReadConfig();
+    if (FTerminateRequested) return;  // another instance, or no configuration: no start-up actions
+    SettingsStore store(FHost.Registry(), FHost.Protection(), ExeBaseNameOf(FHost.ExePath()));
+    store.WriteCustomDefaults();
+    store.WriteSelfCertDefaults();
+    if (!FLoadAborted) FRunner.Execute(FStartupAction);
+  });
 }
 
 void TMainForm::LoadBuiltInVariables() {
@@ -208,6 +210,11 @@ void TMainForm::UpdateCheck(bool firstLoadQuiet) {
 }
 
 void TMainForm::ReadConfig() {
+  FRunner.Run([this] { ReadConfigNow(); });
+}
+
+void TMainForm::ReadConfigNow() {
+  FLoadAborted = false;
   const std::u16string exePath = FHost.ExePath();
   const std::u16string iniName = IniFileNameForExe(exePath);
   const std::vector<AnsiString> args = FHost.CommandLineArgs();
@@ -289,6 +296,10 @@ void TMainForm::ReadConfig() {
     reader->ReadSettings();
     reader->ReadBcBarPopupMenu(FLeftClickPopup, "Menu.Left");
     reader->ReadBcBarPopupMenu(FRightClickPopup, "Menu.Right");
+  } catch (const EAbort&) {
+    // A prompt asked during the read was cancelled: its reload follows this read.
+    FLoadAborted = true;
+    return;
   } catch (const script::EParseError& e) {
     AnsiString text = FormatPlaceholders(script::msg::ConfigurationSyntaxError, {std::to_string(e.LineNumber)});
     std::u16string clip = AnsiToUtf16(text) + u"\r" + e.Message();

@@ -157,8 +157,11 @@ class TMainForm {
   TMainForm& operator=(const TMainForm&) = delete;
 
   // The constructor's work: ReadConfig, the registry defaults, the start-up actions
-  // (these only when the load did not ask the program to end).
+  // (these only when the load did not ask the program to end, nor was ended by a
+  // cancelled prompt: the reload that Cancel asks for runs them).
   void Create();
+  // Reads the configuration. It runs as an action does: a prompt cancelled during the
+  // read ends it quietly, and the reload the Cancel asks for waits until it has returned.
   void ReadConfig();
   void LoadBuiltInVariables();
   void ClearMenus();
@@ -200,6 +203,7 @@ class TMainForm {
  private:
   void RequestTermination();
   void UpdateCheck(bool firstLoadQuiet);
+  void ReadConfigNow();
 
   IMainFormHost& FHost;
   IConfigReaderFactory& FReaders;
@@ -222,6 +226,7 @@ class TMainForm {
   int FLoadCount = 0;
   bool FMutexHeld = false;        // the single-instance mutex was created by the first load
   bool FTerminateRequested = false;
+  bool FLoadAborted = false;      // the last read was ended by a cancelled prompt
 };
 
 }  // namespace vr::shell

@@ -1,5 +1,7 @@
 #include "shell/tray_runtime.hpp"
 
+#include "script/config_reader.hpp"
+
 #include <string>
 
 #include "script/messages.hpp"
@@ -50,11 +52,13 @@ TTrayTick TServiceTicker::Tick(const TServiceList& services, const TTrayLook& lo
 void PreparePopupItems(TMenuItem& root, const TTrayLook& look) {
   for (int i = 0; i < root.Count(); ++i) {
     TMenuItem& item = root.Items(i);
-    if (item.Count() == 0) {
-      if (item.Tag() != 0) item.SetEnabled(reinterpret_cast<TVRAction*>(item.Tag())->CanExecute());
+    // By what the reader made of the item: a service submenu whose section gave it no
+    // sub-items still holds its service, never an action.
+    if (TVRAction* action = script::ItemAction(item)) {
+      item.SetEnabled(action->CanExecute());
       continue;
     }
-    auto* service = reinterpret_cast<TVRService*>(item.Tag());
+    TVRService* service = script::ItemService(item);
     if (service && service->Active()) {
       if (item.Caption().empty()) item.SetCaption(AnsiToUtf16(service->DisplayName()));
       int glyph = -1;
@@ -75,9 +79,10 @@ std::u16string ErrorBoxText(std::u16string_view msg, const Exception& e) {
 }
 
 void SelectMenuItem(TMenuItem& item, script::TActionRunner& runner, ITrayPlatform& platform) {
-  if (item.Count() != 0 || item.Tag() == 0) return;
+  TVRAction* action = script::ItemAction(item);
+  if (item.Count() != 0 || !action) return;
   try {
-    runner.Execute(*reinterpret_cast<TVRAction*>(item.Tag()));
+    runner.Execute(*action);
   } catch (const EAbort&) {
   } catch (const Exception& e) {
     platform.ShowErrorBox(ErrorBoxText(AnsiToUtf16(script::msg::CouldNotExecuteMenuItem), e));

@@ -103,27 +103,68 @@ struct FontKey {
 };
 }  // namespace
 
+namespace {
+// The cache, and the last font SelectFontOnce put into each context. A flush deletes
+// only fonts that no context holds: a font still selected is kept aside and deleted by
+// a later flush, once its context has let it go (deleting it while selected would fail
+// and leak it).
+struct FontCache {
+  std::map<FontKey, HFONT> fonts;
+  std::vector<HFONT> retired;
+  std::map<HDC, HFONT> selected;
+
+  // Forgets the contexts that let their font go (or are gone).
+  void Prune() {
+    std::erase_if(selected, [](const auto& s) { return GetCurrentObject(s.first, OBJ_FONT) != s.second; });
+  }
+  bool Held(HFONT font) const {
+    return std::any_of(selected.begin(), selected.end(), [font](const auto& s) { return s.second == font; });
+  }
+  bool Owns(HFONT font) const {
+    return std::any_of(fonts.begin(), fonts.end(), [font](const auto& f) { return f.second == font; }) ||
+           std::find(retired.begin(), retired.end(), font) != retired.end();
+  }
+  void Flush() {
+    for (auto& f : fonts) retired.push_back(f.second);
+    fonts.clear();
+    Prune();
+    std::erase_if(retired, [this](HFONT f) { return !Held(f) && DeleteObject(f); });
+  }
+  void Selected(HDC dc, HFONT font) {
+    if (Owns(font)) selected[dc] = font;
+    else selected.erase(dc);  // the context's own font is back
+    if (selected.size() > 256) Prune();
+  }
+};
+
+FontCache& Fonts() {
+  static FontCache cache;
+  return cache;
+}
+}  // namespace
+
 HFONT CachedFont(const LOGFONTW& lf) {
-  static std::map<FontKey, HFONT> fonts;
+  FontCache& cache = Fonts();
   FontKey key{};
   key.lf = lf;
   // Only the used part of the face name counts.
   size_t n = wcsnlen(lf.lfFaceName, LF_FACESIZE);
   std::fill(key.lf.lfFaceName + n, key.lf.lfFaceName + LF_FACESIZE, L'\0');
-  auto it = fonts.find(key);
-  if (it != fonts.end()) return it->second;
-  if (fonts.size() >= 64) {  // a bound for programs that keep changing fonts
-    for (auto& f : fonts) DeleteObject(f.second);
-    fonts.clear();
-  }
+  auto it = cache.fonts.find(key);
+  if (it != cache.fonts.end()) return it->second;
+  if (cache.fonts.size() >= kFontCacheSize) cache.Flush();  // a bound for programs that keep changing fonts
   HFONT h = CreateFontIndirectW(&key.lf);
-  fonts.emplace(key, h);
+  cache.fonts.emplace(key, h);
   return h;
 }
 
+size_t RetiredFontCount() { return Fonts().retired.size(); }
+
 HGDIOBJ SelectFontOnce(HDC dc, HFONT font) {
   if (!dc || !font || GetCurrentObject(dc, OBJ_FONT) == font) return nullptr;
-  return SelectObject(dc, font);
+  HGDIOBJ replaced = SelectObject(dc, font);
+  if (replaced) Fonts().Selected(dc, font);
+  return replaced;
 }
 
 GdiCanvas::GdiCanvas(HDC dc, bool restoreFont) : dc_(dc), restoreFont_(restoreFont) { SystemColors = &g_sys_colors; }

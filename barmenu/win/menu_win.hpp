@@ -54,8 +54,13 @@ class GdiCanvas : public TCanvas {
 };
 
 LOGFONTW ToLogFont(const TFont& font);
-// A font of that description, created once and kept (do not delete it).
+// A font of that description, created once and kept (do not delete it). The cache holds
+// kFontCacheSize fonts; the next new one empties it, deleting the fonts no context holds
+// (a font SelectFontOnce left selected is deleted by a later flush, once let go).
+constexpr size_t kFontCacheSize = 64;
 HFONT CachedFont(const LOGFONTW& lf);
+// Fonts of earlier flushes still selected into a context when last looked at.
+size_t RetiredFontCount();
 // Selects font into dc unless it is the selected one already; the font it replaced, or
 // nullptr when nothing changed.
 HGDIOBJ SelectFontOnce(HDC dc, HFONT font);

@@ -77,7 +77,12 @@ void THtmlWindow::Build(THtmlWindowFlags flags) {
     browser_ = std::move(view);
     SetControlFont(pageWindow_, ui::PointFont(L"Tahoma", 8));  // the page's text follows the display scale
   }
-  browser_->OnBeforeNavigate = [this](const AnsiString& url) { return BeforeNavigate(url); };
+  // An unknown group or a failing one is shown as the window's errors are, and the
+  // navigation is cancelled: the page stays (the browser view calls this inside COM,
+  // where nothing may be thrown).
+  browser_->OnBeforeNavigate = [this](const AnsiString& url) {
+    return Guarded([&] { return BeforeNavigate(url); }, true);
+  };
   browser_->OnTitleChange = [this](const std::u16string& title) {
     if (Handle()) SetTitle(title);
   };

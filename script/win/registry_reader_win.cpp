@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,27 +23,41 @@ HKEY RootKey(TRegistryRoot root) {
 
 }  // namespace
 
+LONG QueryValueBytes(const std::function<LONG(DWORD* type, BYTE* data, DWORD* size)>& query, DWORD& type,
+                     std::vector<BYTE>& bytes) {
+  bytes.clear();
+  DWORD size = 0;
+  LONG rc = query(&type, nullptr, &size);
+  // The value may grow between two calls: ask again with the new size, a few times.
+  for (int attempt = 0; rc == ERROR_SUCCESS && attempt < 4; ++attempt) {
+    std::vector<BYTE> buffer(size_t(size) + 2, 0);
+    DWORD got = size;
+    rc = query(&type, buffer.data(), &got);
+    if (rc == ERROR_MORE_DATA) {
+      rc = query(&type, nullptr, &size);
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    buffer.resize(std::min<size_t>(got, size));  // never more than was read into it
+    bytes = std::move(buffer);
+    return ERROR_SUCCESS;
+  }
+  // Still growing after the last attempt: nothing was read.
+  return rc == ERROR_SUCCESS ? ERROR_MORE_DATA : rc;
+}
+
 TRegistryReadResult Win32RegistryReader::ReadValue(TRegistryRoot root, const AnsiString& key,
                                                    const AnsiString& valueName, TRegistryData& data) {
   HKEY hk = nullptr;
   if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE, &hk) != ERROR_SUCCESS)
     return TRegistryReadResult::rrKeyNotOpened;
   TRegistryReadResult result = TRegistryReadResult::rrOk;
-  DWORD type = 0, size = 0;
-  LONG rc = RegQueryValueExA(hk, valueName.c_str(), nullptr, &type, nullptr, &size);
+  DWORD type = 0;
   std::vector<BYTE> buffer;
-  // The value may grow between the two calls: ask again with the new size.
-  for (int attempt = 0; rc == ERROR_SUCCESS && attempt < 4; ++attempt) {
-    buffer.assign(size + 2, 0);
-    DWORD got = size;
-    rc = RegQueryValueExA(hk, valueName.c_str(), nullptr, &type, buffer.data(), &got);
-    if (rc == ERROR_MORE_DATA) {
-      rc = RegQueryValueExA(hk, valueName.c_str(), nullptr, &type, nullptr, &size);
-      continue;
-    }
-    size = got;
-    break;
-  }
+  const LONG rc = QueryValueBytes(
+      [&](DWORD* t, BYTE* d, DWORD* n) { return RegQueryValueExA(hk, valueName.c_str(), nullptr, t, d, n); }, type,
+      buffer);
+  const size_t size = buffer.size();
   if (rc == ERROR_FILE_NOT_FOUND) {
     result = TRegistryReadResult::rrValueMissing;
   } else if (rc != ERROR_SUCCESS) {

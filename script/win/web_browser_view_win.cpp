@@ -18,7 +18,22 @@ std::u16string FromBstr(BSTR s) { return s ? std::u16string(reinterpret_cast<con
 const VARIANT& Deref(const VARIANT& v) {
   return (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) ? *v.pvarVal : v;
 }
+
+void Cancel(const DISPPARAMS& p) {
+  if (p.rgvarg[0].vt == (VT_BYREF | VT_BOOL) && p.rgvarg[0].pboolVal) *p.rgvarg[0].pboolVal = VARIANT_TRUE;
+}
 }  // namespace
+
+void HandleBeforeNavigate(const DISPPARAMS& p, const std::function<bool(const AnsiString& url)>& check) {
+  if (p.cArgs != 7 || !p.rgvarg || !check) return;
+  try {
+    const VARIANT& url = Deref(p.rgvarg[5]);
+    const std::u16string target = url.vt == VT_BSTR ? FromBstr(url.bstrVal) : std::u16string();
+    if (check(Utf16ToAnsi(target))) Cancel(p);
+  } catch (...) {
+    Cancel(p);
+  }
+}
 
 TWebBrowserView::TWebBrowserView(HWND parent, int id, bool scrollbars) : scrollbars_(scrollbars) {
   host_ = ui::CreateWebBrowserHost(parent, u"about:blank", id);
@@ -74,21 +89,21 @@ HRESULT TWebBrowserView::GetTypeInfoCount(UINT* count) {
 
 HRESULT TWebBrowserView::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) {
   if (!p) return S_OK;
-  switch (id) {
-    case DISPID_BEFORENAVIGATE2:  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel (reversed)
-      if (p->cArgs == 7 && OnBeforeNavigate) {
-        const VARIANT& url = Deref(p->rgvarg[5]);
-        const std::u16string target = url.vt == VT_BSTR ? FromBstr(url.bstrVal) : std::u16string();
-        if (OnBeforeNavigate(Utf16ToAnsi(target)) && p->rgvarg[0].vt == (VT_BYREF | VT_BOOL))
-          *p->rgvarg[0].pboolVal = VARIANT_TRUE;
-      }
-      break;
-    case DISPID_TITLECHANGE:
-      if (p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR && OnTitleChange) OnTitleChange(FromBstr(p->rgvarg[0].bstrVal));
-      break;
-    case DISPID_DOCUMENTCOMPLETE:
-      if (!scrollbars_) HideScrollbars();
-      break;
+  // Called by the browser's native code: nothing is thrown back into it.
+  try {
+    switch (id) {
+      case DISPID_BEFORENAVIGATE2:  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel (reversed)
+        HandleBeforeNavigate(*p, OnBeforeNavigate);
+        break;
+      case DISPID_TITLECHANGE:
+        if (p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR && OnTitleChange) OnTitleChange(FromBstr(p->rgvarg[0].bstrVal));
+        break;
+      case DISPID_DOCUMENTCOMPLETE:
+        if (!scrollbars_) HideScrollbars();
+        break;
+    }
+  } catch (...) {
+    return E_FAIL;
   }
   return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <string>
 
 #include "script/html_window.hpp"
@@ -14,6 +15,12 @@ struct IWebBrowser2;
 struct IConnectionPoint;
 
 namespace vr::script::win {
+
+// The browser's before-navigation event (DISPID_BEFORENAVIGATE2: seven arguments, last
+// first, as IDispatch passes them): asks check with the target address and cancels the
+// navigation when it says so. It runs inside the browser's COM call, which nothing may
+// unwind: a check that throws cancels the navigation (its owner reports its errors).
+void HandleBeforeNavigate(const DISPPARAMS& params, const std::function<bool(const AnsiString& url)>& check);
 
 class TWebBrowserView : public IHtmlBrowser, private IDispatch {
  public:

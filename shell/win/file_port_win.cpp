@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
 
@@ -35,7 +36,7 @@ bool WinFilePort::ReadAll(const std::u16string& path, std::string& bytes) {
   if (f.h == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return false;
-    throw EFOpenError(u"Cannot open file \"" + path + u"\"");
+    throw EFOpenError(u"Cannot open file \"" + path + u"\". " + vr::win::SystemErrorMessage(e));
   }
   bytes.clear();
   // The whole file in one read where its size is known; whatever follows, in pieces.

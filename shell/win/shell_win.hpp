@@ -73,7 +73,8 @@ std::u16string GetWindowsVersionText();
 
 // Runs program with its arguments (no command interpreter) and returns what it wrote to
 // standard output and standard error, converted from the system code page once at the end.
-// The wait is bounded by timeoutMs; a program that cannot be started gives an empty text.
+// The wait is bounded by timeoutMs: a program still running then is ended and EOSError
+// raised. A program that cannot be started gives an empty text.
 std::u16string RunCaptured(const std::u16string& program, const std::vector<std::u16string>& args,
                            const std::u16string& workingFolder, uint32_t timeoutMs = 60000);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/exceptions.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/command_line.hpp"
@@ -96,6 +97,14 @@ std::u16string RunCaptured(const std::u16string& program, const std::vector<std:
 
   std::string raw;
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  // Not ended in time: the program is ended here and the caller told (what it wrote so far
+  // is not its output).
+  auto endUnfinished = [&] {
+    TerminateProcess(process.h, 1);
+    WaitForSingleObject(process.h, 5000);
+    throw EOSError(u"The program \"" + program + u"\" did not end within " + AnsiToUtf16(std::to_string(timeoutMs)) +
+                   u" ms and was ended");
+  };
   char buf[4096];
   while (true) {
     DWORD avail = 0;
@@ -106,7 +115,7 @@ std::u16string RunCaptured(const std::u16string& program, const std::vector<std:
       raw.append(buf, got);
       continue;
     }
-    if (GetTickCount64() >= deadline) break;
+    if (GetTickCount64() >= deadline) endUnfinished();
     if (WaitForSingleObject(process.h, 10) == WAIT_OBJECT_0) {
       // Ended: take what is still in the pipe.
       while (PeekNamedPipe(rd.h, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
@@ -117,8 +126,10 @@ std::u16string RunCaptured(const std::u16string& program, const std::vector<std:
       break;
     }
   }
-  ULONGLONG now = GetTickCount64();
-  WaitForSingleObject(process.h, now >= deadline ? 0 : static_cast<DWORD>(deadline - now));
+  // Every writer has closed the pipe (or the program ended): it ends now, if it has not.
+  const ULONGLONG now = GetTickCount64();
+  if (WaitForSingleObject(process.h, now >= deadline ? 0 : static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0)
+    endUnfinished();
   return AnsiToUtf16(raw);
 }
 

@@ -46,6 +46,24 @@ TEST(FillGradient, EqualColoursFillAlsoForSystemColours) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(b.PixelColor(x, y), 0x0F0F0F);
 }
 
+// A style value outside the four (a bad stored number) fills R with the start colour, on a
+// bitmap and on a canvas alike; outside R nothing changes.
+TEST(FillGradient, UnknownStyleFillsWithTheStartColour) {
+  for (int style : {4, 9, 255}) {
+    TBitmap b(12, 6);
+    FillGradient(b, TRect{1, 1, 11, 5}, RGBColor(200, 10, 10), RGBColor(0, 0, 250), TGradientStyle(style), nullptr);
+    TBitmap screen(12, 6);
+    BitmapCanvas canvas(screen);
+    FillGradient(canvas, TRect{1, 1, 11, 5}, RGBColor(200, 10, 10), RGBColor(0, 0, 250), TGradientStyle(style));
+    for (const TBitmap* out : {&b, &screen}) {
+      EXPECT_EQ(out->PixelColor(1, 1), RGBColor(200, 10, 10)) << style;
+      EXPECT_EQ(out->PixelColor(10, 4), RGBColor(200, 10, 10)) << style;
+      EXPECT_EQ(out->PixelColor(0, 0), clBlack) << style;
+      EXPECT_EQ(out->PixelColor(11, 5), clBlack) << style;
+    }
+  }
+}
+
 TEST(FillGradient, DiagonalRightLeftMirrorsLeftRight) {
   TBitmap lr(20, 7), rl(20, 7);
   FillGradient(lr, TRect{0, 0, 20, 7}, RGBColor(0, 0, 0), RGBColor(200, 100, 50), TGradientStyle::gsDiagonalLeftRight,
@@ -59,10 +77,10 @@ TEST(FillGradient, DiagonalRightLeftMirrorsLeftRight) {
   EXPECT_EQ(lr.PixelColor(0, 0), clBlack);
 }
 
-TEST(FillGradient, UnknownStyleAndEmptyHeightDrawNothing) {
+TEST(FillGradient, EmptyHeightDrawsNothing) {
   TBitmap b(4, 4, 0x777777);
-  FillGradient(b, TRect{0, 0, 4, 4}, clRed, clBlue, TGradientStyle(9), nullptr);
   FillGradient(b, TRect{0, 2, 4, 2}, clRed, clBlue, TGradientStyle::gsVertical, nullptr);
+  FillGradient(b, TRect{0, 2, 4, 2}, clRed, clBlue, TGradientStyle(9), nullptr);
   for (uint32_t p : b.Pixels()) EXPECT_EQ(p, 0x777777u);
 }
 

@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.SetScript(LoadScriptLines(bytes));
     fakes::ReadSettingsAndMenus(reader, leftMenu, rightMenu);
   } catch (const EParseError&) {
+  } catch (const vr::EAbort&) {
+    // A prompt variable asked while reading, with no one to answer it: the read ends as a
+    // cancelled prompt ends it.
   }
   // Every item of the menus has its store entry, and every command item its action.
   for (TBcBarPopupMenu* m : {&leftMenu, &rightMenu})

@@ -14,19 +14,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   check::RunScriptCheck(bytes, out);
 
+  // Each line goes through the grammar its form asks for: parameters where it has a ":",
+  // a directive where it has a "=". A line of neither form would only take each grammar's
+  // first error again, an exception per line, which made long inputs slow to run.
   TScriptScanner s;
   for (const auto& line : LoadScriptLines(bytes)) {
-    try {
-      TParamPairs pairs = s.ParseParameters(line);
-      TSeenFlags seen;
-      for (const auto& p : pairs) {
-        if (p.Name.empty()) break;
-        s.FindParameter(p, MenuItemParams, seen);
+    const bool parameters = line.find(':') != std::string::npos;
+    const bool directive = line.find('=') != std::string::npos;
+    if (parameters) {
+      try {
+        TParamPairs pairs = s.ParseParameters(line);
+        TSeenFlags seen;
+        for (const auto& p : pairs) {
+          if (p.Name.empty()) break;
+          s.FindParameter(p, MenuItemParams, seen);
+        }
+      } catch (const EParseError&) {
       }
-    } catch (const EParseError&) {
     }
     vr::AnsiString name, value;
-    if (SplitDirective(line, name, value)) {
+    if (directive && SplitDirective(line, name, value)) {
       try {
         s.FindDirective(name, MenuSectionDirectives, s.MenuDirectiveLines);
       } catch (const EParseError&) {

@@ -94,6 +94,28 @@ TEST(LookSections, SeparatorEntries) {
                                  u"Number of incorrect variables.\r\nTerminate the application.");
 }
 
+// A key text must occur in the caption or the separator's text; an empty key (a value
+// that begins with a comma) occurs in none.
+TEST(LookSections, ColourKeysMatchWhereTheyOccur) {
+  struct Case {
+    const char* key;
+    const char16_t* text;
+    bool matched;
+  };
+  const Case cases[] = {
+      {"NC", u"Start NC", true}, {"NC", u"Start nc", false}, {"Start", u"&Start", true},
+      {"", u"Start", false},     {"", u"", false},           {"t W", u"Start Web", true},
+  };
+  for (const auto& c : cases) {
+    Boxes boxes;
+    auto colour = Ini(std::string("[TextMenuColor]\nTextKeyColor0=") + c.key + ",1,2,3,1\n");
+    EXPECT_EQ(FindTextMenuColor(colour, c.text, boxes).matched, c.matched) << "\"" << c.key << "\"";
+    auto separator = Ini(std::string("[LeftSeparatorMenuColor]\nLeftSeparatorKeyColor0=") + c.key + ",1,2,3,1,Arial,9\n");
+    EXPECT_EQ(FindSeparatorColor(separator, true, c.text, boxes).matched, c.matched) << "\"" << c.key << "\"";
+    EXPECT_TRUE(boxes.errors.empty());
+  }
+}
+
 TEST(LookSections, BigMenuGuardsColumnLengthAndShortEntries) {
   auto ini = Ini("[BigMenu]\nBigKey0=Tools,0,1\nBigKey1=Tools\nBigKey2=Tools,-3,1\nBigKey3=More,12,1\n");
   EXPECT_FALSE(FindBigMenu(ini, u"Tools"));

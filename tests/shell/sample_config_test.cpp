@@ -72,7 +72,8 @@ class Host : public IMainFormHost {
   void ShowErrorBox(const std::u16string& t) override { boxes.push_back(t); }
   void SetClipboardText(const std::u16string&) override {}
   void Terminate() override {}
-  void ExitProcessNow(int) override {}
+  void ExitProcessNow(int code) override { exitedWith = code; }
+  int exitedWith = -1;
   TMutexResult CreateInstanceMutex(const AnsiString&) override { return TMutexResult::Created; }
   void SetCaption(const AnsiString& c) override { captions.push_back(c); }
   uint32_t TimerInterval() override { return interval; }
@@ -97,35 +98,51 @@ std::string ReadSample() {
   return s.str();
 }
 
+// The main form over the real configuration reader and the fakes above.
+struct Program {
+  fakes::FakeServiceManager scm;
+  Host host;
+  fakes::FakeImageLoader images;
+  NoRegistry registry;
+  script::TActionEnvironment env;
+  script::TActionRunner runner;
+  TMainFormState state;
+  std::unique_ptr<TScriptConfigReaderFactory> readers;
+  std::unique_ptr<TMainForm> form;
+
+  TMainForm& Start(const std::string& script, script::IPromptDialog* prompt = nullptr) {
+    host.files.files[kIni] = script;
+    TScriptConfigReaderFactory::TPorts ports;
+    ports.Host = &host;
+    ports.ServiceManager = &scm;
+    ports.Environment = &env;
+    ports.ImageLoader = &images;
+    ports.Registry = &registry;
+    ports.PromptDialog = prompt;
+    readers = std::make_unique<TScriptConfigReaderFactory>(ports);
+    form = std::make_unique<TMainForm>(host, *readers, runner, state);
+    form->Create();
+    return *form;
+  }
+  std::u16string FirstBox() const { return host.boxes.empty() ? u"" : host.boxes[0]; }
+};
+
 }  // namespace
 
 TEST(SampleConfiguration, LoadsWithItsServicesMenusHintsAndStartup) {
   const std::string sample = ReadSample();
   ASSERT_FALSE(sample.empty());
-  fakes::FakeServiceManager scm;
+  Program p;
+  fakes::FakeServiceManager& scm = p.scm;
+  Host& host = p.host;
   for (const char* n : {"VantorelDemoWeb", "VantorelDemoDb", "VantorelDemoMail"}) {
     scm.Services[n].DisplayName = std::string("Vantorel demo ") + (n + 12);
     scm.Services[n].Accepted = script::acceptStop | script::acceptPauseContinue;
   }
   scm.Services["VantorelDemoDb"].State = script::ssRunning;
-  Host host;
-  host.files.files[kIni] = sample;
-  fakes::FakeImageLoader images;
-  images.pictures[u"C:\\demo\\vantorel16.bmp"] = TBitmap(96, 16);
-  images.pictures[u"C:\\demo\\vantorel.ico"] = TBitmap(16, 16);
-  NoRegistry registry;
-  script::TActionEnvironment env;
-  TScriptConfigReaderFactory::TPorts ports;
-  ports.Host = &host;
-  ports.ServiceManager = &scm;
-  ports.Environment = &env;
-  ports.ImageLoader = &images;
-  ports.Registry = &registry;
-  TScriptConfigReaderFactory readers(ports);
-  script::TActionRunner runner;
-  TMainFormState state;
-  TMainForm form(host, readers, runner, state);
-  form.Create();
+  p.images.pictures[u"C:\\demo\\vantorel16.bmp"] = TBitmap(96, 16);
+  p.images.pictures[u"C:\\demo\\vantorel.ico"] = TBitmap(16, 16);
+  TMainForm& form = p.Start(sample);
 
   EXPECT_TRUE(host.boxes.empty()) << (host.boxes.empty() ? "" : Utf16ToUtf8(host.boxes[0]));
   EXPECT_EQ(host.captions, std::vector<AnsiString>{"Vantorel[VantorelDemo]"});
@@ -157,4 +174,87 @@ TEST(SampleConfiguration, LoadsWithItsServicesMenusHintsAndStartup) {
   right.Items().Items(8).Click();
   EXPECT_EQ(host.tray.stopped.size(), 3u);
   EXPECT_EQ(host.tray.terminated, 1);
+}
+
+// Service submenus whose SubMenu section is empty (right menu) or missing (left menu):
+// items without sub-items that still stand for their service. Opening the menus names
+// and marks them; choosing one runs nothing.
+TEST(SampleConfiguration, ServiceSubmenusWithoutItemsOpenAsServiceSubmenus) {
+  Program p;
+  p.scm.Services["Web"].DisplayName = "Web server";
+  p.scm.Services["Web"].State = script::ssRunning;
+  TMainForm& form = p.Start(
+      "[Config]\r\nID=submenus\r\nTrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n[Services]\r\nName: Web\r\n"
+      "[Menu.Right]\r\nType: servicesubmenu; Service: Web; SubMenu: Empty\r\n"
+      "Type: item; Caption: Exit; Action: Exit\r\n"
+      "[Empty]\r\n"
+      "[Menu.Left]\r\nType: servicesubmenu; Caption: Web; Service: Web; SubMenu: Missing\r\n");
+  ASSERT_TRUE(p.host.boxes.empty()) << Utf16ToUtf8(p.FirstBox());
+  const int opens = p.scm.OpenCalls;
+  for (TBcBarPopupMenu* menu : {&form.RightClickPopup(), &form.LeftClickPopup()}) {
+    form.LeftRightClickPopupPopup(*menu);
+    TMenuItem& service = menu->Items().Items(0);
+    EXPECT_EQ(service.Count(), 0);
+    EXPECT_EQ(service.ImageIndex(), form.Look().ServiceGlyphRunning);
+    EXPECT_TRUE(service.Enabled());
+    service.Click();
+  }
+  EXPECT_EQ(form.RightClickPopup().Items().Items(0).Caption(), u"Web server");
+  EXPECT_EQ(form.LeftClickPopup().Items().Items(0).Caption(), u"Web");
+  EXPECT_TRUE(p.host.boxes.empty()) << Utf16ToUtf8(p.FirstBox());
+  EXPECT_EQ(p.scm.OpenCalls, opens);
+  EXPECT_EQ(p.host.tray.terminated, 0);
+}
+
+namespace {
+// Cancels the first prompt, as the user would, and asks for the reload the way the
+// program's dialog does; confirms every later one with "8080".
+struct CancelOncePrompt : script::IPromptDialog {
+  Program* program = nullptr;
+  int asked = 0, reloads = 0;
+  bool askedDuringReload = false;
+  bool ShowPromptDialog(const std::u16string&, const std::u16string&, const std::u16string&,
+                        std::u16string& value) override {
+    ++asked;
+    if (asked > 1) {
+      value = u"8080";
+      return true;
+    }
+    program->runner.RequestReload([this] {
+      ++reloads;
+      program->form->ReadConfig();
+      program->runner.Execute(program->form->StartupAction());
+    });
+    return false;
+  }
+};
+}  // namespace
+
+// A prompt variable asked while the script is read: Cancel ends that read quietly and the
+// configuration is read anew (and the start-up actions run) once it has returned, as a
+// Cancel inside an action is handled; no syntax error, no termination.
+TEST(SampleConfiguration, CancelOfAPromptAskedDuringTheReadReloadsAfterIt) {
+  Program p;
+  CancelOncePrompt prompt;
+  prompt.program = &p;
+  TMainForm& form = p.Start(
+      "[Config]\r\nID=prompted\r\nTrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+      "[Variables]\r\nType: prompt; Name: Port; PromptCaption: Port; PromptText: Which port?\r\n"
+      "Type: static; Name: Url; Value: http://localhost:%Port%/\r\n"
+      "[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n",
+      &prompt);
+  EXPECT_TRUE(p.host.boxes.empty()) << Utf16ToUtf8(p.FirstBox());
+  EXPECT_EQ(p.host.exitedWith, -1);
+  EXPECT_FALSE(form.TerminateRequested());
+  EXPECT_EQ(prompt.reloads, 1);
+  EXPECT_EQ(prompt.asked, 2);
+  // The second read completed: its variable has the confirmed port, its menu is there.
+  bool found = false;
+  for (const auto& v : form.Variables())
+    if (v->Name == u"Url") {
+      found = true;
+      EXPECT_EQ(v->Value(), u"http://localhost:8080/");
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(form.RightClickPopup().Items().Count(), 1);
 }

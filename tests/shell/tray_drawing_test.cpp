@@ -209,6 +209,32 @@ TEST_F(TrayDrawing, ModeOneAndTwoColours) {
   EXPECT_EQ(screen.PixelColor(0, 60), 0xEEEEEE);
 }
 
+// A gradient style the program does not know (a registry value above 3, or below 0) fills
+// the item with the gradient's start colour instead of leaving it black.
+TEST_F(TrayDrawing, UnknownGradientStyleFillsWithTheStartColour) {
+  TMenuItem& a = right.Items().Add(u"Apache");
+  struct Case {
+    const char16_t* value;
+    TOwnerDrawState state;
+    int left;  // the gradient's first column (a highlight is drawn inside its frame)
+  };
+  const Case cases[] = {{u"StyleBckg", 0, 0}, {u"StyleHighLight", odSelected, 2}};
+  for (const auto& c : cases) {
+    for (int style : {4, 7, -1}) {
+      store.WriteInteger(u"Custom", c.value, 0);
+      SetMode(2);
+      Draw(a, TRect{0, 0, 100, 20}, c.state);
+      const TColor start = screen.PixelColor(c.left, 10);  // horizontal: the start colour at the left
+      ASSERT_NE(start, clBlack);
+      screen = TBitmap(200, 200, 0x555555);
+      store.WriteInteger(u"Custom", c.value, style);
+      SetMode(2);
+      Draw(a, TRect{0, 0, 100, 20}, c.state);
+      for (int x : {c.left, 50, 96}) EXPECT_EQ(screen.PixelColor(x, 10), start) << Utf16ToUtf8(c.value) << " " << style;
+    }
+  }
+}
+
 TEST_F(TrayDrawing, ModeZeroDrawsOnlyTextMenuColourItems) {
   SetMode(0);
   TMenuItem& nc = right.Items().Add(u"Start NC");

@@ -2,6 +2,7 @@
 
 #include "fakes/fake_service_manager.hpp"
 #include "script/variables.hpp"
+#include "script/config_reader.hpp"
 #include "shell/tray_runtime.hpp"
 
 using namespace vr;
@@ -71,6 +72,8 @@ class RecordingPlatform : public ITrayPlatform {
   void ReadConfig() override { ++Reads; }
   void ReloadConfigWithWait() override { ++WaitReloads; }
 };
+
+constexpr int kServiceSubMenu = static_cast<int>(script::TMenuItemType::itServiceSubMenu);
 
 TTrayLook Look() {
   TTrayLook l;
@@ -168,13 +171,16 @@ TEST(TrayPopup, EnablesByCanExecuteAndMarksServiceSubmenus) {
   plain.SetEnabled(false);
   TMenuItem& webMenu = root.Add(u"");
   webMenu.SetTag(reinterpret_cast<intptr_t>(&web));
+  webMenu.SetTagKind(kServiceSubMenu);
   TMenuItem& inner = webMenu.Add(u"Stop web");
   inner.SetTag(reinterpret_cast<intptr_t>(&cannot));
   TMenuItem& dbMenu = root.Add(u"Database");
   dbMenu.SetTag(reinterpret_cast<intptr_t>(&db));
+  dbMenu.SetTagKind(kServiceSubMenu);
   dbMenu.Add(u"x").SetTag(reinterpret_cast<intptr_t>(&can));
   TMenuItem& goneMenu = root.Add(u"");
   goneMenu.SetTag(reinterpret_cast<intptr_t>(&gone));
+  goneMenu.SetTagKind(kServiceSubMenu);
   goneMenu.SetImageIndex(3);
   TMenuItem& goneInner = goneMenu.Add(u"y");
   goneInner.SetTag(reinterpret_cast<intptr_t>(&cannot));
@@ -190,6 +196,29 @@ TEST(TrayPopup, EnablesByCanExecuteAndMarksServiceSubmenus) {
   EXPECT_EQ(goneMenu.Caption(), u"");         // inactive: no name, no glyph change
   EXPECT_EQ(goneMenu.ImageIndex(), 3);
   EXPECT_FALSE(goneInner.Enabled());          // but its items are still walked
+}
+
+// A service submenu whose SubMenu section is empty or missing has no sub-items: it is
+// still a service submenu (named and marked by its service), never run or asked as an
+// action.
+TEST(TrayPopup, ServiceSubmenuWithoutItemsIsNoAction) {
+  Fixture f;
+  TVRService& web = f.Add("web", script::ssStopped);
+  RecordingPlatform p;
+  script::TActionRunner runner;
+  TMenuItem root;
+  TMenuItem& empty = root.Add(u"");
+  empty.SetTag(reinterpret_cast<intptr_t>(&web));
+  empty.SetTagKind(kServiceSubMenu);
+  const int opens = f.scm.OpenCalls;
+
+  PreparePopupItems(root, Look());
+  EXPECT_EQ(empty.Caption(), u"Display web");
+  EXPECT_EQ(empty.ImageIndex(), 12);
+  EXPECT_TRUE(empty.Enabled());
+  SelectMenuItem(empty, runner, p);
+  EXPECT_TRUE(p.ErrorBoxes.empty());
+  EXPECT_EQ(f.scm.OpenCalls, opens);  // the service was not opened again
 }
 
 TEST(TrayMenuClick, ErrorBoxShowsClassNameAndAbortShowsNothing) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "barmenu/bar_menus.hpp"
@@ -18,6 +19,49 @@ namespace {
 std::u16string Fixture(const char* name) { return U16(std::string(VR_FIXTURES) + "/barmenu/" + name); }
 
 uint32_t Alpha(uint32_t p) { return p >> 24; }
+
+namespace {
+LOGFONTW FontOfHeight(int height) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  return lf;
+}
+}  // namespace
+
+// The font cache empties itself when it is full. A font still selected into a context (a
+// measuring context keeps its font selected) is not deleted then: it stays a font as long
+// as the context holds it, and a later flush deletes it once the context has let it go.
+TEST(BarMenuWinFonts, AFlushKeepsTheFontsContextsHoldAndDeletesThemLater) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
+  HFONT held = vr::win::CachedFont(FontOfHeight(-1001));
+  ASSERT_NE(vr::win::SelectFontOnce(dc, held), nullptr);
+  HFONT passing = vr::win::CachedFont(FontOfHeight(-1002));  // selected and let go again
+  HGDIOBJ before = vr::win::SelectFontOnce(dc, passing);
+  vr::win::SelectFontOnce(dc, held);
+  EXPECT_EQ(before, held);
+  const size_t retiredBefore = vr::win::RetiredFontCount();
+
+  // Enough new fonts to empty the cache.
+  for (int i = 0; i <= int(vr::win::kFontCacheSize); ++i) vr::win::CachedFont(FontOfHeight(-1100 - i));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), held);
+  LOGFONTW lf{};
+  EXPECT_EQ(GetObjectW(held, sizeof lf, &lf), int(sizeof lf));
+  EXPECT_EQ(lf.lfHeight, -1001);
+  EXPECT_EQ(vr::win::RetiredFontCount(), retiredBefore + 1);
+  // A font of the same description is a new one now; the held one is still kept.
+  EXPECT_NE(vr::win::CachedFont(FontOfHeight(-1001)), held);
+
+  // The context lets it go: it stays until the next flush, which deletes it.
+  SelectObject(dc, original);
+  EXPECT_EQ(GetObjectType(held), DWORD(OBJ_FONT));
+  for (int i = 0; i <= int(vr::win::kFontCacheSize); ++i) vr::win::CachedFont(FontOfHeight(-1300 - i));
+  EXPECT_EQ(GetObjectType(held), 0u);
+  EXPECT_EQ(vr::win::RetiredFontCount(), retiredBefore);
+  DeleteDC(dc);
+}
 
 TEST(BarMenuWinPictures, BitmapFileLoadsWithItsPixels) {
   win::Win32ImageLoader loader;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
 #include "win/testservice/program_start_wait.hpp"
@@ -102,6 +103,79 @@ void Key(HWND menu, UINT vk) {
   PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
   Sleep(100);
 }
+
+void LeftClick(HWND main) {
+  PostMessageW(main, kTrayCallback, 1, WM_LBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_LBUTTONUP);
+}
+
+// The texts of a window's static controls (a message box's text), joined by new lines.
+std::wstring StaticTexts(HWND dialog) {
+  std::wstring all;
+  EnumChildWindows(
+      dialog,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(h, cls, 16);
+        if (_wcsicmp(cls, L"Static") == 0) {
+          wchar_t text[1024] = {};
+          GetWindowTextW(h, text, 1024);
+          *reinterpret_cast<std::wstring*>(lp) += std::wstring(text) + L"\n";
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+// The visible dialog windows (message boxes) of a process.
+std::vector<HWND> DialogsOf(DWORD pid) {
+  std::vector<HWND> found;
+  HWND h = nullptr;
+  while ((h = FindWindowExW(nullptr, h, L"#32770", nullptr)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    if (owner == pid && IsWindowVisible(h)) found.push_back(h);
+  }
+  return found;
+}
+
+std::string DialogTexts(DWORD pid) {
+  std::string out;
+  for (HWND d : DialogsOf(pid)) {
+    std::wstring t = StaticTexts(d);
+    out += std::string(t.begin(), t.end());
+  }
+  return out;
+}
+
+// A copy of the program in a folder of its own, with the .ini text given.
+struct ProgramCopy {
+  std::string dir, exe, ini;
+  bool Make(const std::string& name, const std::string& script) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    dir = std::string(tmp) + "vr_" + name + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    exe = dir + "\\Vantorel.exe";
+    ini = dir + "\\Vantorel.ini";
+    std::ofstream(ini, std::ios::binary) << script;
+    return vr::testsupport::CopyProgram(exe);
+  }
+  ~ProgramCopy() {
+    if (dir.empty()) return;
+    DeleteFileA(ini.c_str());
+    DeleteFileA(exe.c_str());
+    WIN32_FIND_DATAA d;
+    HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (f != INVALID_HANDLE_VALUE) {
+      do DeleteFileA((dir + "\\" + d.cFileName).c_str());
+      while (FindNextFileA(f, &d));
+      FindClose(f);
+    }
+    RemoveDirectoryA(dir.c_str());
+  }
+};
 
 class TrayEndToEnd : public ::testing::Test {
  protected:
@@ -215,6 +289,90 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   EXPECT_TRUE(quit.Ended(20000));
   EXPECT_TRUE(third.Ended(20000)) << "the quit start did not close the instance";
   EXPECT_EQ(State(svc[0].Name), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+// Service submenus whose SubMenu section is empty (right menu) or missing (left menu):
+// both menus open with no error box, and the program still answers a quit start.
+TEST(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
+  const std::string id = "sub" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+  ProgramCopy program;
+  ASSERT_TRUE(program.Make(id,
+                           "[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
+                           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+                           "[Services]\r\nName: VantorelNoSuchService\r\n"
+                           "[Menu.Right]\r\n"
+                           "Type: servicesubmenu; Caption: Web; Service: VantorelNoSuchService; SubMenu: Empty\r\n"
+                           "Type: item; Caption: Reload; Action: ReadConfig\r\n"
+                           "[Empty]\r\n"
+                           "[Menu.Left]\r\n"
+                           "Type: servicesubmenu; Caption: Db; Service: VantorelNoSuchService; SubMenu: Missing\r\n"
+                           "Type: item; Caption: Reload; Action: ReadConfig\r\n"));
+  const std::string caption = "Vantorel[" + id + "]";
+  Process running;
+  ASSERT_TRUE(Start(running, program.exe, ""));
+  HWND main = WaitWindow(nullptr, caption, Shown::Any);
+  ASSERT_NE(main, nullptr) << "no window " << caption << "; boxes: " << DialogTexts(running.pi.dwProcessId);
+  ASSERT_TRUE(WaitStartEnded(running.pi.dwProcessId)) << "the start did not end";
+  const DWORD pid = running.pi.dwProcessId;
+  EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+
+  // Each menu is prepared before it opens: once it is on screen, its items were walked.
+  for (bool left : {false, true}) {
+    if (left) LeftClick(main);
+    else RightClick(main);
+    HWND menu = WaitMenuOf(pid);
+    ASSERT_NE(menu, nullptr) << (left ? "left" : "right") << " menu did not open; boxes: " << DialogTexts(pid);
+    EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+    vr::testsupport::ShotWindow(menu, left ? "e2e_empty_submenu_left" : "e2e_empty_submenu_right");
+    // The service item first: Enter on it runs nothing.
+    Key(menu, VK_DOWN);
+    Key(menu, VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }, 5000));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
+    EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+    EXPECT_FALSE(running.Ended(0));
+  }
+
+  Process quit;
+  ASSERT_TRUE(Start(quit, program.exe, "-quit -id=" + id));
+  EXPECT_TRUE(quit.Ended(20000));
+  EXPECT_TRUE(running.Ended(20000)) << "the quit start did not close the instance";
+}
+
+// A start while another program holds the .ini file open exclusively: a message box that
+// names the file, then the program ends.
+TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
+  const std::string id = "held" + std::to_string(GetCurrentProcessId());
+  ProgramCopy program;
+  ASSERT_TRUE(program.Make(id, "[Config]\r\nID=" + id + "\r\n[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n"));
+  HANDLE held = CreateFileA(program.ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Process running;
+  ASSERT_TRUE(Start(running, program.exe, ""));
+  const DWORD pid = running.pi.dwProcessId;
+  std::string text;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        text = DialogTexts(pid);
+        return !text.empty() || running.Ended(0);
+      },
+      20000))
+      << "no message box";
+  DWORD early = 0;
+  GetExitCodeProcess(running.pi.hProcess, &early);
+  EXPECT_NE(text.find(program.ini), std::string::npos) << text << " (exit code " << early << ")";
+  EXPECT_EQ(FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str()), nullptr);  // no tray program runs
+  std::vector<HWND> boxes = DialogsOf(pid);
+  ASSERT_EQ(boxes.size(), 1u) << text;
+  vr::testsupport::ShotWindow(boxes[0], "e2e_ini_held_box");
+  PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(running.Ended(20000)) << "the program did not end after the box";
+  DWORD code = 0;
+  GetExitCodeProcess(running.pi.hProcess, &code);
+  EXPECT_NE(code, 0u);
+  CloseHandle(held);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <richedit.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/win/ui/links.hpp"
 #include "script/win/html_window_win.hpp"
 #include "script/win/prompt_dialog_win.hpp"
+#include "script/win/web_browser_view_win.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
 
@@ -149,6 +152,57 @@ TEST_F(HtmlWindowTest, ShowsThePageAndItsLinksRunGroupsReportUnknownOnesAndClose
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
   EXPECT_EQ(host.HtmlWindow(), nullptr);
   EXPECT_EQ(MouseHookHandle, nullptr);
+}
+
+// The page view's navigation check, as the browser view calls it from inside the
+// browser's COM event: an unknown group is shown as the window's errors are and the
+// navigation is cancelled; nothing is thrown.
+TEST_F(HtmlWindowTest, AnUnknownGroupFromTheNavigationCheckIsShownAndCancels) {
+  host.ShowHtmlWindow(Request());
+  THtmlWindow* w = host.HtmlWindow();
+  ASSERT_NE(w, nullptr);
+  bool cancelled = false;
+  EXPECT_NO_THROW(cancelled = w->Browser().OnBeforeNavigate("action:Missing"));
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].substr(0, 36), u"Exception: Unknown action \"Missing\".");
+  EXPECT_EQ(host.HtmlWindow(), w);
+}
+
+// The browser's before-navigation event at the COM boundary: the check's answer cancels
+// or lets the navigation go; a check that throws cancels it and nothing leaves the event.
+TEST(BrowserEvents, BeforeNavigateCancelsOnTheAnswerOrAFailure) {
+  struct Case {
+    const char* name;
+    std::function<bool(const AnsiString&)> check;
+    VARIANT_BOOL cancel;
+  };
+  const Case cases[] = {
+      {"navigates", [](const AnsiString&) { return false; }, VARIANT_FALSE},
+      {"cancels", [](const AnsiString&) { return true; }, VARIANT_TRUE},
+      {"throws", [](const AnsiString&) -> bool { throw vr::Exception(u"Unknown action"); }, VARIANT_TRUE},
+      {"throws other", [](const AnsiString&) -> bool { throw std::runtime_error("x"); }, VARIANT_TRUE},
+  };
+  for (const auto& c : cases) {
+    VARIANT args[7] = {};
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    args[0].vt = VT_BYREF | VT_BOOL;
+    args[0].pboolVal = &cancel;
+    VARIANT url{};
+    url.vt = VT_BSTR;
+    url.bstrVal = SysAllocString(L"action:Missing");
+    args[5].vt = VT_BYREF | VT_VARIANT;
+    args[5].pvarVal = &url;
+    DISPPARAMS params{args, nullptr, 7, 0};
+    AnsiString seen;
+    EXPECT_NO_THROW(HandleBeforeNavigate(params, [&](const AnsiString& u) {
+      seen = u;
+      return c.check(u);
+    })) << c.name;
+    EXPECT_EQ(seen, "action:Missing") << c.name;
+    EXPECT_EQ(cancel, c.cancel) << c.name;
+    VariantClear(&url);
+  }
 }
 
 TEST_F(HtmlWindowTest, CloseNowIsAnOrdinaryAddressAndTheCloseButtonCloses) {

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "barmenu/win/image_loader_win.hpp"
 #include "script/config_reader.hpp"
@@ -35,6 +37,49 @@ struct TestKey {
 };
 
 }  // namespace
+
+// A value that grows between the size query and the read is asked for again; one that
+// keeps growing is a failed query with no bytes, never bytes beyond what was read.
+TEST(WinRegistryReader, AValueThatKeepsGrowingIsAFailedQuery) {
+  struct Case {
+    const char* name;
+    int growths;  // how many reads find the value grown
+    LONG rc;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"stable", 0, ERROR_SUCCESS, 8}, {"grows once", 1, ERROR_SUCCESS, 16}, {"grows 3 times", 3, ERROR_SUCCESS, 32},
+      {"keeps growing", 1000, ERROR_MORE_DATA, 0},
+  };
+  for (const auto& c : cases) {
+    DWORD current = 8;
+    int reads = 0;
+    auto query = [&](DWORD* type, BYTE* data, DWORD* size) -> LONG {
+      *type = REG_BINARY;
+      if (!data) {
+        *size = current;
+        return ERROR_SUCCESS;
+      }
+      if (reads++ < c.growths) current += 8;  // another program wrote a longer value
+      if (*size < current) {
+        *size = current;
+        return ERROR_MORE_DATA;
+      }
+      std::memset(data, 'x', current);
+      *size = current;
+      return ERROR_SUCCESS;
+    };
+    DWORD type = 0;
+    std::vector<BYTE> bytes(3, 1);
+    EXPECT_EQ(script::win::QueryValueBytes(query, type, bytes), c.rc) << c.name;
+    EXPECT_EQ(bytes.size(), c.bytes) << c.name;
+  }
+  DWORD type = 0;
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(script::win::QueryValueBytes([](DWORD*, BYTE*, DWORD*) -> LONG { return ERROR_FILE_NOT_FOUND; }, type,
+                                         bytes),
+            ERROR_FILE_NOT_FOUND);
+}
 
 TEST(WinRegistryReader, ReadsStringsIntegersAndTellsOtherKindsApart) {
   TestKey k;

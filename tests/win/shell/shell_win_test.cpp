@@ -1,5 +1,6 @@
 #include <winsock2.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,32 @@ TEST(WinShell, CapturedOutputOfCmdEcho) {
   EXPECT_EQ(out, std::u16string(600, u'x'));
 }
 
-TEST(WinShell, CapturedOutputWaitIsBounded) {
-  ULONGLONG start = GetTickCount64();
-  std::u16string out = sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"8000"}, BinFolder(), 1500);
-  ULONGLONG ms = GetTickCount64() - start;
-  EXPECT_EQ(out, u"started\r\n");
-  EXPECT_LT(ms, 4000u);
+namespace {
+int RunningCopies(const wchar_t* exeName) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  int n = 0;
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+    if (_wcsicmp(e.szExeFile, exeName) == 0) ++n;
+  CloseHandle(snap);
+  return n;
+}
+}  // namespace
+
+// A program that does not end in time is ended, and the caller is told: its partial
+// output is not returned as if it were the whole.
+TEST(WinShell, CapturedRunThatDoesNotEndInTimeIsEndedAndReported) {
+  ASSERT_EQ(RunningCopies(L"vr_shell_probe.exe"), 0);
+  try {
+    sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"60000"}, BinFolder(), 1500);
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& e) {
+    EXPECT_NE(e.Message().find(u"vr_shell_probe.exe\" did not end within 1500 ms"), std::u16string::npos)
+        << Utf16ToUtf8(e.Message());
+  }
+  EXPECT_EQ(RunningCopies(L"vr_shell_probe.exe"), 0);  // ended before the call returned
 }
 
 TEST(WinShell, WindowsVersionTextInItsForm) {

@@ -32,7 +32,9 @@
 
 using namespace vr;
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+namespace {
+
+int RunProgram(HINSTANCE instance) {
   const std::vector<std::u16string> args = win::ProgramArguments();
   std::vector<AnsiString> ansiArgs;
   for (const auto& a : args) ansiArgs.push_back(Utf16ToAnsi(a));
@@ -176,4 +178,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   int code = mainForm.Run();
   return code;
+}
+
+void ShowFatalError(const std::u16string& text) {
+  // The windows that went while the error unwound asked the loop to end: a quit message
+  // left in the queue would close the box at once.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  MessageBoxW(nullptr, win::WP(text), L"Vantorel", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+// The top-level handler: an error that nothing below reports (an .ini file that another
+// program holds open exclusively) is shown with its class and message, then the program ends.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  try {
+    return RunProgram(instance);
+  } catch (const Exception& e) {
+    ShowFatalError(u"[" + AnsiToUtf16(e.ClassName()) + u"] " + e.Message());
+  } catch (const std::exception& e) {
+    ShowFatalError(u"[Exception] " + Utf8ToUtf16(e.what()));
+  }
+  return 1;
 }
