@@ -202,8 +202,10 @@ if ! MUPDF_DIR=$(cached mupdf-mingw64); then
   done
   MUPDF_DIR=$(fresh_cache_folder mupdf-mingw64 "$ver")
   partial=$MUPDF_DIR
-  cmake_cross_install "$log" "$work/freetype/src" "$MUPDF_DIR" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  # FreeType reads compressed fonts with Debian's mingw-w64 zlib, the one the program links.
+  cmake_cross_install "$log" "$work/freetype/src" "$MUPDF_DIR" -DFT_REQUIRE_ZLIB=ON \
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   rm -rf "$work/build"
   # libjpeg-turbo: the static library alone (no tools, no SIMD: that would need nasm).
   logged "$log" cmake -S "$work/libjpeg-turbo/src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
