@@ -210,7 +210,7 @@ if ! MUPDF_DIR=$(cached mupdf-mingw64); then
   # libjpeg-turbo: the static library alone (no tools, no SIMD: that would need nasm).
   logged "$log" cmake -S "$work/libjpeg-turbo/src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
     -DCMAKE_SYSTEM_PROCESSOR=AMD64 -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_BUILD_TYPE=Release \
-    -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DCMAKE_INSTALL_PREFIX="$MUPDF_DIR"
   logged "$log" cmake --build "$work/build" --target jpeg-static
   cp "$work/build/libjpeg.a" "$MUPDF_DIR/lib/"
   cp "$work/build/jconfig.h" "$work/libjpeg-turbo/src/"{jpeglib.h,jmorecfg.h,jerror.h} "$MUPDF_DIR/include/"

@@ -102,6 +102,8 @@ bool TPdfViewer::Load(const std::u16string& fileName) {
   }
   pages_.SetPages(sizes);
   thumbs_.SetPages(std::move(sizes));
+  // The window's text says what it shows, for screen readers: the failure, or the file.
+  if (Handle()) SetWindowTextW(Handle(), vr::win::W(document_ ? fileName : message_).c_str());
   Relayout();
   return document_ != nullptr;
 }
