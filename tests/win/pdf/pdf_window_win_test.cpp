@@ -14,6 +14,7 @@
 #include "platform/strings.hpp"
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/wstr.hpp"
+#include "shell/mupdf/pdf_engine_mupdf.hpp"
 #include "shell/win/pdf_window_win.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
@@ -225,6 +226,27 @@ TEST_F(PdfWindow, ControlsFitTheirTextsAtTheDisplayScale) {
   EXPECT_TRUE(Near(ScreenPixel((r.left + r.right) / 2, r.top - 1), face, 8));
   vr::testsupport::ShotWindow(form.Handle(), "pdf_window");
   form.Hide();
+}
+
+}  // namespace
+
+namespace {
+
+// The engine as cross-built: a text in a font the document does not embed is drawn with
+// the built-in standard fonts.
+TEST(PdfEngineAsBuilt, DrawsTextInAStandardFont) {
+  auto engine = MakeMuPdfEngine();
+  auto r = engine->OpenBytes(MakeSolidPdf({{0xFFFFFF, 200, 100, "Hello, World"}, {0xFFFFFF, 200, 100}}));
+  ASSERT_EQ(r.status, PdfOpenStatus::Ok);
+  const auto dark = [](const PdfImage& image) {
+    int n = 0;
+    for (uint32_t p : image.pixels) n += (p & 0xFFFFFF) < 0x404040;
+    return n;
+  };
+  const PdfImage text = r.document->Render(0, 400, 200), blank = r.document->Render(1, 400, 200);
+  ASSERT_FALSE(text.Empty());
+  EXPECT_GT(dark(text), 200);
+  EXPECT_EQ(dark(blank), 0);
 }
 
 }  // namespace
