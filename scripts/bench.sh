@@ -47,7 +47,7 @@ for ((i = 0; i < runs; i++)); do
   done
   if [ -f "$pdf" ] && command -v mutool >/dev/null; then
     t0=$(date +%s%N)
-    mutool draw -q -o "$out/page.png" -w 680 "$pdf" 1 2>/dev/null
+    mutool draw -q -w 680 "$pdf" 1 2>/dev/null  # renders and writes nothing
     t1=$(date +%s%N)
     echo "RESULT mutool_draw_page1 $(python3 -c "print(($t1 - $t0) / 1e6)")" >>"$out/wine.txt"
   fi

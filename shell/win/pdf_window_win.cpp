@@ -123,20 +123,8 @@ void TPdfViewer::SetThumbnails(bool on) {
   Relayout();
 }
 
-void TPdfViewer::FirstPage() {
-  pages_.FirstPage();
-  Changed();
-}
-void TPdfViewer::PreviousPage() {
-  pages_.PreviousPage();
-  Changed();
-}
-void TPdfViewer::NextPage() {
-  pages_.NextPage();
-  Changed();
-}
-void TPdfViewer::LastPage() {
-  pages_.LastPage();
+void TPdfViewer::Turn(void (PdfView::*step)()) {
+  (pages_.*step)();
   Changed();
 }
 
@@ -257,6 +245,10 @@ LRESULT TPdfViewer::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_VSCROLL:
       Scroll(LOWORD(wp));
+      return 0;
+    case WM_DPICHANGED_AFTERPARENT:  // the form moved to a monitor of another scale
+      ApplyDpi(ui::DpiOf(Handle()));
+      Relayout();
       return 0;
   }
   return Window::HandleMessage(msg, wp, lp);
@@ -419,7 +411,7 @@ void TFormPdf::Open(const std::u16string& header, const std::u16string& fileName
   messageHeader_ = header;
   fileName_ = fileName;
   viewer_.SetHeader(header);
-  viewer_.FirstPage();
+  viewer_.Turn(&PdfView::FirstPage);
   // AdvPDFViewer1Loaded: the message's header once the document is there.
   if (viewer_.Load(fileName)) viewer_.SetHeader(messageHeader_);
   ShowWindow(Handle(), SW_SHOW);
@@ -434,10 +426,10 @@ bool TFormPdf::OnButtonClicked(int id) {
     return true;
   }
   switch (id) {
-    case kPrev: viewer_.PreviousPage(); return true;
-    case kNext: viewer_.NextPage(); return true;
-    case kFirst: viewer_.FirstPage(); return true;
-    case kLast: viewer_.LastPage(); return true;
+    case kPrev: viewer_.Turn(&PdfView::PreviousPage); return true;
+    case kNext: viewer_.Turn(&PdfView::NextPage); return true;
+    case kFirst: viewer_.Turn(&PdfView::FirstPage); return true;
+    case kLast: viewer_.Turn(&PdfView::LastPage); return true;
   }
   return false;
 }

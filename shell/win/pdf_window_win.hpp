@@ -31,10 +31,8 @@ class TPdfViewer : public ui::Window {
   const std::u16string& Header() const { return header_; }
   void SetDisplayMode(PdfDisplayMode mode);
   void SetThumbnails(bool on);
-  void FirstPage();
-  void PreviousPage();
-  void NextPage();
-  void LastPage();
+  // A page button: one of PdfView's FirstPage, PreviousPage, NextPage, LastPage.
+  void Turn(void (PdfView::*step)());
 
   const PdfView& Pages() const { return pages_; }
   const PdfPageCache& Cache() const { return cache_; }
