@@ -31,7 +31,8 @@ fz_context* NewContext() {
 
 enum class OpenOutcome { Ok, Damaged, Password };
 
-// Opens the bytes as a PDF document; *doc is set when Ok or Password.
+// Opens the bytes as a PDF document, reading them in place (they must outlive it); *doc is
+// set when Ok.
 OpenOutcome OpenPdf(fz_context* ctx, const std::string& bytes, fz_document** doc, int* pages) {
   fz_buffer* volatile buf = nullptr;
   fz_stream* volatile stm = nullptr;
@@ -39,7 +40,7 @@ OpenOutcome OpenPdf(fz_context* ctx, const std::string& bytes, fz_document** doc
   volatile OpenOutcome outcome = OpenOutcome::Damaged;
   *pages = 0;
   fz_try(ctx) {
-    buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    buf = fz_new_buffer_from_shared_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     stm = fz_open_buffer(ctx, buf);
     d = fz_open_document_with_stream(ctx, "application/pdf", stm);
     if (fz_needs_password(ctx, d)) {
@@ -106,9 +107,10 @@ bool Draw(fz_context* ctx, fz_document* doc, int index, int width, int height, u
 
 class MuPdfDocument final : public IPdfDocument {
  public:
-  MuPdfDocument(fz_context* ctx, fz_document* doc, int pages) : ctx_(ctx), doc_(doc), pages_(pages) {}
+  MuPdfDocument(fz_context* ctx, fz_document* doc, int pages, std::unique_ptr<std::string> bytes)
+      : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages) {}
   ~MuPdfDocument() override {
-    fz_drop_document(ctx_, doc_);
+    fz_drop_document(ctx_, doc_);  // before the bytes it reads
     fz_drop_context(ctx_);
   }
   int PageCount() const override { return pages_; }
@@ -132,6 +134,7 @@ class MuPdfDocument final : public IPdfDocument {
   }
 
  private:
+  std::unique_ptr<std::string> bytes_;  // the file, read by the engine in place
   fz_context* ctx_;
   fz_document* doc_;
   int pages_;
@@ -149,10 +152,12 @@ class MuPdfEngine final : public IPdfEngine {
     }
     fz_document* doc = nullptr;
     int pages = 0;
-    switch (OpenPdf(ctx, bytes, &doc, &pages)) {
+    // On the heap, so that the bytes stay where they are when the document takes them.
+    auto data = std::make_unique<std::string>(std::move(bytes));
+    switch (OpenPdf(ctx, *data, &doc, &pages)) {
       case OpenOutcome::Ok:
         r.status = PdfOpenStatus::Ok;
-        r.document = std::make_unique<MuPdfDocument>(ctx, doc, pages);
+        r.document = std::make_unique<MuPdfDocument>(ctx, doc, pages, std::move(data));
         return r;
       case OpenOutcome::Password:
         r.status = PdfOpenStatus::Password;
