@@ -106,7 +106,30 @@ void Key(HWND menu, UINT vk) {
   Sleep(100);
 }
 
-class TrayEndToEnd : public ::testing::Test {
+// A copy of the program in a folder of its own, with an identifier of its own; the test
+// writes Vantorel.ini and names its other files in `files`, all removed at the end.
+class ProgramFolder : public ::testing::Test {
+ protected:
+  void MakeFolder(const std::string& prefix) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    id = prefix + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    dir = std::string(tmp) + "vr_" + id;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    exe = dir + "\\Vantorel.exe";
+    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
+  }
+  void TearDown() override {
+    for (const auto& f : files) DeleteFileA(f.c_str());
+    DeleteFileA((dir + "\\Vantorel.ini").c_str());
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(dir.c_str());
+  }
+  std::string id, dir, exe;
+  std::vector<std::string> files;
+};
+
+class TrayEndToEnd : public ProgramFolder {
  protected:
   void SetUp() override {
     for (auto& s : svc) ASSERT_TRUE(s.ok());
@@ -114,14 +137,9 @@ class TrayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(StartAndWait(svc[1].Name));
     ASSERT_EQ(State(svc[2].Name), static_cast<DWORD>(SERVICE_STOPPED));
 
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    id = "e2e" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-    dir = std::string(tmp) + "vr_" + id;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    exe = dir + "\\Vantorel.exe";
-    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("e2e"));
     marker = dir + "\\started.txt";
+    files.push_back(marker);
 
     std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
     ini << "[Services]\r\n"
@@ -138,15 +156,9 @@ class TrayEndToEnd : public ::testing::Test {
         << "Type: separator\r\n"
         << "Type: item; Caption: Exit; Action: Exit\r\n";
   }
-  void TearDown() override {
-    DeleteFileA(marker.c_str());
-    DeleteFileA((dir + "\\Vantorel.ini").c_str());
-    DeleteFileA(exe.c_str());
-    RemoveDirectoryA(dir.c_str());
-  }
 
   RegisteredTestService svc[3];
-  std::string id, dir, exe, marker;
+  std::string marker;
 };
 
 TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
@@ -222,17 +234,12 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
 
 // A text-key item of mode PDF on a document of solid colour pages that the test writes,
 // and one on a file that does not exist.
-class PdfMessageItem : public ::testing::Test {
+class PdfMessageItem : public ProgramFolder {
  protected:
   void SetUp() override {
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    id = "pdf" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-    dir = std::string(tmp) + "vr_" + id;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    exe = dir + "\\Vantorel.exe";
-    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("pdf"));
     doc = dir + "\\colours.pdf";
+    files.push_back(doc);
     std::ofstream(doc, std::ios::binary) << vr::fakes::MakeSolidPdf({{0xFF0000}, {0x00FF00}, {0x0000FF}});
     missing = dir + "\\gone.pdf";
     std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
@@ -248,13 +255,7 @@ class PdfMessageItem : public ::testing::Test {
         << "Type: separator\r\n"
         << "Type: item; Caption: Exit; Action: Exit\r\n";
   }
-  void TearDown() override {
-    DeleteFileA(doc.c_str());
-    DeleteFileA((dir + "\\Vantorel.ini").c_str());
-    DeleteFileA(exe.c_str());
-    RemoveDirectoryA(dir.c_str());
-  }
-  std::string id, dir, exe, doc, missing;
+  std::string doc, missing;
 };
 
 std::string WindowText(HWND h) {
