@@ -67,7 +67,10 @@ void Click(HWND form, const wchar_t* caption) {
 class PdfWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    colours = TempFile("colours.pdf", MakeSolidPdf({{kRed}, {kGreen}, {kBlue}, {kYellow}, {kCyan}}));
+    // A line of text near the top of each page, away from the points the test reads.
+    colours = TempFile("colours.pdf", MakeSolidPdf({{kRed, 200, 300, "Page 1"}, {kGreen, 200, 300, "Page 2"},
+                                                    {kBlue, 200, 300, "Page 3"}, {kYellow, 200, 300, "Page 4"},
+                                                    {kCyan, 200, 300, "Page 5"}}));
   }
   void TearDown() override { DeleteFileW(vr::win::W(colours).c_str()); }
   std::u16string colours;
