@@ -18,7 +18,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 native_benches=(bench_ini bench_config_reader bench_acme_json bench_tray_tick bench_barmenu_drawing)
-wine_benches=(bench_win_config_load bench_win_menu_draw bench_win_tray_tick)
+wine_benches=(bench_win_config_load bench_win_menu_draw bench_win_tray_tick bench_win_pdf_window)
 
 echo "== building (native Release in $native, Wine in $windows)" >&2
 [ -f "$native/build.ninja" ] || cmake -S "$src" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_SANITIZE=OFF \
@@ -37,11 +37,23 @@ echo "== Wine benchmarks ($runs runs each)" >&2
 "$src/scripts/wine-env.sh" start "$windows" >&2
 stop_wine() { "$src/scripts/wine-env.sh" stop "$windows" >/dev/null 2>&1 || true; }
 trap 'stop_wine; rm -rf "$out"' EXIT
+# The PDF window's benchmark writes its 200-page document here; the baseline is the PDF
+# engine's own command-line renderer drawing page 1 of it natively, at the width the
+# window shows it (680 pixels).
+pdf="$out/bench_200_pages.pdf"
 for ((i = 0; i < runs; i++)); do
   for b in "${wine_benches[@]}"; do
-    "$windows/wine-exec.sh" "$windows/bin/$b.exe" 2>/dev/null | tr -d '\r' | grep '^RESULT ' >>"$out/wine.txt" || \
+    args=()
+    [ "$b" = bench_win_pdf_window ] && args=("Z:${pdf//\//\\}")
+    "$windows/wine-exec.sh" "$windows/bin/$b.exe" "${args[@]}" 2>/dev/null | tr -d '\r' | grep '^RESULT ' >>"$out/wine.txt" || \
       echo "$b failed in run $i" >&2
   done
+  if [ -f "$pdf" ] && command -v mutool >/dev/null; then
+    t0=$(date +%s%N)
+    mutool draw -q -w 680 "$pdf" 1 2>/dev/null  # renders and writes nothing
+    t1=$(date +%s%N)
+    echo "RESULT mutool_draw_page1 $(python3 -c "print(($t1 - $t0) / 1e6)")" >>"$out/wine.txt"
+  fi
 done
 
 python3 - "$out" "$runs" <<'PY'
@@ -102,6 +114,10 @@ row('200-item tray popup opened until on screen (Wine)', w.get('menu_popup_owner
     'plain popup of the same items, opened the same way (Wine)', w.get('menu_popup_plain'),
     'at most 2× the plain popup')
 row('service tick, 20 services, Wine service manager (Wine)', w.get('tray_tick_scm'), '', None, '')
+row('PDF window: a 200-page document opened until page 1 is on screen (Wine)', w.get('pdf_open_200'),
+    'mutool draw of page 1 at the same width (native)', w.get('mutool_draw_page1'), 'under 300 ms')
+row('PDF window: a page change until the next page is on screen (Wine)', w.get('pdf_page_change'),
+    'mutool draw of page 1 at the same width (native)', w.get('mutool_draw_page1'), 'under 100 ms')
 
 print('Medians of %s runs (native: Google Benchmark repetitions; Wine: program runs).' % runs)
 print()

@@ -16,6 +16,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
   pebble openssl dpkg-dev make
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libjpeg-dev libfreetype-dev
+  mupdf-tools fonts-urw-base35 libz-mingw-w64-dev
 )
 
 missing=()
@@ -48,7 +50,8 @@ cached() {
   return 1
 }
 need_cross_build() {
-  ! cached openssl-mingw64 >/dev/null || ! cached pugixml-mingw64 >/dev/null || ! cached cpp-httplib >/dev/null
+  ! cached openssl-mingw64 >/dev/null || ! cached pugixml-mingw64 >/dev/null || ! cached cpp-httplib >/dev/null ||
+    ! cached mupdf-mingw64 >/dev/null
 }
 if need_cross_build && ! have_deb_src; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -183,6 +186,45 @@ if ! HTTPLIB_DIR=$(cached cpp-httplib); then
   cleanup
 fi
 
+# The PDF window's engine for mingw-w64: MuPDF (fitz and the PDF interpreter only) with
+# FreeType, libjpeg-turbo and jbig2dec, each from the distribution's source package, in
+# one cache folder; zlib is Debian's mingw-w64 package, the 14 standard fonts come from
+# fonts-urw-base35. What is built and left out: scripts/mupdf/CMakeLists.txt.
+if ! MUPDF_DIR=$(cached mupdf-mingw64); then
+  echo "setup: cross-building MuPDF for mingw-w64 (a few minutes)"
+  work=$(mktemp -d)
+  log="$CACHE/logs/mupdf.log"; : > "$log"
+  for p in mupdf freetype libjpeg-turbo jbig2dec; do
+    mkdir -p "$work/$p"
+    v=$(fetch_source "$p" "$work/$p") || die "cannot download the source of $p"
+    if [ "$p" = mupdf ]; then ver=$v; fi
+    logged "$log" bash -c "cd '$work/$p' && dpkg-source -x --no-check ./*.dsc src"
+  done
+  MUPDF_DIR=$(fresh_cache_folder mupdf-mingw64 "$ver")
+  partial=$MUPDF_DIR
+  # FreeType reads compressed fonts with Debian's mingw-w64 zlib, the one the program links.
+  cmake_cross_install "$log" "$work/freetype/src" "$MUPDF_DIR" -DFT_REQUIRE_ZLIB=ON \
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  rm -rf "$work/build"
+  # libjpeg-turbo: the static library alone (no tools, no SIMD: that would need nasm).
+  logged "$log" cmake -S "$work/libjpeg-turbo/src" -B "$work/build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+    -DCMAKE_SYSTEM_PROCESSOR=AMD64 -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_BUILD_TYPE=Release \
+    -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DCMAKE_INSTALL_PREFIX="$MUPDF_DIR"
+  logged "$log" cmake --build "$work/build" --target jpeg-static
+  cp "$work/build/libjpeg.a" "$MUPDF_DIR/lib/"
+  cp "$work/build/jconfig.h" "$work/libjpeg-turbo/src/"{jpeglib.h,jmorecfg.h,jerror.h} "$MUPDF_DIR/include/"
+  rm -rf "$work/build"
+  cmake_cross_install "$log" "$(cd "$(dirname "$0")" && pwd)/mupdf" "$MUPDF_DIR" -DMUPDF_SOURCE="$work/mupdf/src" \
+    -DJBIG2_SOURCE="$work/jbig2dec/src" -DDEPS_PREFIX="$MUPDF_DIR" -DBASE14_FONTS=/usr/share/fonts/type1/urw-base35
+  for p in freetype libjpeg-turbo jbig2dec; do
+    mkdir -p "$MUPDF_DIR/share/licenses/$p"
+    cp "$work/$p/src/debian/copyright" "$MUPDF_DIR/share/licenses/$p/"
+  done
+  touch "$MUPDF_DIR/.done"
+  cleanup
+fi
+
 # Where the builds find the cache: each folder joins the cross toolchain's search root, so
 # that find_package finds OpenSSL, pugixml and GoogleTest there. (The VR_*_MINGW names are
 # kept for build trees configured before.)
@@ -191,6 +233,7 @@ set(VR_OPENSSL_MINGW "$OPENSSL_DIR" CACHE PATH "")
 set(VR_PUGIXML_MINGW "$PUGI_DIR" CACHE PATH "")
 set(VR_GTEST_MINGW "$GTEST_DIR" CACHE PATH "")
 set(VR_HTTPLIB_MINGW "$HTTPLIB_DIR" CACHE PATH "")
+set(VR_MUPDF_MINGW "$MUPDF_DIR" CACHE PATH "")
 list(APPEND CMAKE_FIND_ROOT_PATH "$OPENSSL_DIR" "$PUGI_DIR" "$GTEST_DIR")
 CMK
 mv "$CACHE/paths.cmake.new" "$CACHE/paths.cmake"  # builds configuring now read the old or the new file, never half of one

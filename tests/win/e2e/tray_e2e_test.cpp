@@ -1,7 +1,8 @@
 // Vantorel.exe driven from outside, as a user would: three test services (two running),
 // a script beside a copy of the program, the main window found by its caption, a second
 // start with the same identifier, the right-click menu opened through the tray callback
-// and chosen from with the keyboard, Exit, and a quit start.
+// and chosen from with the keyboard, Exit, and a quit start. And text-key items of mode
+// PDF: the document in the PDF window, checked on the screen's pixels.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/pdf_maker.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
@@ -177,7 +179,30 @@ struct ProgramCopy {
   }
 };
 
-class TrayEndToEnd : public ::testing::Test {
+// A copy of the program in a folder of its own, with an identifier of its own; the test
+// writes Vantorel.ini and names its other files in `files`, all removed at the end.
+class ProgramFolder : public ::testing::Test {
+ protected:
+  void MakeFolder(const std::string& prefix) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    id = prefix + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+    dir = std::string(tmp) + "vr_" + id;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    exe = dir + "\\Vantorel.exe";
+    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
+  }
+  void TearDown() override {
+    for (const auto& f : files) DeleteFileA(f.c_str());
+    DeleteFileA((dir + "\\Vantorel.ini").c_str());
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(dir.c_str());
+  }
+  std::string id, dir, exe;
+  std::vector<std::string> files;
+};
+
+class TrayEndToEnd : public ProgramFolder {
  protected:
   void SetUp() override {
     for (auto& s : svc) ASSERT_TRUE(s.ok());
@@ -185,14 +210,9 @@ class TrayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(StartAndWait(svc[1].Name));
     ASSERT_EQ(State(svc[2].Name), static_cast<DWORD>(SERVICE_STOPPED));
 
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    id = "e2e" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-    dir = std::string(tmp) + "vr_" + id;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    exe = dir + "\\Vantorel.exe";
-    ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("e2e"));
     marker = dir + "\\started.txt";
+    files.push_back(marker);
 
     std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
     ini << "[Services]\r\n"
@@ -209,15 +229,9 @@ class TrayEndToEnd : public ::testing::Test {
         << "Type: separator\r\n"
         << "Type: item; Caption: Exit; Action: Exit\r\n";
   }
-  void TearDown() override {
-    DeleteFileA(marker.c_str());
-    DeleteFileA((dir + "\\Vantorel.ini").c_str());
-    DeleteFileA(exe.c_str());
-    RemoveDirectoryA(dir.c_str());
-  }
 
   RegisteredTestService svc[3];
-  std::string id, dir, exe, marker;
+  std::string marker;
 };
 
 TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
@@ -373,6 +387,99 @@ TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
   GetExitCodeProcess(running.pi.hProcess, &code);
   EXPECT_NE(code, 0u);
   CloseHandle(held);
+// A text-key item of mode PDF on a document of solid colour pages that the test writes,
+// and one on a file that does not exist.
+class PdfMessageItem : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MakeFolder("pdf"));
+    doc = dir + "\\colours.pdf";
+    files.push_back(doc);
+    std::ofstream(doc, std::ios::binary) << vr::fakes::MakeSolidPdf({{0xFF0000}, {0x00FF00}, {0x0000FF}});
+    missing = dir + "\\gone.pdf";
+    std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
+    ini << "[Config]\r\nID=" << id << "\r\n"
+        << "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+        << "[TextMenu]\r\n"
+        << "TextKey1=Colours,0,8,$00000000,$00FFFFFF,W+0,PDF,Colour chart," << doc << "\r\n"
+        << "TextKey2=Handbook,0,8,$00000000,$00FFFFFF,W+0,pdf,Handbook,''" << missing << "''\r\n"
+        << "[Menu.Right]\r\n"
+        // The message item's click replaces the item's action.
+        << "Type: item; Caption: Colours; Action: RUN; FileName: %Cmd%; Parameters: /c exit; ShowCmd: hidden\r\n"
+        << "Type: item; Caption: Handbook; Action: RUN; FileName: %Cmd%; Parameters: /c exit; ShowCmd: hidden\r\n"
+        << "Type: separator\r\n"
+        << "Type: item; Caption: Exit; Action: Exit\r\n";
+  }
+  std::string doc, missing;
+};
+
+std::string WindowText(HWND h) {
+  char text[1024] = {};
+  GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+
+TEST_F(PdfMessageItem, ShowsTheDocumentTurnsThePageAndTellsOfAMissingFile) {
+  Process program;
+  ASSERT_TRUE(Start(program, exe, ""));
+  HWND main = WaitWindow(nullptr, "Vantorel[" + id + "]", Shown::Any);
+  if (!main) Screenshot("e2e_pdf_no_main_window");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitStartEnded(program.pi.dwProcessId));
+
+  // The first item, highlighted and chosen, opens the document.
+  RightClick(main);
+  HWND menu = WaitMenuOf(program.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_DOWN);
+  Key(menu, VK_RETURN);
+  HWND form = WaitWindow("TFormPdf", "PDF Viewer");
+  ASSERT_NE(form, nullptr) << "the PDF window did not open";
+  HWND viewer = FindWindowExA(form, nullptr, "TAdvPDFViewer", nullptr);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(viewer) == doc; })) << WindowText(viewer);
+
+  // A point of the page area below the header, right of the thumbnails: the first page
+  // stands there at the start (continuous mode, the document's top).
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  RECT client;
+  GetClientRect(viewer, &client);
+  POINT probe{(MulDiv(132, dpi, 96) + client.right - GetSystemMetrics(SM_CXVSCROLL)) / 2, MulDiv(80, dpi, 96)};
+  ClientToScreen(viewer, &probe);
+  const auto shows = [&](COLORREF c) {
+    return WaitUntil([&] { return Near(ScreenPixel(probe.x, probe.y), c, 8); }, 10000);
+  };
+  EXPECT_TRUE(shows(RGB(0xFF, 0, 0))) << "page 1 is not on the screen: " << std::hex << ScreenPixel(probe.x, probe.y);
+  ShotWindow(form, "e2e_pdf_page1");
+
+  HWND next = FindWindowExW(form, nullptr, L"Button", L"Next Page");
+  ASSERT_NE(next, nullptr);
+  SendMessageW(next, BM_CLICK, 0, 0);
+  EXPECT_TRUE(shows(RGB(0, 0xFF, 0))) << "page 2 is not on the screen: " << std::hex << ScreenPixel(probe.x, probe.y);
+  ShotWindow(form, "e2e_pdf_page2");
+
+  // The second item names a file that is not there: the window says so and stays.
+  RightClick(main);
+  menu = WaitMenuOf(program.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_DOWN);
+  Key(menu, VK_DOWN);
+  Key(menu, VK_RETURN);
+  const std::string message = "The file \"" + missing + "\" does not exist.";
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(viewer) == message; })) << WindowText(viewer);
+  EXPECT_TRUE(shows(RGB(0xF5, 0xF5, 0xF5))) << "a page is still shown";
+  EXPECT_TRUE(IsWindowVisible(form));
+  ShotWindow(form, "e2e_pdf_missing");
+
+  // Exit, the last item, ends the program.
+  RightClick(main);
+  menu = WaitMenuOf(program.pi.dwProcessId);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_UP);
+  Key(menu, VK_RETURN);
+  EXPECT_TRUE(program.Ended(20000)) << "Exit did not end the program";
 }
 
 }  // namespace
