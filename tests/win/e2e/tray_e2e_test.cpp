@@ -151,34 +151,6 @@ std::string DialogTexts(DWORD pid) {
   return out;
 }
 
-// A copy of the program in a folder of its own, with the .ini text given.
-struct ProgramCopy {
-  std::string dir, exe, ini;
-  bool Make(const std::string& name, const std::string& script) {
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "vr_" + name + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-    CreateDirectoryA(dir.c_str(), nullptr);
-    exe = dir + "\\Vantorel.exe";
-    ini = dir + "\\Vantorel.ini";
-    std::ofstream(ini, std::ios::binary) << script;
-    return vr::testsupport::CopyProgram(exe);
-  }
-  ~ProgramCopy() {
-    if (dir.empty()) return;
-    DeleteFileA(ini.c_str());
-    DeleteFileA(exe.c_str());
-    WIN32_FIND_DATAA d;
-    HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &d);
-    if (f != INVALID_HANDLE_VALUE) {
-      do DeleteFileA((dir + "\\" + d.cFileName).c_str());
-      while (FindNextFileA(f, &d));
-      FindClose(f);
-    }
-    RemoveDirectoryA(dir.c_str());
-  }
-};
-
 // A copy of the program in a folder of its own, with an identifier of its own; the test
 // writes Vantorel.ini and names its other files in `files`, all removed at the end.
 class ProgramFolder : public ::testing::Test {
@@ -192,15 +164,22 @@ class ProgramFolder : public ::testing::Test {
     exe = dir + "\\Vantorel.exe";
     ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
   }
+  void WriteIni(const std::string& script) {
+    ini = dir + "\\Vantorel.ini";
+    std::ofstream(ini, std::ios::binary) << script;
+  }
   void TearDown() override {
     for (const auto& f : files) DeleteFileA(f.c_str());
     DeleteFileA((dir + "\\Vantorel.ini").c_str());
     DeleteFileA(exe.c_str());
     RemoveDirectoryA(dir.c_str());
   }
-  std::string id, dir, exe;
+  std::string id, dir, exe, ini;
   std::vector<std::string> files;
 };
+
+class TrayEndToEndMenus : public ProgramFolder {};
+class TrayEndToEndStart : public ProgramFolder {};
 
 class TrayEndToEnd : public ProgramFolder {
  protected:
@@ -307,23 +286,21 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
 
 // Service submenus whose SubMenu section is empty (right menu) or missing (left menu):
 // both menus open with no error box, and the program still answers a quit start.
-TEST(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
-  const std::string id = "sub" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-  ProgramCopy program;
-  ASSERT_TRUE(program.Make(id,
-                           "[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
-                           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
-                           "[Services]\r\nName: VantorelNoSuchService\r\n"
-                           "[Menu.Right]\r\n"
-                           "Type: servicesubmenu; Caption: Web; Service: VantorelNoSuchService; SubMenu: Empty\r\n"
-                           "Type: item; Caption: Reload; Action: ReadConfig\r\n"
-                           "[Empty]\r\n"
-                           "[Menu.Left]\r\n"
-                           "Type: servicesubmenu; Caption: Db; Service: VantorelNoSuchService; SubMenu: Missing\r\n"
-                           "Type: item; Caption: Reload; Action: ReadConfig\r\n"));
+TEST_F(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("sub"));
+  WriteIni("[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
+           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+           "[Services]\r\nName: VantorelNoSuchService\r\n"
+           "[Menu.Right]\r\n"
+           "Type: servicesubmenu; Caption: Web; Service: VantorelNoSuchService; SubMenu: Empty\r\n"
+           "Type: item; Caption: Reload; Action: ReadConfig\r\n"
+           "[Empty]\r\n"
+           "[Menu.Left]\r\n"
+           "Type: servicesubmenu; Caption: Db; Service: VantorelNoSuchService; SubMenu: Missing\r\n"
+           "Type: item; Caption: Reload; Action: ReadConfig\r\n");
   const std::string caption = "Vantorel[" + id + "]";
   Process running;
-  ASSERT_TRUE(Start(running, program.exe, ""));
+  ASSERT_TRUE(Start(running, exe, ""));
   HWND main = WaitWindow(nullptr, caption, Shown::Any);
   ASSERT_NE(main, nullptr) << "no window " << caption << "; boxes: " << DialogTexts(running.pi.dwProcessId);
   ASSERT_TRUE(WaitStartEnded(running.pi.dwProcessId)) << "the start did not end";
@@ -349,22 +326,21 @@ TEST(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
   }
 
   Process quit;
-  ASSERT_TRUE(Start(quit, program.exe, "-quit -id=" + id));
+  ASSERT_TRUE(Start(quit, exe, "-quit -id=" + id));
   EXPECT_TRUE(quit.Ended(20000));
   EXPECT_TRUE(running.Ended(20000)) << "the quit start did not close the instance";
 }
 
 // A start while another program holds the .ini file open exclusively: a message box that
 // names the file, then the program ends.
-TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
-  const std::string id = "held" + std::to_string(GetCurrentProcessId());
-  ProgramCopy program;
-  ASSERT_TRUE(program.Make(id, "[Config]\r\nID=" + id + "\r\n[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n"));
-  HANDLE held = CreateFileA(program.ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+TEST_F(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("held"));
+  WriteIni("[Config]\r\nID=" + id + "\r\n[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n");
+  HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Process running;
-  ASSERT_TRUE(Start(running, program.exe, ""));
+  ASSERT_TRUE(Start(running, exe, ""));
   const DWORD pid = running.pi.dwProcessId;
   std::string text;
   ASSERT_TRUE(WaitUntil(
@@ -376,7 +352,7 @@ TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
       << "no message box";
   DWORD early = 0;
   GetExitCodeProcess(running.pi.hProcess, &early);
-  EXPECT_NE(text.find(program.ini), std::string::npos) << text << " (exit code " << early << ")";
+  EXPECT_NE(text.find(ini), std::string::npos) << text << " (exit code " << early << ")";
   EXPECT_EQ(FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str()), nullptr);  // no tray program runs
   std::vector<HWND> boxes = DialogsOf(pid);
   ASSERT_EQ(boxes.size(), 1u) << text;
@@ -387,6 +363,8 @@ TEST(TrayEndToEndStart, IniHeldExclusivelyGivesABoxNamingTheFileThenTheEnd) {
   GetExitCodeProcess(running.pi.hProcess, &code);
   EXPECT_NE(code, 0u);
   CloseHandle(held);
+}
+
 // A text-key item of mode PDF on a document of solid colour pages that the test writes,
 // and one on a file that does not exist.
 class PdfMessageItem : public ProgramFolder {
