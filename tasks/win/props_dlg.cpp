@@ -32,10 +32,10 @@ const char16_t* const kFlags2[] = {u"Allow task to be run on demand", u"Force st
                                    u"Start as soon as possible", u"Wake the computer to run task",
                                    u"Start Only when user logged on"};
 
-class PropsDlgWindow : public TaskDialog, public PropsDlgView {
+class TPropsDlg : public TaskDialog, public PropsDlgView {
  public:
-  explicit PropsDlgWindow(TTaskItem& task) : TaskDialog(IDD_PROPS_DLG), task_(task), p_(task, *this) {}
-  ~PropsDlgWindow() override {
+  explicit TPropsDlg(TTaskItem& task) : TaskDialog(IDD_PROPS_DLG), task_(task), p_(task, *this) {}
+  ~TPropsDlg() override {
     if (icon_) DestroyIcon(icon_);
   }
   PropsDlgPresenter& Presenter() { return p_; }
@@ -418,7 +418,7 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
 
 bool EditTaskProperties(TTaskItem& task) {
   task.Activate();
-  PropsDlgWindow w(task);
+  TPropsDlg w(task);
   if (w.Run() == IDOK) return true;
   w.Presenter().Cancel();
   return false;

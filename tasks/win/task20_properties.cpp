@@ -43,9 +43,9 @@ std::vector<std::u16string> ReadNetworkProfiles() {
   return names;
 }
 
-class Task20Window : public TaskDialog, public Task20View {
+class TfrmTask20Properties : public TaskDialog, public Task20View {
  public:
-  explicit Task20Window(TTaskItem& task) : TaskDialog(IDD_TASK20_PROPERTIES), p_(task, *this) {}
+  explicit TfrmTask20Properties(TTaskItem& task) : TaskDialog(IDD_TASK20_PROPERTIES), p_(task, *this) {}
 
   bool EditTrigger(TTrigger& trigger) override { return win::EditTrigger(trigger); }
   bool EditAction(std::unique_ptr<TActionRecord>& record, bool isNew) override { return win::EditAction(record, isNew); }
@@ -243,7 +243,7 @@ class Task20Window : public TaskDialog, public Task20View {
 }  // namespace
 
 bool EditTask20(TTaskItem& task) {
-  Task20Window w(task);
+  TfrmTask20Properties w(task);
   return w.Run() == IDOK;
 }
 

@@ -26,9 +26,9 @@ std::u16string WithCrLf(const std::u16string& text) {
   return r;
 }
 
-class XmlDlgWindow : public TaskDialog, public XmlDlgView {
+class TfrmXmlDlg : public TaskDialog, public XmlDlgView {
  public:
-  XmlDlgWindow(TTaskScheduler& scheduler, TTaskItem* task)
+  TfrmXmlDlg(TTaskScheduler& scheduler, TTaskItem* task)
       : TaskDialog(IDD_XML_DLG), p_(scheduler, task, *this, GetTickCount()) {}
   bool ReadFailed() const { return p_.ReadFailed(); }
 
@@ -174,7 +174,7 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
 }  // namespace
 
 bool ShowTaskXml(TTaskScheduler& scheduler, TTaskItem* task) {
-  XmlDlgWindow w(scheduler, task);
+  TfrmXmlDlg w(scheduler, task);
   if (w.ReadFailed()) return false;
   return w.Run() == IDOK;
 }
