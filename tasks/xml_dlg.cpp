@@ -110,10 +110,15 @@ void XmlDlgPresenter::LoadFile() {
   std::ostringstream ss;
   ss << in.rdbuf();
   form.xml = DecodeXmlFile(ss.str());
-  view_.ShowInfo(u"The contents of the XML file have been loaded.");
+  view_.SetClipboardText(form.xml);
+  view_.ShowInfo(u"The contents of the XML file have been copied to the clipboard!");
 }
 
 void XmlDlgPresenter::SaveFile() {
+  if (!view_.ClipboardHasText()) {
+    view_.ShowInfo(u"Aucun texte trouv\u00e9 dans le presse-papiers.");
+    return;
+  }
   std::u16string name = view_.SaveFileName();
   if (name.empty()) return;
   std::string bytes = EncodeXmlFile(form.xml);

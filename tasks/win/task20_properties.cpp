@@ -91,6 +91,8 @@ class TfrmTask20Properties : public TaskDialog, public Task20View {
     SetChecked(IDC_T20_NETWORK_ONLY, f.startOnlyOnNetwork);
     FillCombo(IDC_T20_NETWORKS, f.networks);
     Show(IDC_T20_ADMIN_REQUIRED, !f.networkChangeable);
+    // The elevation shield (Windows Vista and later draw it).
+    if (!f.networkChangeable && IsVistaOrLater()) SendDlgItemMessageW(Handle(), IDC_T20_ADMIN_REQUIRED, BCM_SETSHIELD, 0, TRUE);
     SetChecked(IDC_T20_ON_DEMAND, f.allowRunOnDemand);
     SetChecked(IDC_T20_AS_SOON, f.runAsSoonAsPossible);
     SetChecked(IDC_T20_RESTART, f.restartIfFails);

@@ -46,8 +46,10 @@ struct InProcessTasks {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  TTaskItem& Load(const char* fixture, const std::u16string& name) {
-    std::u16string xml = TaskDefinition::FromXmlBytes(ReadBytes(FixturePath(fixture))).Xml();
+  TTaskItem& Load(const char* fixture, const std::u16string& name) { return LoadXml(ReadBytes(FixturePath(fixture)), name); }
+  // Registers task XML (any encoding) under a name and returns the activated task.
+  TTaskItem& LoadXml(const std::string& bytes, const std::u16string& name) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(bytes).Xml();
     auto type = LogonTypeOfPrincipal(TaskDefinition::FromXml(xml).Principal(false));
     store->RegisterTask(u"\\", name, xml, kTaskCreateOrUpdate, u"", u"", static_cast<int32_t>(type));
     TTaskItem* item = scheduler->ActivateTask(name);
