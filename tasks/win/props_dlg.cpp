@@ -102,7 +102,7 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
     FillCombo(IDC_PD_STOP_RUNNING_LIST, f.stopRunning);
     FillCombo(IDC_PD_DELETE_AFTER_LIST, f.deleteAfter);
     // Custom: fixed-pitch, as the data is text of any layout.
-    for (int id : {IDC_PD_COMMENTS, IDC_PD_DATA}) SetControlFont(Item(id), vr::ui::PointFont(L"Courier New", 9));
+    for (int id : {IDC_PD_COMMENTS, IDC_PD_DATA}) SetControlFont(Item(id), vr::ui::FixedPitchFont(L"Courier New", 9));
     SetText(IDC_PD_COMMENTS, WithCrLf(f.comments));
     SetText(IDC_PD_DATA, WithCrLf(f.data));
     ready_ = true;
@@ -246,15 +246,25 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
     for (int i = 0; i < count; ++i) list.InsertItem(i, caption(i));
     if ((style & LVS_TYPEMASK) == LVS_LIST && count > 1) {
       // Two columns of equal height: the list is as high as half its items.
-      ListView_SetColumnWidth(list.Handle(), 0, r.right / 2);
+      ListView_SetColumnWidth(list.Handle(), 0, r.right / 2 - 1);  // two fit: no scroll bar
       RECT first, second;
       ListView_GetItemRect(list.Handle(), 0, &first, LVIR_BOUNDS);
       ListView_GetItemRect(list.Handle(), 1, &second, LVIR_BOUNDS);
       RECT outer;
       GetWindowRect(list.Handle(), &outer);
       int frame = (outer.bottom - outer.top) - r.bottom;
-      int height = (second.top - first.top) * ((count + 1) / 2) + frame + 2;
-      SetWindowPos(list.Handle(), nullptr, 0, 0, outer.right - outer.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      int row = second.top - first.top, half = (count + 1) / 2;
+      int height = row * half + frame + 4;
+      // The list lays its columns out by its own measure (a scroll bar may take
+      // room): grown until the second column starts beside the first.
+      for (int tries = 0; tries < 8; ++tries) {
+        SetWindowPos(list.Handle(), nullptr, 0, 0, outer.right - outer.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT top{}, next{};
+        ListView_GetItemRect(list.Handle(), 0, &top, LVIR_BOUNDS);
+        ListView_GetItemRect(list.Handle(), half, &next, LVIR_BOUNDS);
+        if (next.top == top.top && next.left > top.left) break;
+        height += row / 2 + 1;
+      }
     }
   }
   void SetCheck(int id, int item, bool on) const { vr::ui::ListView(Item(id)).SetChecked(item, on); }

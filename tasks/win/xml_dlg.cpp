@@ -78,7 +78,7 @@ class TfrmXmlDlg : public TaskDialog, public XmlDlgView {
     SetText(IDC_XD_XML, WithCrLf(f.xml));
     SetControlFont(Item(IDC_XD_NAME_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
     SetControlFont(Item(IDC_XD_XML_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
-    SetControlFont(Item(IDC_XD_XML), vr::ui::PointFont(L"Courier New", 9));
+    SetControlFont(Item(IDC_XD_XML), vr::ui::FixedPitchFont(L"Courier New", 9));
     SendDlgItemMessageW(Handle(), IDC_XD_XML, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     SetWindowSubclass(Item(IDC_XD_XML), &XmlEditProc, 1, 0);
     SetBackground(vr::ui::clMoneyGreen);

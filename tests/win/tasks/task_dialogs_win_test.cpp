@@ -96,6 +96,7 @@ void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id
 // A real mouse click in the middle of a screen rectangle.
 void RealClick(HWND root, POINT at) {
   SetForegroundWindow(root);
+  WaitFor([&] { return GetForegroundWindow() == root; }, 2000);  // input goes to the foreground window
   SetCursorPos(at.x, at.y);
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_MOUSE;
@@ -454,14 +455,6 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
   EXPECT_EQ(item->IdleTime().wDeadlineMinutes, 5);
 }
 
-// The screenshot's name, with "_150" at 150 % display scale.
-std::string Shot(const char* name) {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi == 144 ? std::string(name) + "_150" : std::string(name);
-}
-
 // The text of a combo box's selected entry.
 std::wstring ComboText(HWND combo) {
   int i = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
@@ -534,7 +527,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
                      ListView_SetCheckState(flags, 8, TRUE);
                      EXPECT_TRUE(checked(7));
                      EXPECT_FALSE(checked(8));
-                     vr::testsupport::ShotWindow(d, Shot("props20_idle_items_dimmed").c_str());
+                     vr::testsupport::ShotWindow(d, "props20_idle_items_dimmed");
                      ListView_SetCheckState(flags, 6, TRUE);
                      ListView_SetCheckState(flags, 8, TRUE);
                      EXPECT_TRUE(checked(8));
@@ -553,7 +546,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
                      EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) != FALSE; }));
                      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD)));
                      SendMessageW(interval, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
-                     vr::testsupport::ShotWindow(d, Shot("props20_daily_every").c_str());
+                     vr::testsupport::ShotWindow(d, "props20_daily_every");
                      Press(d, IDOK);
                      EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
                    });
@@ -595,7 +588,7 @@ TEST_F(TaskDialogsWin, TheSystemAccountFromThe20PropertiesWindow) {
                      RealClick(system);
                      EXPECT_TRUE(WaitFor([&] { return SendMessageW(system, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
                      EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(GetDlgItem(a, IDC_TA_USER)); }));
-                     vr::testsupport::ShotWindow(a, Shot("task_account_system").c_str());
+                     vr::testsupport::ShotWindow(a, "task_account_system");
                      Press(a, IDOK);
                      EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
                      Press(d, IDOK);
@@ -616,7 +609,6 @@ INT_PTR CALLBACK SchedulePageProc(HWND page, UINT msg, WPARAM, LPARAM lp) {
   static TTaskItem* task = nullptr;
   if (msg == WM_INITDIALOG) {
     task = reinterpret_cast<TTaskItem*>(reinterpret_cast<PROPSHEETPAGEW*>(lp)->lParam);
-    PropSheet_Changed(GetParent(page), page);  // Apply is enabled
     return TRUE;
   }
   if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == PSN_APPLY) {
@@ -695,6 +687,7 @@ TEST_F(TaskDialogsWin, The10PropertySheetsApplyRefreshesTheScheduleList) {
                         ASSERT_TRUE(sheet);
                         disabled = !IsWindowEnabled(d);
                         HWND apply = GetDlgItem(sheet, 0x3021);
+                        PropSheet_Changed(sheet, PropSheet_GetCurrentPageHwnd(sheet));  // as an edit on the page does
                         EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }));
                         RealClick(apply);
                         EXPECT_TRUE(WaitFor([&] { return ComboText(schedule) != before; }));
@@ -737,6 +730,7 @@ TEST_F(TaskDialogsWin, AFailingApplyIsShownInsideTheSheet) {
                         EXPECT_TRUE(WaitFor([&] { return (s = FindSheet()) != nullptr; }));
                         ASSERT_TRUE(s);
                         HWND apply = GetDlgItem(s, 0x3021);
+                        PropSheet_Changed(s, PropSheet_GetCurrentPageHwnd(s));  // as an edit on the page does
                         EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }));
                         Press(s, 0x3021);
                         shown = ConfirmMessage();
@@ -762,10 +756,10 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     wchar_t cls[64] = {};
     GetClassNameW(GetDlgItem(d, IDC_PD_MAIL_MESSAGE), cls, 63);
     EXPECT_EQ(_wcsnicmp(cls, L"RichEdit", 8), 0) << "mail text class";
-    vr::testsupport::ShotWindow(d, Shot("props20_mail_rich").c_str());
+    vr::testsupport::ShotWindow(d, "props20_mail_rich");
     for (int page : {1, 2, 3}) {
       SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, page, 0);
-      vr::testsupport::ShotWindow(d, Shot(page == 1 ? "props20_schedule" : page == 2 ? "props20_settings" : "props20_custom").c_str());
+      vr::testsupport::ShotWindow(d, page == 1 ? "props20_schedule" : page == 2 ? "props20_settings" : "props20_custom");
     }
     HWND comments = GetDlgItem(d, IDC_PD_COMMENTS);
     HDC dc = GetDC(comments);
@@ -797,7 +791,7 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     ListView_GetItemRect(flags, 6, &seventh, LVIR_BOUNDS);
     EXPECT_EQ(seventh.top, first.top);
     EXPECT_GT(seventh.left, first.left);
-    vr::testsupport::ShotWindow(d, Shot("props10_settings_two_columns").c_str());
+    vr::testsupport::ShotWindow(d, "props10_settings_two_columns");
     Press(d, IDCANCEL);
   }));
 
@@ -809,10 +803,50 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     Press(d, IDC_T20_TRIGGER_DELETE);
     HWND q = WaitDialog(L"Vantorel");
     ASSERT_TRUE(q);
-    vr::testsupport::ShotWindow(q, Shot("task20_delete_trigger_question").c_str());
+    vr::testsupport::ShotWindow(q, "task20_delete_trigger_question");
     PostMessageW(q, WM_COMMAND, IDNO, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(q); }));
     Press(d, IDCANCEL);
+  }));
+
+  // Without administrator rights: the network condition's shield button.
+  SetEnvironmentChecks(nullptr, [] { return false; });
+  EXPECT_FALSE(Driven([&] { return win::EditTask20(task); }, [&] {
+    HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 3, 0);
+    HWND admin = GetDlgItem(d, IDC_T20_ADMIN_REQUIRED);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(admin) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_T20_NETWORK_ONLY)));
+    vr::testsupport::ShotWindow(d, "task20_conditions_not_admin");
+    Press(d, IDC_T20_ADMIN_REQUIRED);
+    EXPECT_EQ(ConfirmMessage(), L"This requires administrator privileges!");
+    Press(d, IDCANCEL);
+  }));
+  SetEnvironmentChecks(nullptr, nullptr);
+
+  // The daily panel with "&Every", and the idle items dimmed.
+  TTaskItem& nightly = tasks.LoadXml(kDailyTask, u"Nightly");
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(nightly); }, [&] {
+    HWND d = WaitDialog(L"Nightly Properties");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 1, 0);
+    SendDlgItemMessageW(d, IDC_PD_EVERY, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL)) != FALSE; }));
+    vr::testsupport::ShotWindow(d, "props20_daily_every");
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 2, 0);
+    vr::testsupport::ShotWindow(d, "props20_idle_items_dimmed");
+    Press(d, IDCANCEL);
+  }));
+
+  // The account editor with the system account.
+  std::u16string user, password;
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(user, password, false); }, [&] {
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(SendDlgItemMessageW(a, IDC_TA_USE_SYSTEM, BM_GETCHECK, 0, 0), BST_CHECKED);
+    vr::testsupport::ShotWindow(a, "task_account_system");
+    Press(a, IDCANCEL);
   }));
 
   EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
@@ -821,6 +855,7 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     // The XML editor takes the Tab key.
     HWND xml = GetDlgItem(d, IDC_XD_XML);
     EXPECT_TRUE(SendMessageW(xml, WM_GETDLGCODE, VK_TAB, 0) & DLGC_WANTTAB);
+    vr::testsupport::ShotWindow(d, "xml_import");
     Press(d, IDCANCEL);
   }));
 }
