@@ -56,6 +56,17 @@ struct InProcessTasks {
     item->Activate();
     return *item;
   }
+  // The scheduler taken over by the in-process Task Scheduler 1.0, with one saved
+  // work item that runs the given program.
+  TTaskItem& UseTaskScheduler1(const std::u16string& name, const std::u16string& program) {
+    scheduler.reset();
+    ports.vistaOrLater = false;
+    scheduler = std::make_unique<TTaskScheduler>(ports);
+    scheduler->SetActive(true);
+    TTaskItem* item = scheduler->CreateNewItem(name);
+    item->SetApplicationName(program);
+    return *item;
+  }
   std::string StoredBytes(const std::u16string& name) { return ReadBytes(store->TaskFile(u"\\", name)); }
 
   std::filesystem::path root;

@@ -430,12 +430,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
 
   // The 1.0 panels, on a work item of the in-process Task Scheduler 1.0.
   InProcessTasks legacy;
-  legacy.scheduler.reset();
-  legacy.ports.vistaOrLater = false;
-  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
-  legacy.scheduler->SetActive(true);
-  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
-  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
   item->SetIdleTime({10, 5});
   item->Save();
   EXPECT_TRUE(Driven([&] { return win::EditTaskProperties(*item); },
@@ -665,12 +660,7 @@ struct OwnPages {
 TEST_F(TaskDialogsWin, The10PropertySheetsApplyRefreshesTheScheduleList) {
   OwnPages pages;
   InProcessTasks legacy;
-  legacy.scheduler.reset();
-  legacy.ports.vistaOrLater = false;
-  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
-  legacy.scheduler->SetActive(true);
-  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
-  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
   item->Save();
   std::wstring before, applied;
   bool disabled = false, enabledAfter = false;
@@ -709,11 +699,7 @@ TEST_F(TaskDialogsWin, The10PropertySheetsApplyRefreshesTheScheduleList) {
 TEST_F(TaskDialogsWin, AFailingApplyIsShownInsideTheSheet) {
   OwnPages pages;
   InProcessTasks legacy;
-  legacy.scheduler.reset();
-  legacy.ports.vistaOrLater = false;
-  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
-  legacy.scheduler->SetActive(true);
-  legacy.scheduler->CreateNewItem(u"Legacy")->Save();
+  legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe").Save();
   win::TTaskPropertiesDialog sheet;
   sheet.TaskScheduler = legacy.scheduler.get();
   sheet.TaskName = u"Legacy";
@@ -773,12 +759,7 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
   }));
 
   InProcessTasks legacy;
-  legacy.scheduler.reset();
-  legacy.ports.vistaOrLater = false;
-  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
-  legacy.scheduler->SetActive(true);
-  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
-  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
   item->Save();
   EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(*item); }, [&] {
     HWND d = WaitDialog(L"Legacy Properties");
