@@ -97,6 +97,9 @@ void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id
 void RealClick(HWND root, POINT at) {
   SetForegroundWindow(root);
   WaitFor([&] { return GetForegroundWindow() == root; }, 2000);  // input goes to the foreground window
+  // A move first: a pointer already resting there (a window of an earlier run) would
+  // leave the click with the window it last saw below it.
+  SetCursorPos(at.x - 3, at.y - 3);
   SetCursorPos(at.x, at.y);
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_MOUSE;
@@ -684,7 +687,11 @@ TEST_F(TaskDialogsWin, The10PropertySheetsApplyRefreshesTheScheduleList) {
                         applied = ComboText(schedule);
                         PropSheet_PressButton(sheet, PSBTN_CANCEL);
                         EXPECT_TRUE(WaitFor([&] { return !IsWindow(sheet); }));
-                        enabledAfter = WaitFor([&] { return IsWindowEnabled(d) && GetForegroundWindow() == d; });
+                        // Enabled again, and the active window of its thread (other programs may hold the foreground).
+                        enabledAfter = WaitFor([&] {
+                          GUITHREADINFO info{sizeof info};
+                          return IsWindowEnabled(d) && GetGUIThreadInfo(g_uiThread, &info) && info.hwndActive == d;
+                        });
                         Press(d, IDCANCEL);
                       }));
   EXPECT_EQ(before, L"<Task not scheduled>");
