@@ -86,11 +86,11 @@ TEST_F(XmlDlgTest, LoadReadsEveryEncodingIntoTheEditorAndTheClipboard) {
 }
 
 TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
+  // S4U, the system account and a group keep the principal as written.
   const std::pair<const char*, TTaskLogonType> cases[] = {
       {"dialog_s4u_task.xml", TTaskLogonType::tltS4U},
       {"dialog_system_task.xml", TTaskLogonType::tltServiceAccount},
       {"dialog_group_task.xml", TTaskLogonType::tltGroup},
-      {"dialog_rich_task.xml", TTaskLogonType::tltInteractiveToken},
   };
   for (const auto& [fixture, logon] : cases) {
     XmlDlgPresenter p = Importer();
@@ -104,6 +104,16 @@ TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
   }
   EXPECT_EQ(view.account.calls, 0);  // S4U included: no password is asked for
   EXPECT_TRUE(view.errors.empty());
+
+  // An interactive token: registered for the current user, with no account dialog.
+  XmlDlgPresenter p = Importer();
+  p.form.xml = FixtureXml("dialog_rich_task.xml");
+  ASSERT_TRUE(p.Import());
+  EXPECT_EQ(view.account.calls, 0);
+  TaskDefinition stored = Stored(u"Imported task 123456");
+  EXPECT_EQ(NodeText(FindChild(stored.Principal(false), "UserId")), u"tester");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken);
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\rotate.exe");
 }
 
 TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
@@ -113,7 +123,7 @@ TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
   int registrations = store->registrations;
   view.account.ok = false;
   EXPECT_FALSE(p.Import());
-  EXPECT_EQ(view.account.seenUser, u"HARBEX\\backup");
+  EXPECT_EQ(view.account.seenUser, u"tester");  // the current user
   EXPECT_EQ(view.account.seenPassword, u"");
   EXPECT_EQ(store->registrations, registrations);
   view.account.ok = true;

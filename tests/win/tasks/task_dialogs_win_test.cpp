@@ -334,8 +334,13 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
     CloseClipboard();
   }
   EXPECT_NE(clip.find(L"<Task"), std::wstring::npos);
-  EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup")).Root(),
-                          TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
+  // The same task, registered for the current user.
+  TaskDefinition expected = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup"));
+  wchar_t user[260] = {};
+  DWORD size = 260;
+  GetUserNameW(user, &size);
+  expected.SetText({"Principals", "Principal", "UserId"}, std::u16string(user, user + wcslen(user)));
+  EXPECT_EQ(XmlDifference(expected.Root(), TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
             "");
 }
 
