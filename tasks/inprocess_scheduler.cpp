@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -326,7 +327,8 @@ RegisteredTaskRef InProcessTaskService2::RegisterTask(const std::u16string& fold
   if (logonType < 0 || logonType > 6) RaiseOle(hr::kInvalidArg);
   auto type = static_cast<TTaskLogonType>(logonType);
   // A password logon needs an account and its password.
-  if (type == TTaskLogonType::tltPassword && (user.empty() || password.empty())) RaiseOle(hr::kLogonFailure);
+  if (type == TTaskLogonType::tltPassword && (user.empty() || password.empty() || wrongPasswords.count(password)))
+    RaiseOle(hr::kLogonFailure);
   if (type == TTaskLogonType::tltGroup && user.empty() && !FindChild(def.Principal(false), "GroupId"))
     RaiseOle(hr::kInvalidArg);
   pugi::xml_node principal = def.Principal(false);
@@ -425,7 +427,28 @@ class InProcessWorkItem : public WorkItemPort {
     if (i >= d_.triggers.size()) RaiseOle(hr::kInvalidArg);
     Dirty(), d_.triggers.erase(d_.triggers.begin() + i);
   }
-  std::u16string TriggerString(uint16_t) override { RaiseOle(hr::kNotImpl); }
+  // A short description in the form of the system's (en-US).
+  std::u16string TriggerString(uint16_t i) override {
+    const TaskTrigger1 t = GetTrigger(i);
+    char time[16], date[16], text[96];
+    std::snprintf(time, sizeof time, "%d:%02d %s", t.wStartHour % 12 == 0 ? 12 : t.wStartHour % 12, t.wStartMinute,
+                  t.wStartHour < 12 ? "AM" : "PM");
+    std::snprintf(date, sizeof date, "%d/%d/%04d", t.wBeginMonth, t.wBeginDay, t.wBeginYear);
+    switch (t.TriggerType) {
+      case 0: std::snprintf(text, sizeof text, "At %s on %s", time, date); break;
+      case 1:
+        std::snprintf(text, sizeof text, "At %s every %d days, starting %s", time, t.Type.Daily_.DaysInterval, date);
+        break;
+      case 2:
+        std::snprintf(text, sizeof text, "At %s every %d weeks, starting %s", time, t.Type.Weekly_.WeeksInterval, date);
+        break;
+      case 5: std::snprintf(text, sizeof text, "Run when idle"); break;
+      case 6: std::snprintf(text, sizeof text, "At system startup"); break;
+      case 7: std::snprintf(text, sizeof text, "At logon"); break;
+      default: std::snprintf(text, sizeof text, "At %s monthly, starting %s", time, date); break;
+    }
+    return Utf8ToUtf16(text);
+  }
   void Run() override {
     if (d_.flags & 4) RaiseOle(hr::kTaskDisabled);
     d_.hasRun = true;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,8 @@ class InProcessTaskService2 : public TaskService2Port, public std::enable_shared
     bool credentialsStored = false;
   };
   std::map<std::u16string, Account> accounts;  // by lower-case task path
+  // Passwords refused as wrong ones, as the system refuses a wrong password.
+  std::set<std::u16string> wrongPasswords;
   struct RunRecord {
     TDateTime lastRun = 0;
     int32_t lastResult = 0x41303;  // SCHED_S_TASK_HAS_NOT_RUN

@@ -21,8 +21,8 @@ const char* const kEntries[] = {"One time only",
                                 "On workstation unlock",
                                 "On an event",
                                 "At task creation/modification"};
-// Under 1.0 the entries up to "Wnen Idle": every kind a work item can hold.
-constexpr int kEntries1 = 7;
+// Under 1.0 the first eight entries, to "On connection to user session".
+constexpr int kEntries1 = 8;
 
 const TTriggerType kEntryKinds[] = {TTriggerType::ttOnce,        TTriggerType::ttDaily,      TTriggerType::ttWeekly,
                                     TTriggerType::ttMonthlyDate, TTriggerType::ttAtStartup,  TTriggerType::ttAtLogon,

@@ -1,5 +1,6 @@
 #include "tasks/props_dlg.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -37,7 +38,7 @@ namespace {
 std::u16string FormatRunTime(TDateTime t) {
   if (t <= 1) return u"Never";
   const TaskLocale& loc = CurrentLocale();
-  return loc.formatLongTime(t) + u", " + loc.formatShortDate(t);
+  return loc.formatLongTime(t) + u", " + loc.formatLongDate(t);
 }
 
 int64_t Day(TDateTime d) { return static_cast<int64_t>(std::floor(d)); }
@@ -409,26 +410,32 @@ void PropsDlgPresenter::Ok() {
   t.Triggers().UpdateTriggers();
 
   bool changed = work_->Changed();
-  if (changed) work_->CopyBack();
-  bool toStoredAccount = !f.vistaFlags[12] && i.vistaFlags[12];
-  if (f.vistaFlags[12] && !i.vistaFlags[12]) {
-    task_.SetTaskLogonType(TTaskLogonType::tltInteractiveToken);
-    changed = true;
+  bool toLogon = f.vistaFlags[12] && !i.vistaFlags[12];
+  // Leaving "Start Only when user logged on" needs a stored account; the system
+  // account chosen in the editor comes back as an empty user and password.
+  bool account = false, group = false;
+  std::u16string user, password;
+  if (!f.vistaFlags[12] && i.vistaFlags[12]) {
+    user = task_.AccountName();
+    group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
+    account = view_.EditAccount(user, password, group);
   }
-  if (toStoredAccount) {
-    // Leaving "Start Only when user logged on" needs a stored account.
-    std::u16string user = task_.AccountName(), password;
-    bool group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
-    if (view_.EditAccount(user, password, group)) {
-      if (group)
+  if (!changed && !toLogon && !account) return;
+  try {
+    work_->CommitWith([&] {
+      if (toLogon) task_.SetTaskLogonType(TTaskLogonType::tltInteractiveToken);
+      if (!account)
+        task_.Save();
+      else if (group)
         task_.SetAccountInformation(u"", u"", user);
       else
-        task_.SetAccountInformation(user, password, u"");
-      std::fill(password.begin(), password.end(), u'\0');
-      return;
-    }
+        task_.SetAccountInformation(user, password, u"");  // registers the task
+    });
+  } catch (...) {
+    std::fill(password.begin(), password.end(), u'\0');
+    throw;
   }
-  if (changed) task_.Save();
+  std::fill(password.begin(), password.end(), u'\0');
 }
 
 void PropsDlgPresenter::Cancel() {

@@ -95,7 +95,9 @@ class PropsDlgPresenter {
   bool RestartEnabled() const { return form.restartTime.index >= 0; }
   bool StopEnabled() const { return form.stopRunning.index >= 0; }
   bool DeleteEnabled() const { return form.deleteAfter.index >= 0; }
-  bool IdleListsEnabled() const { return form.vistaFlags[6]; }  // also items 7 and 8
+  bool IdleListsEnabled() const { return form.vistaFlags[6]; }
+  // Items 7 ("Stop on idle end") and 8 ("Restart if the idle resume") follow item 6.
+  bool VistaFlagEnabled(int item) const { return (item != 7 && item != 8) || IdleListsEnabled(); }
   bool IdleMinutesEnabled() const { return form.flags[5]; }     // 1.0
   bool DailyIntervalEnabled() const { return !form.trigger.everyDay; }
   bool ActionPanelVisible(int kind) const;  // 0 exec, 6 e-mail, 7 message
@@ -112,13 +114,14 @@ class PropsDlgPresenter {
   bool AddAction();
   bool DeleteAction();
   void EditSchedules();  // 1.0: the property sheet, then the schedule list again
+  // The schedule tab from the task: run times, schedule list, the first trigger's panel.
+  void ReadSchedule();
 
   // OK writes and saves what changed; Cancel leaves the task as it was.
   void Ok();
   void Cancel();
 
  private:
-  void ReadSchedule();
   TriggerPanel ReadPanel(int index);
   void WritePanel(int index, const TriggerPanel& p);
   void LoadActionPanel();

@@ -17,6 +17,9 @@ const Path kRestartCount = {"Settings", "RestartOnFailure", "Count"};
 const Path kTimeLimit = {"Settings", "ExecutionTimeLimit"};
 const Path kDeleteAfter = {"Settings", "DeleteExpiredTaskAfter"};
 
+const char16_t kPasswordNeeded[] =
+    u"A task that runs whether the user is logged on or not needs the account's password.";
+
 void SetTextIfChanged(TaskDefinition& d, Path path, const std::u16string& v) {
   if (d.Text(path) == v) return;
   if (v.empty())
@@ -163,11 +166,16 @@ bool Task20PropertiesPresenter::Ok() {
   const Task20Form& i = initial_;
   bool group = t.TaskLogonType() == TTaskLogonType::tltGroup;
 
-  // A change to "Run whether user is logged on or not" needs the account's password.
+  // A change to "Run whether user is logged on or not" needs an account: the
+  // system account, or a user with the password.
   bool toPassword = f.logonChoiceEnabled && f.runWhetherLogged && !i.runWhetherLogged;
-  if (toPassword && (!accountChanged_ || password_.Empty())) {
+  if (toPassword && !accountChanged_) {
     ChangeAccount();
-    if (!accountChanged_ || password_.Empty()) return false;
+    if (!accountChanged_) return false;
+  }
+  if (toPassword && !account_.empty() && password_.Empty()) {
+    view_.ShowError(kPasswordNeeded);
+    return false;
   }
 
   // General.
@@ -246,18 +254,17 @@ bool Task20PropertiesPresenter::Ok() {
       }
   deletedTriggers_.clear();
 
-  bool changed = work_.Changed();
-  if (changed) work_.CopyBack();
-  if (accountChanged_) {
-    if (group)
+  if (!work_.Changed() && !accountChanged_) return true;
+  work_.CommitWith([&] {
+    if (!accountChanged_)
+      task_.Save();
+    else if (group)
       task_.SetAccountInformation(u"", u"", account_);
     else
       task_.SetAccountInformation(account_, password_.Reveal(), u"");  // registers the task
-    password_.Wipe();
-    accountChanged_ = false;
-  } else if (changed) {
-    task_.Save();
-  }
+  });
+  password_.Wipe();
+  accountChanged_ = false;
   return true;
 }
 

@@ -20,6 +20,20 @@ void TaskWorkCopy::CopyBack() {
   original_.SetCurrentAction(copy_->CurrentAction());
 }
 
+void TaskWorkCopy::CommitWith(const std::function<void()>& save) {
+  const TaskDefinition before = *original_.GetTaskDefinition();
+  const int32_t action = original_.CurrentAction();
+  CopyBack();
+  try {
+    save();
+  } catch (...) {
+    *original_.GetTaskDefinition() = before;
+    original_.Triggers().InitTriggers();
+    original_.SetCurrentAction(action);
+    throw;
+  }
+}
+
 void SetChildText(pugi::xml_node parent, const char* name, const std::u16string& value) {
   pugi::xml_node c = FindChild(parent, name);
   if (NodeText(c) == value && (c || value.empty())) return;

@@ -3,6 +3,7 @@
 // that a dialog edits so that Cancel leaves the task as it was.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class TaskWorkCopy {
   bool Changed() const;
   // The original takes the copy's definition (its triggers are read again).
   void CopyBack();
+  // CopyBack, then `save` (a registration); when that fails the original gets
+  // its own definition back, so a later Cancel still leaves the task as it was.
+  void CommitWith(const std::function<void()>& save);
 
  private:
   TTaskItem& original_;

@@ -194,10 +194,9 @@ void TTaskItem::SetAccountInformation(const std::u16string& account, const std::
                                       const std::u16string& group) {
   if (!V2()) {
     WorkItemPort& w = Need1();
-    // The 1.0 form of the system account (an empty name without a password) is
-    // used only when the system account is asked for by name.
-    if (account.empty() && password.empty()) return;
-    if (IsServiceAccountName(account) && password.empty()) {
+    // An empty name without a password is the work item's form of the local
+    // system account; so is the system account asked for by name.
+    if (password.empty() && (account.empty() || IsServiceAccountName(account))) {
       w.SetAccountInformation(u"", u"", false);
       return;
     }
@@ -205,45 +204,56 @@ void TTaskItem::SetAccountInformation(const std::u16string& account, const std::
     return;
   }
   TaskDefinition& d = NeedDefinition();
-  pugi::xml_node p = d.Principal(true);
-  auto drop = [&](const char* name) {
-    if (auto n = FindChild(p, name)) p.remove_child(n);
-  };
-  if (!group.empty()) {
-    drop("UserId");
-    SetNodeText(EnsureChild(p, "GroupId"), group);
-    SetLogonTypeOfPrincipal(p, TTaskLogonType::tltGroup);
-    FTaskSched2UserID = group;
+  // A registration the Task Scheduler refuses (a wrong password) leaves the
+  // item as it was: its definition and the account it registers with (the
+  // stored account changes only after the registration).
+  pugi::xml_document saved;
+  if (pugi::xml_node principals = FindChild(d.Root(), "Principals")) saved.append_copy(principals);
+  try {
+    pugi::xml_node p = d.Principal(true);
+    auto drop = [&](const char* name) {
+      if (auto n = FindChild(p, name)) p.remove_child(n);
+    };
+    if (!group.empty()) {
+      drop("UserId");
+      SetNodeText(EnsureChild(p, "GroupId"), group);
+      SetLogonTypeOfPrincipal(p, TTaskLogonType::tltGroup);
+      RegisterWith(group, u"", TTaskLogonType::tltGroup);
+      FTaskSched2UserID = group;
+      FTaskSched2Pw.Wipe();
+      return;
+    }
+    drop("GroupId");
+    if (!password.empty()) {
+      SetNodeText(EnsureChild(p, "UserId"), account);
+      SetLogonTypeOfPrincipal(p, TTaskLogonType::tltPassword);
+      RegisterWith(account, password, TTaskLogonType::tltPassword);
+      FTaskSched2UserID = account;
+      FTaskSched2Pw.Assign(password);
+      return;
+    }
+    TTaskLogonType type = TTaskLogonType::tltInteractiveToken;
+    if (account.empty()) {
+      // Nothing given: the local system account, as a service account.
+      SetNodeText(EnsureChild(p, "UserId"), u"System");
+      type = TTaskLogonType::tltServiceAccount;
+    } else {
+      SetNodeText(EnsureChild(p, "UserId"), account);
+      // The system account named with no password is a service account too:
+      // the Task Scheduler refuses it with an interactive token.
+      if (IsServiceAccountName(account)) type = TTaskLogonType::tltServiceAccount;
+    }
+    SetLogonTypeOfPrincipal(p, type);
+    RegisterWith(u"", u"", type);
+    FTaskSched2UserID.clear();
     FTaskSched2Pw.Wipe();
-    RegisterWith(group, u"", TTaskLogonType::tltGroup);
-    return;
+  } catch (...) {
+    pugi::xml_node root = d.Root();
+    pugi::xml_node changed = FindChild(root, "Principals");
+    if (pugi::xml_node old = saved.first_child()) root.insert_copy_before(old, changed);
+    root.remove_child(changed);
+    throw;
   }
-  drop("GroupId");
-  if (!password.empty()) {
-    SetNodeText(EnsureChild(p, "UserId"), account);
-    SetLogonTypeOfPrincipal(p, TTaskLogonType::tltPassword);
-    FTaskSched2UserID = account;
-    RegisterWith(account, password, TTaskLogonType::tltPassword);
-    FTaskSched2Pw.Assign(password);
-    return;
-  }
-  TTaskLogonType type;
-  if (account.empty()) {
-    // No account given: the task runs as the user who registers it, never
-    // silently as the system account.
-    drop("UserId");
-    type = TTaskLogonType::tltInteractiveToken;
-  } else if (IsServiceAccountName(account)) {
-    SetNodeText(EnsureChild(p, "UserId"), account);
-    type = TTaskLogonType::tltServiceAccount;
-  } else {
-    SetNodeText(EnsureChild(p, "UserId"), account);
-    type = TTaskLogonType::tltInteractiveToken;
-  }
-  SetLogonTypeOfPrincipal(p, type);
-  FTaskSched2UserID.clear();
-  FTaskSched2Pw.Wipe();
-  RegisterWith(u"", u"", type);
 }
 
 std::u16string TTaskItem::AccountName() {

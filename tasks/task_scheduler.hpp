@@ -178,6 +178,8 @@ class TTrigger {
   void SetSessionTrigger();
   void WriteStartBoundary();
   void WriteStartBoundaryIfChanged();
+  void NeedVistaKind(int vistaType) const;  // raises the "no such interface" error for another kind
+  void StartWhenAvailable();
   void CacheBeginDate(TDateTime v);
   int Index() const;
   WorkItemPort& WorkItem() const;

@@ -38,11 +38,23 @@ std::u16string EnUsDate(TDateTime dt) {  // M/d/yyyy
   return Utf8ToUtf16(buf);
 }
 
+std::u16string EnUsLongDate(TDateTime dt) {  // dddd, MMMM d, yyyy
+  static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s, %s %d, %04d", days[DayOfWeek(dt)], months[m - 1], d, y);
+  return Utf8ToUtf16(buf);
+}
+
 TaskLocale MakeEnUs() {
   TaskLocale l;
   l.longDayNames = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
   l.formatLongTime = &EnUsTime;
   l.formatShortDate = &EnUsDate;
+  l.formatLongDate = &EnUsLongDate;
   return l;
 }
 

@@ -26,6 +26,7 @@ struct TaskLocale {
   std::array<std::u16string, 7> longDayNames;  // Sunday first
   std::u16string (*formatLongTime)(TDateTime) = nullptr;
   std::u16string (*formatShortDate)(TDateTime) = nullptr;
+  std::u16string (*formatLongDate)(TDateTime) = nullptr;
 };
 const TaskLocale& EnUsLocale();
 const TaskLocale& CurrentLocale();

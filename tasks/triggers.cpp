@@ -417,9 +417,24 @@ void TTrigger::UpdateTrigger() {
 
 // ---- 2.0 Set methods ----
 
-void TTrigger::SetTimeTrigger() { WriteStartBoundaryIfChanged(); }
+// A Set method reaches the trigger through the interface of its kind: a trigger
+// of another kind has none (the Task Scheduler's "no such interface").
+void TTrigger::NeedVistaKind(int vistaType) const {
+  if (!IsVista() || VistaType() != vistaType) RaiseOle(hr::kNoInterface);
+}
+
+void TTrigger::StartWhenAvailable() {
+  FTaskTriggers->TaskItem().NeedDefinition().SetBool({"Settings", "StartWhenAvailable"}, true);
+  WriteStartBoundaryIfChanged();
+}
+
+void TTrigger::SetTimeTrigger() {
+  NeedVistaKind(1);
+  WriteStartBoundaryIfChanged();
+}
 
 void TTrigger::SetDailyTrigger() {
+  NeedVistaKind(2);
   pugi::xml_node s = EnsureChild(FInterfaceVista, "ScheduleByDay");
   uint16_t n = FTaskTrigger.Type.Daily_.DaysInterval ? FTaskTrigger.Type.Daily_.DaysInterval : 1;
   SetNodeText(EnsureChild(s, "DaysInterval"), IntToStr(n));
@@ -427,6 +442,7 @@ void TTrigger::SetDailyTrigger() {
 }
 
 void TTrigger::SetWeeklyTrigger() {
+  NeedVistaKind(3);
   pugi::xml_node s = EnsureChild(FInterfaceVista, "ScheduleByWeek");
   uint16_t n = FTaskTrigger.Type.Weekly_.WeeksInterval ? FTaskTrigger.Type.Weekly_.WeeksInterval : 1;
   SetNodeText(EnsureChild(s, "WeeksInterval"), IntToStr(n));
@@ -435,6 +451,7 @@ void TTrigger::SetWeeklyTrigger() {
 }
 
 void TTrigger::SetMonthlyTrigger() {
+  NeedVistaKind(4);
   pugi::xml_node s = EnsureChild(FInterfaceVista, "ScheduleByMonth");
   WriteNumbered(EnsureChild(s, "DaysOfMonth"), "Day", FTaskTrigger.Type.MonthlyDate_.rgfDays, 31,
                 FRunOnLastDayOfMonth);
@@ -443,6 +460,7 @@ void TTrigger::SetMonthlyTrigger() {
 }
 
 void TTrigger::SetMonthlyDOWTrigger() {
+  NeedVistaKind(5);
   pugi::xml_node s = EnsureChild(FInterfaceVista, "ScheduleByMonthDayOfWeek");
   uint32_t weeks;
   bool last;
@@ -461,19 +479,24 @@ void TTrigger::SetMonthlyDOWTrigger() {
 }
 
 void TTrigger::SetIdleTrigger() {
-  FTaskTriggers->TaskItem().NeedDefinition().SetBool({"Settings", "StartWhenAvailable"}, true);
-  WriteStartBoundaryIfChanged();
+  NeedVistaKind(6);
+  StartWhenAvailable();
 }
 
-void TTrigger::SetBootTrigger() { SetIdleTrigger(); }
+void TTrigger::SetBootTrigger() {
+  NeedVistaKind(8);
+  StartWhenAvailable();
+}
 
 void TTrigger::SetLogonTrigger() {
-  SetIdleTrigger();
+  NeedVistaKind(9);
+  StartWhenAvailable();
   if (!FUserName.empty()) SetVistaText("UserId", FUserName);
 }
 
 void TTrigger::SetSessionTrigger() {
-  SetIdleTrigger();
+  NeedVistaKind(11);
+  StartWhenAvailable();
   int current = StateFromText(VistaText("StateChange")), next = 8;
   switch (TriggerType()) {
     case TTriggerType::ttOnConnect: next = current == 1 ? 1 : 3; break;

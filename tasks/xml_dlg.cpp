@@ -110,10 +110,15 @@ void XmlDlgPresenter::LoadFile() {
   std::ostringstream ss;
   ss << in.rdbuf();
   form.xml = DecodeXmlFile(ss.str());
-  view_.ShowInfo(u"The contents of the XML file have been loaded.");
+  view_.SetClipboardText(form.xml);
+  view_.ShowInfo(u"The contents of the XML file have been copied to the clipboard!");
 }
 
 void XmlDlgPresenter::SaveFile() {
+  if (!view_.ClipboardHasText()) {
+    view_.ShowInfo(u"Aucun texte trouv\u00e9 dans le presse-papiers.");
+    return;
+  }
   std::u16string name = view_.SaveFileName();
   if (name.empty()) return;
   std::string bytes = EncodeXmlFile(form.xml);
@@ -186,19 +191,24 @@ bool XmlDlgPresenter::Import() {
       SetRunLevel(*item, 0);
     }
     TTaskLogonType logon = item->TaskLogonType();
-    // Only a password logon asks for an account; S4U and the others keep the principal as written.
+    // The task runs as the current user: a password logon asks for the password.
+    // S4U, a group and the system account keep the principal as written (S4U
+    // needs no password; the others are an account the XML names on purpose).
+    if (logon == TTaskLogonType::tltS4U || logon == TTaskLogonType::tltGroup ||
+        logon == TTaskLogonType::tltServiceAccount) {
+      item->Save();
+      return true;
+    }
+    user = view_.CurrentUserName();
     if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
-      user = item->AccountName().empty() ? view_.CurrentUserName() : item->AccountName();
       if (!view_.EditAccount(user, password, false)) {
         wipe();
         scheduler_.Refresh();
         return false;
       }
-      item->SetAccountInformation(user, password, u"");  // registers the task
-      wipe();
-    } else {
-      item->Save();
     }
+    item->SetAccountInformation(user, password, u"");  // registers the task
+    wipe();
     return true;
   } catch (const vr::Exception& e) {
     wipe();

@@ -14,6 +14,7 @@ namespace vr::tasks {
 class XmlDlgView : public virtual DialogMessages {
  public:
   virtual void SetClipboardText(const std::u16string& text) = 0;
+  virtual bool ClipboardHasText() = 0;
   virtual std::u16string OpenFileName() = 0;  // empty: cancelled
   virtual std::u16string SaveFileName() = 0;  // empty: cancelled
   virtual bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) = 0;
@@ -41,7 +42,9 @@ class XmlDlgPresenter {
   bool ReadFailed() const { return readFailed_; }  // the window is then not shown
 
   void CopyToClipboard();
+  // "Load Xml": the file's text goes to the clipboard and the editor.
   void LoadFile();
+  // "Save XML": the editor's text to a file, only while the clipboard holds text.
   void SaveFile();
   bool Import();  // True: a task was imported, the window closes with OK
 

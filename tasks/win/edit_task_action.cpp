@@ -10,9 +10,9 @@ namespace vr::tasks::win {
 
 namespace {
 
-class EditTaskActionWindow : public TaskDialog {
+class TfrmEditTaskAction2 : public TaskDialog {
  public:
-  EditTaskActionWindow(const TActionRecord* record, bool isNew) : TaskDialog(IDD_EDIT_TASK_ACTION), p_(record, isNew) {}
+  TfrmEditTaskAction2(const TActionRecord* record, bool isNew) : TaskDialog(IDD_EDIT_TASK_ACTION), p_(record, isNew) {}
   const EditTaskActionPresenter& Presenter() const { return p_; }
 
  protected:
@@ -68,7 +68,7 @@ class EditTaskActionWindow : public TaskDialog {
 }  // namespace
 
 bool EditAction(std::unique_ptr<TActionRecord>& record, bool isNew) {
-  EditTaskActionWindow w(record.get(), isNew);
+  TfrmEditTaskAction2 w(record.get(), isNew);
   if (w.Run() != IDOK) return false;
   w.Presenter().Ok(record);
   return true;

@@ -20,9 +20,9 @@ TDateTime NowLocal() {
   return EncodeDate(st.wYear, st.wMonth, st.wDay) + EncodeTime(st.wHour, st.wMinute, st.wSecond, 0);
 }
 
-class EditTriggerWindow : public TaskDialog {
+class TfrmEditTrigger : public TaskDialog {
  public:
-  explicit EditTriggerWindow(TTrigger& trigger) : TaskDialog(IDD_EDIT_TRIGGER), p_(trigger, *this, NowLocal()) {}
+  explicit TfrmEditTrigger(TTrigger& trigger) : TaskDialog(IDD_EDIT_TRIGGER), p_(trigger, *this, NowLocal()) {}
 
  protected:
   bool OnOpen() override {
@@ -180,7 +180,7 @@ class EditTriggerWindow : public TaskDialog {
 }  // namespace
 
 bool EditTrigger(TTrigger& trigger) {
-  EditTriggerWindow w(trigger);
+  TfrmEditTrigger w(trigger);
   return w.Run() == IDOK;
 }
 

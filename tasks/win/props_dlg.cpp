@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/win/ui/controls.hpp"
+#include "platform/win/ui/fonts.hpp"
 #include "tasks/props_dlg.hpp"
 #include "tasks/win/props_dlg_ids.h"
 #include "tasks/win/select_actions.hpp"
@@ -32,10 +33,10 @@ const char16_t* const kFlags2[] = {u"Allow task to be run on demand", u"Force st
                                    u"Start as soon as possible", u"Wake the computer to run task",
                                    u"Start Only when user logged on"};
 
-class PropsDlgWindow : public TaskDialog, public PropsDlgView {
+class TPropsDlg : public TaskDialog, public PropsDlgView {
  public:
-  explicit PropsDlgWindow(TTaskItem& task) : TaskDialog(IDD_PROPS_DLG), task_(task), p_(task, *this) {}
-  ~PropsDlgWindow() override {
+  explicit TPropsDlg(TTaskItem& task) : TaskDialog(IDD_PROPS_DLG), task_(task), p_(task, *this) {}
+  ~TPropsDlg() override {
     if (icon_) DestroyIcon(icon_);
   }
   PropsDlgPresenter& Presenter() { return p_; }
@@ -50,6 +51,7 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     sheet.TaskScheduler = &task_.TaskScheduler();
     sheet.TaskName = task_.Name();
     sheet.Parent = Handle();
+    sheet.OnApply = [this](TTaskPropertiesDialog&, TTaskItem&) { TaskPropertiesDialog1Apply(); };
     return sheet.Execute();
   }
 
@@ -99,7 +101,8 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     SetUpDown(IDC_PD_RESTART_COUNT_UD, 0, 1000, f.restartCount);
     FillCombo(IDC_PD_STOP_RUNNING_LIST, f.stopRunning);
     FillCombo(IDC_PD_DELETE_AFTER_LIST, f.deleteAfter);
-    // Custom.
+    // Custom: fixed-pitch, as the data is text of any layout.
+    for (int id : {IDC_PD_COMMENTS, IDC_PD_DATA}) SetControlFont(Item(id), vr::ui::FixedPitchFont(L"Courier New", 9));
     SetText(IDC_PD_COMMENTS, WithCrLf(f.comments));
     SetText(IDC_PD_DATA, WithCrLf(f.data));
     ready_ = true;
@@ -141,7 +144,7 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
         return true;
       case IDC_PD_EDIT_SCHEDULE:
         p_.EditSchedules();
-        FillCombo(IDC_PD_SCHEDULE, ChoiceList{p_.form.schedules, p_.form.schedule});
+        ShowSchedule();
         return true;
       case IDC_PD_BROWSE:
       case IDC_PD_EXEC_BROWSE: {
@@ -157,11 +160,12 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
       default: break;
     }
     Collect();
+    CollectTrigger();  // the daily and monthly radio buttons
     Refresh();
     return false;
   }
 
-  bool OnNotify(const NMHDR& h, LRESULT&) override {
+  bool OnNotify(const NMHDR& h, LRESULT& result) override {
     if (!ready_) return false;
     if (h.idFrom == IDC_PD_TABS && h.code == TCN_SELCHANGE) {
       Refresh();
@@ -174,6 +178,26 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
         p_.SelectActionRow(n.iItem);
         LoadActionPanel();
         Refresh();
+      }
+      return true;
+    }
+    if (h.idFrom == IDC_PD_VISTA_FLAGS && h.code == LVN_ITEMCHANGING) {
+      // A list-view item cannot be disabled: the idle items refuse their toggle.
+      const auto& n = reinterpret_cast<const NMLISTVIEW&>(h);
+      bool toggle = (n.uChanged & LVIF_STATE) && ((n.uNewState ^ n.uOldState) & LVIS_STATEIMAGEMASK);
+      result = toggle && !p_.VistaFlagEnabled(n.iItem) ? TRUE : FALSE;
+      return true;
+    }
+    if (h.idFrom == IDC_PD_VISTA_FLAGS && h.code == NM_CUSTOMDRAW) {
+      // ... and are drawn dimmed.
+      auto& draw = const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(h));
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        result = CDRF_NOTIFYITEMDRAW;
+      } else if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        if (!p_.VistaFlagEnabled(static_cast<int>(draw.nmcd.dwItemSpec))) draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+        result = CDRF_NEWFONT;
+      } else {
+        result = CDRF_DODEFAULT;
       }
       return true;
     }
@@ -202,22 +226,46 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     }
     return r;
   }
+  // Line breaks as "\n": an edit gives CR LF, a rich edit may give a lone CR.
   static std::u16string WithoutCr(const std::u16string& s) {
     std::u16string r;
-    for (char16_t c : s)
-      if (c != u'\r') r += c;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] != u'\r') r += s[i];
+      else if (i + 1 >= s.size() || s[i + 1] != u'\n') r += u'\n';
+    }
     return r;
   }
   template <typename F>
   void InitCheckList(int id, int count, F caption) {
     vr::ui::ListView list(Item(id));
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
-    if (GetWindowLongW(list.Handle(), GWL_STYLE) & LVS_REPORT) {
-      RECT r;
-      GetClientRect(list.Handle(), &r);
-      list.InsertColumn(0, u"", r.right - GetSystemMetrics(SM_CXVSCROLL));
-    }
+    RECT r;
+    GetClientRect(list.Handle(), &r);
+    LONG style = GetWindowLongW(list.Handle(), GWL_STYLE);
+    if (style & LVS_REPORT) list.InsertColumn(0, u"", r.right - GetSystemMetrics(SM_CXVSCROLL));
     for (int i = 0; i < count; ++i) list.InsertItem(i, caption(i));
+    if ((style & LVS_TYPEMASK) == LVS_LIST && count > 1) {
+      // Two columns of equal height: the list is as high as half its items.
+      ListView_SetColumnWidth(list.Handle(), 0, r.right / 2 - 1);  // two fit: no scroll bar
+      RECT first, second;
+      ListView_GetItemRect(list.Handle(), 0, &first, LVIR_BOUNDS);
+      ListView_GetItemRect(list.Handle(), 1, &second, LVIR_BOUNDS);
+      RECT outer;
+      GetWindowRect(list.Handle(), &outer);
+      int frame = (outer.bottom - outer.top) - r.bottom;
+      int row = second.top - first.top, half = (count + 1) / 2;
+      int height = row * half + frame + 4;
+      // The list lays its columns out by its own measure (a scroll bar may take
+      // room): grown until the second column starts beside the first.
+      for (int tries = 0; tries < 8; ++tries) {
+        SetWindowPos(list.Handle(), nullptr, 0, 0, outer.right - outer.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT top{}, next{};
+        ListView_GetItemRect(list.Handle(), 0, &top, LVIR_BOUNDS);
+        ListView_GetItemRect(list.Handle(), half, &next, LVIR_BOUNDS);
+        if (next.top == top.top && next.left > top.left) break;
+        height += row / 2 + 1;
+      }
+    }
   }
   void SetCheck(int id, int item, bool on) const { vr::ui::ListView(Item(id)).SetChecked(item, on); }
   bool GetCheck(int id, int item) const { return vr::ui::ListView(Item(id)).Checked(item); }
@@ -393,9 +441,23 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
     Enable(IDC_PD_RESTART_COUNT_UD, p_.RestartEnabled());
     SetChecked(IDC_PD_STOP_RUNNING, p_.StopEnabled());
     Enable(IDC_PD_STOP_RUNNING_LIST, p_.StopEnabled());
+    InvalidateRect(Item(IDC_PD_VISTA_FLAGS), nullptr, FALSE);  // the idle items' dimming
     SetChecked(IDC_PD_DELETE_AFTER, p_.DeleteEnabled());
     Enable(IDC_PD_DELETE_AFTER_LIST, p_.DeleteEnabled());
     Enable(IDC_PD_DELETE_ACTION, f.actionRow >= 0);
+  }
+  // The schedule list, the run times and the shown trigger's panel, as read.
+  void ShowSchedule() {
+    SetText(IDC_PD_LAST_RUN, u"Last Run Time: " + p_.form.lastRun);
+    SetText(IDC_PD_NEXT_RUN, u"Next Run Time: " + p_.form.nextRun);
+    FillCombo(IDC_PD_SCHEDULE, ChoiceList{p_.form.schedules, p_.form.schedule});
+    LoadTrigger();
+    Refresh();
+  }
+  // The 1.0 property sheet's Apply: its pages may have changed the schedules.
+  void TaskPropertiesDialog1Apply() {
+    p_.ReadSchedule();
+    ShowSchedule();
   }
   void ShowAppIcon() {
     SHFILEINFOW info{};
@@ -417,8 +479,10 @@ class PropsDlgWindow : public TaskDialog, public PropsDlgView {
 }  // namespace
 
 bool EditTaskProperties(TTaskItem& task) {
+  static const HMODULE richEdit = LoadLibraryW(L"riched20.dll");  // the mail and message texts
+  (void)richEdit;
   task.Activate();
-  PropsDlgWindow w(task);
+  TPropsDlg w(task);
   if (w.Run() == IDOK) return true;
   w.Presenter().Cancel();
   return false;

@@ -9,9 +9,9 @@ namespace vr::tasks::win {
 
 namespace {
 
-class SelectActionsWindow : public TaskDialog {
+class TSelectActionsForm : public TaskDialog {
  public:
-  SelectActionsWindow() : TaskDialog(IDD_SELECT_ACTIONS) {}
+  TSelectActionsForm() : TaskDialog(IDD_SELECT_ACTIONS) {}
 
  protected:
   bool OnOpen() override {
@@ -35,7 +35,7 @@ class SelectActionsWindow : public TaskDialog {
 }  // namespace
 
 int ShowSelectActions() {
-  SelectActionsWindow w;
+  TSelectActionsForm w;
   return static_cast<int>(w.Run());
 }
 

@@ -9,9 +9,9 @@ namespace vr::tasks::win {
 
 namespace {
 
-class SelectMonthlySettingsWindow : public TaskDialog {
+class TfrmSelectMonthlySettings : public TaskDialog {
  public:
-  SelectMonthlySettingsWindow(int kind, uint32_t mask) : TaskDialog(IDD_SELECT_MONTHLY), p_(kind, mask) {}
+  TfrmSelectMonthlySettings(int kind, uint32_t mask) : TaskDialog(IDD_SELECT_MONTHLY), p_(kind, mask) {}
   uint32_t Mask() const { return p_.Mask(); }
 
  protected:
@@ -63,7 +63,7 @@ class SelectMonthlySettingsWindow : public TaskDialog {
 }  // namespace
 
 bool SelectMask(int kind, uint32_t& mask) {
-  SelectMonthlySettingsWindow w(kind, mask);
+  TfrmSelectMonthlySettings w(kind, mask);
   if (w.Run() != IDOK) return false;
   mask = w.Mask();
   return true;

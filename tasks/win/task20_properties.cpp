@@ -43,9 +43,9 @@ std::vector<std::u16string> ReadNetworkProfiles() {
   return names;
 }
 
-class Task20Window : public TaskDialog, public Task20View {
+class TfrmTask20Properties : public TaskDialog, public Task20View {
  public:
-  explicit Task20Window(TTaskItem& task) : TaskDialog(IDD_TASK20_PROPERTIES), p_(task, *this) {}
+  explicit TfrmTask20Properties(TTaskItem& task) : TaskDialog(IDD_TASK20_PROPERTIES), p_(task, *this) {}
 
   bool EditTrigger(TTrigger& trigger) override { return win::EditTrigger(trigger); }
   bool EditAction(std::unique_ptr<TActionRecord>& record, bool isNew) override { return win::EditAction(record, isNew); }
@@ -91,6 +91,8 @@ class Task20Window : public TaskDialog, public Task20View {
     SetChecked(IDC_T20_NETWORK_ONLY, f.startOnlyOnNetwork);
     FillCombo(IDC_T20_NETWORKS, f.networks);
     Show(IDC_T20_ADMIN_REQUIRED, !f.networkChangeable);
+    // The elevation shield (Windows Vista and later draw it).
+    if (!f.networkChangeable && IsVistaOrLater()) SendDlgItemMessageW(Handle(), IDC_T20_ADMIN_REQUIRED, BCM_SETSHIELD, 0, TRUE);
     SetChecked(IDC_T20_ON_DEMAND, f.allowRunOnDemand);
     SetChecked(IDC_T20_AS_SOON, f.runAsSoonAsPossible);
     SetChecked(IDC_T20_RESTART, f.restartIfFails);
@@ -243,7 +245,7 @@ class Task20Window : public TaskDialog, public Task20View {
 }  // namespace
 
 bool EditTask20(TTaskItem& task) {
-  Task20Window w(task);
+  TfrmTask20Properties w(task);
   return w.Run() == IDOK;
 }
 

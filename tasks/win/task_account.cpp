@@ -11,9 +11,9 @@ namespace vr::tasks::win {
 
 namespace {
 
-class TaskAccountWindow : public TaskDialog {
+class TfrmTaskAccount : public TaskDialog {
  public:
-  TaskAccountWindow(const std::u16string& user, const std::u16string& password, bool isGroup)
+  TfrmTaskAccount(const std::u16string& user, const std::u16string& password, bool isGroup)
       : TaskDialog(IDD_TASK_ACCOUNT), p_(user, password, isGroup) {}
   const TaskAccountPresenter& Presenter() const { return p_; }
 
@@ -69,7 +69,7 @@ class TaskAccountWindow : public TaskDialog {
 }  // namespace
 
 bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) {
-  TaskAccountWindow w(user, password, isGroup);
+  TfrmTaskAccount w(user, password, isGroup);
   if (w.Run() != IDOK) return false;
   std::fill(password.begin(), password.end(), u'\0');
   w.Presenter().Ok(user, password);

@@ -15,8 +15,11 @@ namespace vr::tasks::win {
 INT_PTR TaskDialog::Run() {
   vr::ui::LoadCommonControls();
   SetLastError(0);
+  opened_ = false;
   INT_PTR r = DoModal(GetActiveWindow());
-  if (r == -1) {
+  // -1 is also a result a dialog gives itself ("Select Action" with nothing
+  // chosen); only a dialog that never opened failed.
+  if (r == -1 && !opened_) {
     DWORD error = GetLastError();
     throw ETaskDialogError(u"The dialog could not be created: " +
                            vr::win::SystemErrorMessage(error ? error : ERROR_RESOURCE_NAME_NOT_FOUND));
@@ -25,6 +28,7 @@ INT_PTR TaskDialog::Run() {
 }
 
 bool TaskDialog::OnInit() {
+  opened_ = true;
   vr::ui::Centre(Handle(), GetWindow(Handle(), GW_OWNER));
   return OnOpen();
 }
@@ -39,7 +43,9 @@ void TaskDialog::ShowInfo(const std::u16string& text) {
   vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Information);
 }
 
-bool TaskDialog::AskYesNo(const std::u16string& text) { return vr::ui::AskYesNo(Handle(), text); }
+bool TaskDialog::AskYesNo(const std::u16string& text) {
+  return vr::ui::ShowMessage(Handle(), text, vr::ui::MessageKind::Warning, MB_YESNO) == IDYES;
+}
 
 void TaskDialog::AddPages(int tabsId, std::initializer_list<const char16_t*> captions) {
   EnableThemeDialogTexture(Handle(), ETDT_ENABLETAB);

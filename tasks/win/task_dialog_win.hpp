@@ -19,8 +19,9 @@ class TaskDialog : public vr::ui::Dialog, public virtual DialogMessages {
  public:
   explicit TaskDialog(int templateId) : Dialog(templateId) {}
 
-  // Runs the dialog modal to the thread's active window. A dialog that cannot
-  // be created raises ETaskDialogError (it is never read as a choice).
+  // Runs the dialog modal to the thread's active window; the result it ended
+  // with, -1 included. A dialog that cannot be created raises ETaskDialogError
+  // (it is never read as a choice).
   INT_PTR Run();
 
   void ShowError(const std::u16string& text) override;
@@ -55,6 +56,7 @@ class TaskDialog : public vr::ui::Dialog, public virtual DialogMessages {
   void SetPickerValue(int id, TDateTime value) const;
 
  private:
+  bool opened_ = false;
   bool OnInit() final;
   bool OnCommand(int id, int code, HWND control) final;
 };

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/strings.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "platform/win/wstr.hpp"
 #include "tasks/win/com_util.hpp"
 
@@ -30,6 +32,8 @@ ComPtr<IProvideTaskPage> PageProvider(TTaskItem& task) {
   return pages;
 }
 
+TaskPageSource g_pageSource;  // empty: the work item's own pages
+
 std::vector<HPROPSHEETPAGE> GetPages(IProvideTaskPage* provider, TPageTypes wanted) {
   std::vector<HPROPSHEETPAGE> pages;
   for (int i = 0; i < 3; ++i) {
@@ -39,7 +43,63 @@ std::vector<HPROPSHEETPAGE> GetPages(IProvideTaskPage* provider, TPageTypes want
   }
   return pages;
 }
+// The pages of the task, from the page source when one is set.
+std::vector<HPROPSHEETPAGE> PagesOf(TTaskItem& task, TPageTypes wanted) {
+  if (g_pageSource) return g_pageSource(task, wanted);
+  ComPtr<IProvideTaskPage> provider = PageProvider(task);
+  if (!provider) return {};
+  return GetPages(provider.Get(), wanted);
+}
+
+// The program's other windows are disabled while the sheet is open (it is
+// modal to all of them) and enabled again afterwards, with the window that was
+// active and the control that had the focus.
+class DisabledWindows {
+ public:
+  DisabledWindows() : active_(GetActiveWindow()), focus_(GetFocus()) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) -> BOOL {
+          if (IsWindowVisible(h) && IsWindowEnabled(h)) {
+            reinterpret_cast<DisabledWindows*>(lp)->disabled_.push_back(h);
+            EnableWindow(h, FALSE);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+  }
+  ~DisabledWindows() {
+    for (HWND h : disabled_)
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+    if (active_ && IsWindow(active_)) SetActiveWindow(active_);
+    if (focus_ && IsWindow(focus_)) SetFocus(focus_);
+  }
+  DisabledWindows(const DisabledWindows&) = delete;
+  DisabledWindows& operator=(const DisabledWindows&) = delete;
+
+ private:
+  HWND active_, focus_;
+  std::vector<HWND> disabled_;
+};
+
+// A failure inside the sheet is shown there; it never unwinds through the
+// system's dialog loop.
+void ShowSheetError(HWND sheet) {
+  std::u16string text;
+  try {
+    throw;
+  } catch (const vr::Exception& e) {
+    text = u"[" + vr::AnsiToUtf16(e.ClassName()) + u"] " + e.Message();
+  } catch (const std::exception& e) {
+    text = vr::Utf8ToUtf16(e.what());
+  } catch (...) {
+    text = u"Unknown failure";
+  }
+  vr::ui::ShowMessage(sheet, text, vr::ui::MessageKind::Error);
+}
 }  // namespace
+
+void SetTaskPageSource(TaskPageSource source) { g_pageSource = std::move(source); }
 
 void TTaskPropertiesDialog::SetPages(TPageTypes pages) {
   if (pages.Bits() == 0) throw ETaskDialogError(kNoPages);
@@ -62,12 +122,21 @@ LRESULT CALLBACK TTaskPropertiesDialog::SheetWindowProc(HWND wnd, UINT message, 
   auto* d = static_cast<TTaskPropertiesDialog*>(GetPropW(wnd, kOwnerProp));
   if (!d) return DefWindowProcW(wnd, message, wParam, lParam);
   LRESULT r = CallWindowProcW(d->FDefDlgProc, wnd, message, wParam, lParam);
-  if (message == WM_COMMAND && LOWORD(wParam) == kApplyButton && d->OnApply && d->FTask) {
-    d->FTask->Triggers().InitTriggers();
-    d->OnApply(*d, *d->FTask);
+  if (message == WM_COMMAND && LOWORD(wParam) == kApplyButton) {
+    try {
+      d->DoApply();
+    } catch (...) {
+      ShowSheetError(wnd);
+    }
   }
   if (message == WM_NCDESTROY) RemovePropW(wnd, kOwnerProp);
   return r;
+}
+
+void TTaskPropertiesDialog::DoApply() {
+  if (!OnApply || !FTask) return;
+  FTask->Triggers().InitTriggers();
+  OnApply(*this, *FTask);
 }
 
 bool TTaskPropertiesDialog::Execute() {
@@ -76,9 +145,7 @@ bool TTaskPropertiesDialog::Execute() {
   if (!FTask) throw ETaskDialogError(Fmt(kCouldNotActivate, {TaskName}));
   if (TaskScheduler->RunningVistaOrLater()) return false;
   if (!FTask->WorkItem()) FTask->Activate();
-  ComPtr<IProvideTaskPage> provider = PageProvider(*FTask);
-  if (!provider) return false;
-  std::vector<HPROPSHEETPAGE> pages = GetPages(provider.Get(), FPages);
+  std::vector<HPROPSHEETPAGE> pages = PagesOf(*FTask, FPages);
   if (pages.empty()) return false;
 
   std::wstring caption = vr::win::W(Caption.empty() ? FTask->Name() : Caption);
@@ -97,22 +164,14 @@ bool TTaskPropertiesDialog::Execute() {
   h.phpage = pages.data();
   h.pfnCallback = &TTaskPropertiesDialog::SheetCallback;
 
-  HWND before = GetActiveWindow();
-  if (Parent) EnableWindow(Parent, FALSE);
-  g_pending = this;
   INT_PTR result = -1;
-  try {
+  {
+    DisabledWindows disabled;
+    g_pending = this;
     result = PropertySheetW(&h);
     g_pending = nullptr;
-    FTask->Triggers().InitTriggers();
-  } catch (...) {
-    g_pending = nullptr;
-    if (Parent) EnableWindow(Parent, TRUE);
-    if (before) SetActiveWindow(before);
-    throw;
   }
-  if (Parent) EnableWindow(Parent, TRUE);
-  if (before) SetActiveWindow(before);
+  FTask->Triggers().InitTriggers();
   return result > 0;
 }
 
@@ -122,9 +181,8 @@ void DisplayTaskPages(TTaskItem& task, HWND parent, TPageTypes pages, const std:
     if (task.RegisteredTask()) RaiseOle(hr::kNoInterface);  // a registered 2.0 task is no work item
     throw ETaskError(Fmt(msg::kTaskNotActivated, {task.Name()}));
   }
-  ComPtr<IProvideTaskPage> provider = PageProvider(task);
-  if (!provider) RaiseOle(hr::kNoInterface);
-  std::vector<HPROPSHEETPAGE> handles = GetPages(provider.Get(), pages);
+  if (!g_pageSource && !PageProvider(task)) RaiseOle(hr::kNoInterface);
+  std::vector<HPROPSHEETPAGE> handles = PagesOf(task, pages);
   if (handles.empty()) return;
   std::wstring c = vr::win::W(caption);
   PROPSHEETHEADERW h{};

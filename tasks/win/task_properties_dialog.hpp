@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <prsht.h>
 
 #include "tasks/task_scheduler.hpp"
 
@@ -45,12 +48,18 @@ class TTaskPropertiesDialog {
  private:
   static int CALLBACK SheetCallback(HWND wnd, UINT message, LPARAM param);
   static LRESULT CALLBACK SheetWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void DoApply();
 
   TTaskItem* FTask = nullptr;
   TPageTypes FPages{TPageType::ptSchedule, TPageType::ptSettings};
   HWND FDialogHandle = nullptr;
   WNDPROC FDefDlgProc = nullptr;
 };
+
+// Where a work item's pages come from: by default its own (IProvideTaskPage).
+// A platform without them (or a test) can give pages of its own; none gives none.
+using TaskPageSource = std::function<std::vector<HPROPSHEETPAGE>(TTaskItem& task, TPageTypes pages)>;
+void SetTaskPageSource(TaskPageSource source);
 
 // Shows the chosen 1.0 pages of a work item; re-reads the triggers afterwards.
 void DisplayTaskPages(TTaskItem& task, HWND parent, TPageTypes pages, const std::u16string& caption);

@@ -40,6 +40,13 @@ std::u16string ShortDate(TDateTime dt) {
   return n > 0 ? vr::win::U(std::wstring_view(buf, static_cast<size_t>(n - 1))) : std::u16string();
 }
 
+std::u16string LongDate(TDateTime dt) {
+  SYSTEMTIME st = ToSt(dt);
+  wchar_t buf[128];
+  int n = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, buf, 128);
+  return n > 0 ? vr::win::U(std::wstring_view(buf, static_cast<size_t>(n - 1))) : std::u16string();
+}
+
 std::u16string HResultTextWin(int32_t code) {
   uint32_t c = static_cast<uint32_t>(code);
   // A Win32 error wrapped in a result code has its text under the plain code.
@@ -86,6 +93,7 @@ void InstallWin32Environment() {
   }
   loc.formatLongTime = &LongTime;
   loc.formatShortDate = &ShortDate;
+  loc.formatLongDate = &LongDate;
   SetCurrentLocale(loc);
   SetHResultTextFunction(&HResultTextWin);
   SetEnvironmentChecks(&IsVistaOrLaterWin, &IsUserAdminWin);

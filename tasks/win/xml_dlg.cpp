@@ -2,6 +2,7 @@
 #include "tasks/win/xml_dlg.hpp"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -26,9 +27,16 @@ std::u16string WithCrLf(const std::u16string& text) {
   return r;
 }
 
-class XmlDlgWindow : public TaskDialog, public XmlDlgView {
+// The XML editor takes the Tab key (an indent) instead of moving the focus on.
+LRESULT CALLBACK XmlEditProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(edit, msg, wp, lp) | DLGC_WANTTAB;
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(edit, &XmlEditProc, 1);
+  return DefSubclassProc(edit, msg, wp, lp);
+}
+
+class TfrmXmlDlg : public TaskDialog, public XmlDlgView {
  public:
-  XmlDlgWindow(TTaskScheduler& scheduler, TTaskItem* task)
+  TfrmXmlDlg(TTaskScheduler& scheduler, TTaskItem* task)
       : TaskDialog(IDD_XML_DLG), p_(scheduler, task, *this, GetTickCount()) {}
   bool ReadFailed() const { return p_.ReadFailed(); }
 
@@ -44,6 +52,7 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
     }
     CloseClipboard();
   }
+  bool ClipboardHasText() override { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }
   std::u16string OpenFileName() override { return FileDialog(false); }
   std::u16string SaveFileName() override { return FileDialog(true); }
   bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) override {
@@ -69,8 +78,9 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
     SetText(IDC_XD_XML, WithCrLf(f.xml));
     SetControlFont(Item(IDC_XD_NAME_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
     SetControlFont(Item(IDC_XD_XML_LABEL), vr::ui::PointFont(L"MS Shell Dlg", 8, true));
-    SetControlFont(Item(IDC_XD_XML), vr::ui::PointFont(L"Courier New", 9));
+    SetControlFont(Item(IDC_XD_XML), vr::ui::FixedPitchFont(L"Courier New", 9));
     SendDlgItemMessageW(Handle(), IDC_XD_XML, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    SetWindowSubclass(Item(IDC_XD_XML), &XmlEditProc, 1, 0);
     SetBackground(vr::ui::clMoneyGreen);
     RECT r;
     GetWindowRect(Handle(), &r);
@@ -174,7 +184,7 @@ class XmlDlgWindow : public TaskDialog, public XmlDlgView {
 }  // namespace
 
 bool ShowTaskXml(TTaskScheduler& scheduler, TTaskItem* task) {
-  XmlDlgWindow w(scheduler, task);
+  TfrmXmlDlg w(scheduler, task);
   if (w.ReadFailed()) return false;
   return w.Run() == IDOK;
 }

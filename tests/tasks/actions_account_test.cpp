@@ -25,6 +25,7 @@ class RecordingService2 : public TaskService2Port {
     int32_t logonType;
   };
   std::vector<Call> calls;
+  bool refuse = false;  // the next registration fails, as a wrong password does
   void Connect(const std::u16string& s) override { inner_->Connect(s); }
   void Disconnect() override { inner_->Disconnect(); }
   bool Connected() override { return inner_->Connected(); }
@@ -39,6 +40,10 @@ class RecordingService2 : public TaskService2Port {
                                  int32_t flags, const std::u16string& u, const std::u16string& pw,
                                  int32_t type) override {
     calls.push_back({n, u, pw, type});
+    if (refuse) {
+      refuse = false;
+      throw EOleSysError(static_cast<int32_t>(0x8007052E), u"The user name or password is incorrect.");
+    }
     return inner_->RegisterTask(f, n, xml, flags, u, pw, type);
   }
   void DeleteTask(const std::u16string& f, const std::u16string& n) override { inner_->DeleteTask(f, n); }
@@ -196,9 +201,9 @@ TEST_F(ActionsTest, AccountTable) {
        TTaskLogonType::tltInteractiveToken, u"HX\\user", false},
       {u"SYSTEM", u"", u"", u"SYSTEM", u"", TTaskLogonType::tltServiceAccount, u"", false,
        TTaskLogonType::tltServiceAccount, u"SYSTEM", false},
-      // Nothing given: the registering user, never the system account.
-      {u"", u"", u"", u"", u"", TTaskLogonType::tltInteractiveToken, u"", false,
-       TTaskLogonType::tltInteractiveToken, u"", false},
+      // Nothing given: the local system account, registered as a service account.
+      {u"", u"", u"", u"System", u"", TTaskLogonType::tltServiceAccount, u"", false,
+       TTaskLogonType::tltServiceAccount, u"System", false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -234,15 +239,36 @@ TEST_F(ActionsTest, AccountTable) {
   }
 }
 
+// A registration the Task Scheduler refuses leaves the item as it was: its
+// principal and the account a later save registers with.
+TEST_F(ActionsTest, ARefusedAccountLeavesTheTaskAsItWas) {
+  TTaskItem* t = sched->CreateNewItem(u"Refused");
+  t->SetApplicationName(u"x.exe");
+  t->SetAccountInformation(u"HX\\svc", kPassword, u"");
+  std::u16string before = t->Xml();
+  for (const char16_t* group : {u"", u"HX\\ops"}) {
+    recorder->refuse = true;
+    EXPECT_THROW(t->SetAccountInformation(u"HX\\other", group[0] ? u"" : u"wrong", group), EOleSysError);
+    EXPECT_EQ(t->Xml(), before);
+    EXPECT_EQ(t->AccountName(), u"HX\\svc");
+  }
+  recorder->calls.clear();
+  t->Save();
+  ASSERT_EQ(recorder->calls.size(), 1u);
+  EXPECT_EQ(recorder->calls[0].user, u"HX\\svc");
+  EXPECT_EQ(recorder->calls[0].password, kPassword);
+}
+
 TEST_F(ActionsTest, AccountUnderTaskScheduler1) {
   sched->UseTaskScheduler1Only = true;
   sched->Open();
   TTaskItem* t = sched->CreateNewItem(u"OldAcct");
   EXPECT_THROW(t->AccountName(), EOleSysError);  // no account set yet
-  t->SetAccountInformation(u"", u"", u"");        // nothing asked for: nothing set
-  EXPECT_THROW(t->AccountName(), EOleSysError);
-  t->SetAccountInformation(u"SYSTEM", u"", u"");
-  EXPECT_EQ(t->AccountName(), u"");  // the 1.0 form of the system account
+  t->SetAccountInformation(u"", u"", u"");  // the 1.0 form of the system account
+  EXPECT_EQ(t->AccountName(), u"");
+  t->SetAccountInformation(u"HX\\user", kPassword, u"");
+  t->SetAccountInformation(u"SYSTEM", u"", u"");  // the system account by name: the same form
+  EXPECT_EQ(t->AccountName(), u"");
   t->SetAccountInformation(u"HX\\svc", kPassword, u"");
   EXPECT_EQ(t->AccountName(), u"HX\\svc");
   EXPECT_EQ(t->ActionsCount(), 0);

@@ -410,7 +410,8 @@ TEST_F(WizardTest, TaskScheduler1OffersItsOwnKindsAndTheAdvancedPages) {
   TNewTaskWizard& w = Start();
   ASSERT_FALSE(w.Vista());
   std::vector<std::u16string> expected = {u"One time only", u"Daily", u"Weekly", u"Monthly",
-                                          u"When my computer starts", u"When I log on", u"Wnen Idle"};
+                                          u"When my computer starts", u"When I log on", u"Wnen Idle",
+                                          u"On connection to user session"};
   EXPECT_EQ(w.TriggerEntries(), expected);
   EXPECT_TRUE(w.AdvancedVisible());
   EXPECT_FALSE(w.HighestPrivilegesVisible());

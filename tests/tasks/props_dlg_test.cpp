@@ -150,6 +150,50 @@ TEST_F(PropsDlgTest, LeavingLogonOnlyAsksForTheAccount) {
   EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
 }
 
+// The system account chosen in the account editor registers the task as the
+// system account; a refused password leaves the task as it was.
+TEST_F(PropsDlgTest, TheAccountEditorsSystemAccountAndARefusedPassword) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  std::string bytes = StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  store->wrongPasswords.insert(u"wrong");
+  {
+    PropsDlgPresenter p(task, view);
+    p.form.vistaFlags[12] = false;
+    p.form.comments = u"changed";
+    view.account.user = u"HARBEX\\svc", view.account.password = u"wrong";
+    EXPECT_THROW(p.Ok(), EOleSysError);
+    p.Cancel();
+  }
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+  {
+    PropsDlgPresenter p(task, view);
+    p.form.vistaFlags[12] = false;
+    view.account.user = u"", view.account.password = u"";  // "Use SYSTEM account"
+    p.Ok();
+  }
+  TaskDefinition stored = Stored(u"Rotate");
+  pugi::xml_node principal = stored.Principal(false);
+  EXPECT_EQ(NodeText(FindChild(principal, "UserId")), u"System");
+  EXPECT_EQ(LogonTypeOfPrincipal(principal), TTaskLogonType::tltServiceAccount);
+  EXPECT_FALSE(store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// The run times use the long date; the idle items 7 and 8 follow item 6.
+TEST_F(PropsDlgTest, RunTimesAndTheIdleItems) {
+  store->clock = [] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 5, 0, 0); };
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  task.Run();
+  PropsDlgPresenter p(task, view);
+  EXPECT_EQ(p.form.lastRun, u"9:05:00 AM, Tuesday, March 5, 2024");
+  for (bool idle : {false, true}) {
+    p.form.vistaFlags[6] = idle;
+    for (int item = 0; item < 13; ++item)
+      EXPECT_EQ(p.VistaFlagEnabled(item), idle || (item != 7 && item != 8)) << item;
+  }
+}
+
 TEST_F(PropsDlgTest, WorkItemOfTaskScheduler1) {
   sched.reset();
   ports.vistaOrLater = false;

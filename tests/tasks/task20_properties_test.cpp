@@ -206,6 +206,46 @@ TEST_F(Task20Test, AccountChangesAndTheLogonTypeOnlyWhenTheUserChangesThem) {
   EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
 }
 
+// "Run whether user is logged on or not": the system account chosen in the
+// account editor registers the task as the system account; a user without a
+// password is told and the window stays open; a password the system refuses
+// leaves the task as it was, so Cancel still undoes everything.
+TEST_F(Task20Test, RunWhetherLoggedOnTakesTheSystemAccountOrAUserWithAPassword) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  std::string bytes = StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  {
+    Task20PropertiesPresenter p(task, view);
+    p.form.runOnLoggedOn = false, p.form.runWhetherLogged = true;
+    p.form.description = u"changed";
+    view.account.user = u"HARBEX\\svc", view.account.password = u"";
+    EXPECT_FALSE(p.Ok());
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_NE(view.errors[0].find(u"password"), std::u16string::npos);
+    EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+
+    store->wrongPasswords.insert(u"wrong");
+    view.account.password = u"wrong";
+    p.ChangeAccount();
+    EXPECT_THROW(p.Ok(), EOleSysError);
+    EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+    EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+  }  // Cancel
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+
+  Task20PropertiesPresenter p(task, view);
+  p.form.runOnLoggedOn = false, p.form.runWhetherLogged = true;
+  view.account.user = u"", view.account.password = u"";  // "Use SYSTEM account"
+  EXPECT_TRUE(p.Ok());
+  TaskDefinition stored = Stored(u"Rotate");
+  pugi::xml_node principal = stored.Principal(false);
+  EXPECT_EQ(NodeText(FindChild(principal, "UserId")), u"System");
+  EXPECT_EQ(LogonTypeOfPrincipal(principal), TTaskLogonType::tltServiceAccount);
+  EXPECT_EQ(store->accounts[u"\\rotate"].user, u"");
+  EXPECT_FALSE(store->accounts[u"\\rotate"].credentialsStored);
+  EXPECT_EQ(task.AccountName(), u"System");
+}
+
 TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {
   TaskDefinition d = TaskDefinition::FromXmlBytes(Fixture("dialog_rich_task.xml"));
   pugi::xml_node com = d.Actions()[1];

@@ -1,6 +1,8 @@
 // Triggers: descriptions (locale en-US), the 2.0 cache and what writing changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tasks/task_scheduler.hpp"
 
 using namespace vr;
@@ -190,4 +192,38 @@ TEST(Triggers, EventValueQueries) {
   // A name twice keeps the first value; an empty value leaves no line.
   t[0].SetEventTriggerValueQueries(u"a=1\r\nb=\r\na=3\r\n");
   EXPECT_EQ(t[0].EventTriggerValueQueries(), u"a=1\r\n");
+}
+
+// A Set method reaches a trigger through the interface of its kind: on a trigger
+// of another kind it raises the "no such interface" error and writes nothing.
+TEST(Triggers, SetMethodsCheckTheKind) {
+  ModelTask t(u"");
+  TTrigger& daily = *t.item.Triggers().Add(TTriggerType::ttDaily);
+  std::u16string before = t.item.GetTaskDefinition()->Xml();
+  const std::pair<const char*, void (TTrigger::*)()> setters[] = {
+      {"time", &TTrigger::SetTimeTrigger},
+      {"weekly", &TTrigger::SetWeeklyTrigger},
+      {"monthly", &TTrigger::SetMonthlyTrigger},
+      {"monthly dow", &TTrigger::SetMonthlyDOWTrigger},
+  };
+  auto expectNoInterface = [](const char* what, const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << what << " wrote a trigger of another kind";
+    } catch (const EOleSysError& e) {
+      EXPECT_EQ(e.ErrorCode(), hr::kNoInterface) << what;
+    }
+  };
+  for (const auto& [what, set] : setters) expectNoInterface(what, [&, set = set] { (daily.*set)(); });
+  // Writing the triggers goes by the cached kind: a daily trigger taken for any other kind is refused.
+  for (TTriggerType other : {TTriggerType::ttOnIdle, TTriggerType::ttAtStartup, TTriggerType::ttAtLogon,
+                             TTriggerType::ttOnLock, TTriggerType::ttWeekly}) {
+    daily.SetTriggerType(other);
+    expectNoInterface("UpdateTriggers", [&] { t.item.Triggers().UpdateTriggers(); });
+  }
+  EXPECT_EQ(t.item.GetTaskDefinition()->Xml(), before);
+  daily.SetTriggerType(TTriggerType::ttDaily);
+  daily.SetDailyTrigger();  // its own kind
+  t.item.Triggers().Add(TTriggerType::ttAtLogon);
+  t.item.Triggers().UpdateTriggers();
 }

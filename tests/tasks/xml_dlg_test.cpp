@@ -15,7 +15,9 @@ class FakeXmlView : public XmlDlgView, public RecordingMessages {
   std::u16string openName, saveName;
   AccountScript account;
   int focusName = 0, focusXml = 0;
+  bool clipboardHeld = false;  // text another program put there
   void SetClipboardText(const std::u16string& t) override { clipboardWrites.push_back(t); }
+  bool ClipboardHasText() override { return clipboardHeld || !clipboardWrites.empty(); }
   std::u16string OpenFileName() override { return openName; }
   std::u16string SaveFileName() override { return saveName; }
   bool EditAccount(std::u16string& u, std::u16string& p, bool g) override { return account.Run(u, p, g); }
@@ -40,17 +42,28 @@ TEST_F(XmlDlgTest, ExportWritesTheTaskAsTheSchedulerKeepsIt) {
   EXPECT_EQ(p.form.taskName, u"Backup - Copy");
   fs::path out = root / "export.xml";
   view.saveName = Utf8ToUtf16(out.string());
-  p.SaveFile();  // the clipboard holds nothing: saving needs none
+  p.SaveFile();  // the clipboard holds no text: nothing is saved
+  EXPECT_EQ(view.infos.back(), u"Aucun texte trouv\u00e9 dans le presse-papiers.");
+  EXPECT_FALSE(fs::exists(out));
+  p.CopyToClipboard();
+  EXPECT_EQ(view.infos.back(), u"ClipBoard saved successfully!");
+  EXPECT_EQ(view.clipboardWrites, std::vector<std::u16string>{task.Xml()});
+  p.SaveFile();
   EXPECT_EQ(view.infos.back(), u"File saved successfully!");
   std::string bytes = ReadBytes(out);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(bytes, StoredBytes(u"Backup"));  // UTF-16LE with a byte-order mark, as the declaration says
-  EXPECT_TRUE(view.clipboardWrites.empty());
-  p.CopyToClipboard();
-  EXPECT_EQ(view.clipboardWrites, std::vector<std::u16string>{task.Xml()});
+  // Any text on the clipboard will do: the file holds the editor's text.
+  FakeXmlView other;
+  other.clipboardHeld = true;
+  XmlDlgPresenter q(*sched, &task, other, 0);
+  fs::path second = root / "second.xml";
+  other.saveName = Utf8ToUtf16(second.string());
+  q.SaveFile();
+  EXPECT_EQ(ReadBytes(second), StoredBytes(u"Backup"));
 }
 
-TEST_F(XmlDlgTest, LoadReadsEveryEncodingAndLeavesTheClipboardAlone) {
+TEST_F(XmlDlgTest, LoadReadsEveryEncodingIntoTheEditorAndTheClipboard) {
   std::u16string text = u"<Task>caf\u00e9</Task>";
   std::string utf8 = "<Task>caf\xC3\xA9</Task>";
   const std::pair<const char*, std::string> files[] = {
@@ -64,18 +77,20 @@ TEST_F(XmlDlgTest, LoadReadsEveryEncodingAndLeavesTheClipboardAlone) {
     std::ofstream(f, std::ios::binary) << bytes;
     view.openName = Utf8ToUtf16(f.string());
     XmlDlgPresenter p = Importer();
+    view.clipboardWrites.clear();
     p.LoadFile();
     EXPECT_EQ(p.form.xml, text) << what;
+    EXPECT_EQ(view.clipboardWrites, std::vector<std::u16string>{text}) << what;
+    EXPECT_EQ(view.infos.back(), u"The contents of the XML file have been copied to the clipboard!");
   }
-  EXPECT_TRUE(view.clipboardWrites.empty());
 }
 
 TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
+  // S4U, the system account and a group keep the principal as written.
   const std::pair<const char*, TTaskLogonType> cases[] = {
       {"dialog_s4u_task.xml", TTaskLogonType::tltS4U},
       {"dialog_system_task.xml", TTaskLogonType::tltServiceAccount},
       {"dialog_group_task.xml", TTaskLogonType::tltGroup},
-      {"dialog_rich_task.xml", TTaskLogonType::tltInteractiveToken},
   };
   for (const auto& [fixture, logon] : cases) {
     XmlDlgPresenter p = Importer();
@@ -89,6 +104,16 @@ TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
   }
   EXPECT_EQ(view.account.calls, 0);  // S4U included: no password is asked for
   EXPECT_TRUE(view.errors.empty());
+
+  // An interactive token: registered for the current user, with no account dialog.
+  XmlDlgPresenter p = Importer();
+  p.form.xml = FixtureXml("dialog_rich_task.xml");
+  ASSERT_TRUE(p.Import());
+  EXPECT_EQ(view.account.calls, 0);
+  TaskDefinition stored = Stored(u"Imported task 123456");
+  EXPECT_EQ(NodeText(FindChild(stored.Principal(false), "UserId")), u"tester");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken);
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\rotate.exe");
 }
 
 TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
@@ -98,7 +123,7 @@ TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
   int registrations = store->registrations;
   view.account.ok = false;
   EXPECT_FALSE(p.Import());
-  EXPECT_EQ(view.account.seenUser, u"HARBEX\\backup");
+  EXPECT_EQ(view.account.seenUser, u"tester");  // the current user
   EXPECT_EQ(view.account.seenPassword, u"");
   EXPECT_EQ(store->registrations, registrations);
   view.account.ok = true;

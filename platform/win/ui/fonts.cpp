@@ -14,8 +14,9 @@ struct Key {
   FontSpec spec;
   UINT dpi;
   bool operator<(const Key& o) const {
-    return std::tie(spec.face, spec.size, spec.unit, spec.bold, spec.italic, spec.underline, dpi) <
-           std::tie(o.spec.face, o.spec.size, o.spec.unit, o.spec.bold, o.spec.italic, o.spec.underline, o.dpi);
+    return std::tie(spec.face, spec.size, spec.unit, spec.bold, spec.italic, spec.underline, spec.fixedPitch, dpi) <
+           std::tie(o.spec.face, o.spec.size, o.spec.unit, o.spec.bold, o.spec.italic, o.spec.underline,
+                    o.spec.fixedPitch, o.dpi);
   }
 };
 
@@ -48,6 +49,7 @@ HFONT Font(const FontSpec& spec, UINT dpi) {
   lf.lfUnderline = spec.underline;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = CLEARTYPE_QUALITY;
+  if (spec.fixedPitch) lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   lstrcpynW(lf.lfFaceName, spec.face.c_str(), LF_FACESIZE);
   HFONT font = CreateFontIndirectW(&lf);
   if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

@@ -20,11 +20,17 @@ struct FontSpec {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool fixedPitch = false;  // where the face is missing, the system's choice is fixed-pitch too
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 inline FontSpec PointFont(std::wstring face, int points, bool bold = false) {
   return FontSpec{std::move(face), points, FontUnit::Points, bold};
+}
+inline FontSpec FixedPitchFont(std::wstring face, int points) {
+  FontSpec spec = PointFont(std::move(face), points);
+  spec.fixedPitch = true;
+  return spec;
 }
 inline FontSpec PixelFont(std::wstring face, int designPixels, bool bold = false) {
   return FontSpec{std::move(face), designPixels, FontUnit::Pixels, bold};

@@ -653,7 +653,7 @@ TEST_F(SchedulerWindows, WizardPanelsOfEachKind) {
                ASSERT_TRUE(d.Find());
                ASSERT_TRUE(d.NextTo(IDC_NTW_APP));
                ASSERT_TRUE(d.NextTo(IDC_NTW_TASKNAME));
-               EXPECT_EQ(SendMessageW(d.Item(IDC_NTW_TRIGGERTYPE), CB_GETCOUNT, 0, 0), 7);
+               EXPECT_EQ(SendMessageW(d.Item(IDC_NTW_TRIGGERTYPE), CB_GETCOUNT, 0, 0), 8);  // to "On connection to user session"
                d.Set(IDC_NTW_TASKNAME, L"Old style");
                d.Choose(IDC_NTW_TRIGGERTYPE, 4);
                ASSERT_TRUE(d.NextTo(IDC_NTW_ACCOUNT));

@@ -46,12 +46,25 @@ struct InProcessTasks {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  TTaskItem& Load(const char* fixture, const std::u16string& name) {
-    std::u16string xml = TaskDefinition::FromXmlBytes(ReadBytes(FixturePath(fixture))).Xml();
+  TTaskItem& Load(const char* fixture, const std::u16string& name) { return LoadXml(ReadBytes(FixturePath(fixture)), name); }
+  // Registers task XML (any encoding) under a name and returns the activated task.
+  TTaskItem& LoadXml(const std::string& bytes, const std::u16string& name) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(bytes).Xml();
     auto type = LogonTypeOfPrincipal(TaskDefinition::FromXml(xml).Principal(false));
     store->RegisterTask(u"\\", name, xml, kTaskCreateOrUpdate, u"", u"", static_cast<int32_t>(type));
     TTaskItem* item = scheduler->ActivateTask(name);
     item->Activate();
+    return *item;
+  }
+  // The scheduler taken over by the in-process Task Scheduler 1.0, with one saved
+  // work item that runs the given program.
+  TTaskItem& UseTaskScheduler1(const std::u16string& name, const std::u16string& program) {
+    scheduler.reset();
+    ports.vistaOrLater = false;
+    scheduler = std::make_unique<TTaskScheduler>(ports);
+    scheduler->SetActive(true);
+    TTaskItem* item = scheduler->CreateNewItem(name);
+    item->SetApplicationName(program);
     return *item;
   }
   std::string StoredBytes(const std::u16string& name) { return ReadBytes(store->TaskFile(u"\\", name)); }

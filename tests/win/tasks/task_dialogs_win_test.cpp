@@ -5,6 +5,7 @@
 // keeps no triggers or actions.
 #include <windows.h>
 #include <commctrl.h>
+#include <prsht.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@
 #include "tasks/win/edit_trigger_ids.h"
 #include "tasks/win/task20_properties.hpp"
 #include "tasks/win/task20_properties_ids.h"
+#include "tasks/win/task_account_ids.h"
+#include "tasks/win/select_actions_ids.h"
+#include "tasks/win/task_properties_dialog.hpp"
+#include "platform/win/ui/dialog.hpp"
 #include "tasks/win/xml_dlg.hpp"
 #include "tasks/win/xml_dlg_ids.h"
 
@@ -91,6 +96,10 @@ void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id
 // A real mouse click in the middle of a screen rectangle.
 void RealClick(HWND root, POINT at) {
   SetForegroundWindow(root);
+  WaitFor([&] { return GetForegroundWindow() == root; }, 2000);  // input goes to the foreground window
+  // A move first: a pointer already resting there (a window of an earlier run) would
+  // leave the click with the window it last saw below it.
+  SetCursorPos(at.x - 3, at.y - 3);
   SetCursorPos(at.x, at.y);
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_MOUSE;
@@ -258,7 +267,7 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
   TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
   std::filesystem::path file = tasks.root / "exported.xml";
   std::wstring fileName = file.wstring();
-  std::wstring message;
+  std::wstring message, empty, copied, loaded;
   bool viewed = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); },
                        [&] {
                          HWND d = WaitDialog(L"View / Export Task XML");
@@ -268,12 +277,20 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                          GetDlgItemTextW(d, IDC_XD_NAME, name, 127);
                          EXPECT_STREQ(name, L"Backup - Copy");
                          vr::testsupport::ShotWindow(d, "xml_view");
+                         // "Save XML" saves only while the clipboard holds text.
+                         OpenClipboard(d), EmptyClipboard(), CloseClipboard();
+                         Press(d, IDC_XD_SAVE);
+                         empty = ConfirmMessage();
+                         Press(d, IDC_XD_COPY);
+                         copied = ConfirmMessage();
                          Press(d, IDC_XD_SAVE);
                          EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", fileName));
                          message = ConfirmMessage();
                          Press(d, IDCANCEL);
                        });
   EXPECT_FALSE(viewed);
+  EXPECT_EQ(empty, L"Aucun texte trouv\u00e9 dans le presse-papiers.");
+  EXPECT_EQ(copied, L"ClipBoard saved successfully!");
   EXPECT_EQ(message, L"File saved successfully!");
   std::string bytes = ReadBytes(file);
   ASSERT_GE(bytes.size(), 2u);
@@ -299,15 +316,31 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                            EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_XD_SAVE)));
                            vr::testsupport::ShotWindow(d, "xml_import");
                            Press(d, IDC_XD_LOAD);
+                           OpenClipboard(d), EmptyClipboard(), CloseClipboard();
                            EXPECT_TRUE(ChooseFile(L"S\u00e9lectionnez un fichier XML \u00e0 copier", fileName));
-                           ConfirmMessage();
+                           loaded = ConfirmMessage();
                            SendDlgItemMessageW(d, IDC_XD_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Backup imported"));
                            Press(d, IDC_XD_IMPORT);
                            EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
                          });
   EXPECT_TRUE(imported);
-  EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup")).Root(),
-                          TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
+  EXPECT_EQ(loaded, L"The contents of the XML file have been copied to the clipboard!");
+  // The clipboard holds the file's text.
+  std::wstring clip;
+  if (OpenClipboard(nullptr)) {
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+      if (auto* text = static_cast<const wchar_t*>(GlobalLock(h))) clip = text, GlobalUnlock(h);
+    }
+    CloseClipboard();
+  }
+  EXPECT_NE(clip.find(L"<Task"), std::wstring::npos);
+  // The same task, registered for the current user.
+  TaskDefinition expected = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup"));
+  wchar_t user[260] = {};
+  DWORD size = 260;
+  GetUserNameW(user, &size);
+  expected.SetText({"Principals", "Principal", "UserId"}, std::u16string(user, user + wcslen(user)));
+  EXPECT_EQ(XmlDifference(expected.Root(), TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
             "");
 }
 
@@ -405,12 +438,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
 
   // The 1.0 panels, on a work item of the in-process Task Scheduler 1.0.
   InProcessTasks legacy;
-  legacy.scheduler.reset();
-  legacy.ports.vistaOrLater = false;
-  legacy.scheduler = std::make_unique<TTaskScheduler>(legacy.ports);
-  legacy.scheduler->SetActive(true);
-  TTaskItem* item = legacy.scheduler->CreateNewItem(u"Legacy");
-  item->SetApplicationName(u"C:\\windows\\notepad.exe");
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
   item->SetIdleTime({10, 5});
   item->Save();
   EXPECT_TRUE(Driven([&] { return win::EditTaskProperties(*item); },
@@ -428,6 +456,401 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowUndoesAnAddedActionOnCancel) {
   item->Activate();
   EXPECT_EQ(item->Parameters(), u"/a");
   EXPECT_EQ(item->IdleTime().wDeadlineMinutes, 5);
+}
+
+// The text of a combo box's selected entry.
+std::wstring ComboText(HWND combo) {
+  int i = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  if (i < 0) return {};
+  wchar_t text[256] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// A message box on the test's thread, or none, once the dialog `d` has handled
+// what was sent to it before: a box the handler shows runs its own loop, which
+// answers this message too.
+HWND MessageBoxAfter(HWND d) {
+  SendMessageW(d, WM_NULL, 0, 0);
+  return FindDialog(L"Vantorel");
+}
+
+const char kDailyTask[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
+  <Triggers>
+    <CalendarTrigger>
+      <StartBoundary>2024-01-01T03:00:00</StartBoundary>
+      <ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>
+    </CalendarTrigger>
+  </Triggers>
+  <Principals>
+    <Principal id="Author"><UserId>HARBEX\admin</UserId><LogonType>InteractiveToken</LogonType></Principal>
+  </Principals>
+  <Settings><IdleSettings><StopOnIdleEnd>true</StopOnIdleEnd></IdleSettings></Settings>
+  <Actions Context="Author"><Exec><Command>C:\Tools\nightly.exe</Command></Exec></Actions>
+</Task>)";
+
+// "&Every" on a daily trigger enables the interval: the task runs every 3 days.
+// The idle items of the flags follow "Start if the computer is idle", and "Add"
+// with nothing chosen in "Select Action" shows no error.
+TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
+  TTaskItem& task = tasks.LoadXml(kDailyTask, u"Nightly");
+  std::u16string runTime;
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Nightly Properties");
+                     ASSERT_TRUE(d);
+                     // "Select Action": Cancel unchecks every choice; OK then gives -1, which is no failure.
+                     HWND grid = GetDlgItem(d, IDC_PD_ACTIONS);
+                     Press(d, IDC_PD_ADD_ACTION);
+                     HWND sel = WaitDialog(L"Select Action");
+                     ASSERT_TRUE(sel);
+                     Press(sel, IDCANCEL);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(sel); }));
+                     Press(d, IDC_PD_ADD_ACTION);
+                     sel = WaitDialog(L"Select Action");
+                     ASSERT_TRUE(sel);
+                     for (int id : {IDC_SA_APPLICATION, IDC_SA_MAIL, IDC_SA_MESSAGE})
+                       EXPECT_EQ(SendDlgItemMessageW(sel, id, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+                     Press(sel, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(sel); }));
+                     HWND box = MessageBoxAfter(d);
+                     EXPECT_FALSE(box) << "an error box after OK with nothing chosen";
+                     if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+                     EXPECT_EQ(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0), 1);
+
+                     // Settings: items 7 and 8 refuse their toggle while item 6 is unchecked.
+                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 2, 0);
+                     HWND flags = GetDlgItem(d, IDC_PD_VISTA_FLAGS);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(flags) != FALSE; }));
+                     auto checked = [&](int item) { return ListView_GetCheckState(flags, item) != FALSE; };
+                     EXPECT_FALSE(checked(6));
+                     EXPECT_TRUE(checked(7));  // "Stop on idle end", as stored
+                     ListView_SetCheckState(flags, 7, FALSE);
+                     ListView_SetCheckState(flags, 8, TRUE);
+                     EXPECT_TRUE(checked(7));
+                     EXPECT_FALSE(checked(8));
+                     vr::testsupport::ShotWindow(d, "props20_idle_items_dimmed");
+                     ListView_SetCheckState(flags, 6, TRUE);
+                     ListView_SetCheckState(flags, 8, TRUE);
+                     EXPECT_TRUE(checked(8));
+                     ListView_SetCheckState(flags, 8, FALSE);
+                     ListView_SetCheckState(flags, 6, FALSE);
+
+                     // Schedule: the daily panel; "&Every" enables the interval.
+                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 1, 0);
+                     HWND every = GetDlgItem(d, IDC_PD_EVERY), interval = GetDlgItem(d, IDC_PD_DAILY_INTERVAL);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(every) != FALSE; }));
+                     EXPECT_FALSE(IsWindowEnabled(interval));
+                     wchar_t last[128] = {};
+                     GetDlgItemTextW(d, IDC_PD_LAST_RUN, last, 127);
+                     runTime = std::u16string(last, last + wcslen(last));
+                     RealClick(every);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) != FALSE; }));
+                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD)));
+                     SendMessageW(interval, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
+                     vr::testsupport::ShotWindow(d, "props20_daily_every");
+                     Press(d, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(runTime, u"Last Run Time: Never");
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Nightly"));
+  EXPECT_EQ(stored.Text({"Triggers", "CalendarTrigger", "ScheduleByDay", "DaysInterval"}), u"3");
+  EXPECT_EQ(stored.Text({"Triggers", "CalendarTrigger", "StartBoundary"}), u"2024-01-01T03:00:00");
+  EXPECT_EQ(stored.Text({"Settings", "IdleSettings", "StopOnIdleEnd"}), u"true");
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\nightly.exe");
+}
+
+// "Run whether user is logged or not" in the 2.0 properties window: a user
+// without a password gets a message and the window stays open; the SYSTEM
+// account from the account editor registers the task as the system account.
+TEST_F(TaskDialogsWin, TheSystemAccountFromThe20PropertiesWindow) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  std::wstring missing;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     HWND whether = GetDlgItem(d, IDC_T20_WHETHER_LOGGED);
+                     RealClick(whether);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(whether, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+                     Press(d, IDOK);
+                     HWND a = WaitDialog(L"Task Account Details");
+                     ASSERT_TRUE(a);
+                     SendDlgItemMessageW(a, IDC_TA_USER, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"HARBEX\\svc"));
+                     Press(a, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                     missing = ConfirmMessage();
+                     EXPECT_TRUE(IsWindow(d));
+                     Press(d, IDC_T20_CHANGE_ACCOUNT);
+                     a = WaitDialog(L"Task Account Details");
+                     ASSERT_TRUE(a);
+                     HWND system = GetDlgItem(a, IDC_TA_USE_SYSTEM);
+                     EXPECT_TRUE(IsWindowEnabled(system));
+                     RealClick(system);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(system, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(GetDlgItem(a, IDC_TA_USER)); }));
+                     vr::testsupport::ShotWindow(a, "task_account_system");
+                     Press(a, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                     Press(d, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_NE(missing.find(L"password"), std::wstring::npos) << Utf16ToUtf8(std::u16string(missing.begin(), missing.end()));
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"System");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltServiceAccount);
+  EXPECT_EQ(tasks.store->accounts[u"\\rotate"].user, u"");
+  EXPECT_FALSE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// A page of our own in place of the Task Scheduler 1.0 pages (Wine has none):
+// its Apply adds a daily trigger to the work item.
+INT_PTR CALLBACK SchedulePageProc(HWND page, UINT msg, WPARAM, LPARAM lp) {
+  static TTaskItem* task = nullptr;
+  if (msg == WM_INITDIALOG) {
+    task = reinterpret_cast<TTaskItem*>(reinterpret_cast<PROPSHEETPAGEW*>(lp)->lParam);
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == PSN_APPLY) {
+    TTrigger* t = task->Triggers().Add(TTriggerType::ttDaily);
+    TaskTrigger1::Union u{};
+    u.Daily_.DaysInterval = 2;
+    t->SetDetails(u);
+    t->SetBeginDate(EncodeDate(2024, 3, 5));
+    t->SetStartTime(EncodeTime(6, 30, 0, 0));
+    task->Triggers().UpdateTriggers();
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::vector<WORD> g_pageTemplate;
+
+std::vector<HPROPSHEETPAGE> OwnSchedulePage(TTaskItem& task, win::TPageTypes) {
+  g_pageTemplate = vr::ui::Dialog::MemoryTemplate(WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 200, 120, u"Schedule");
+  PROPSHEETPAGEW p{};
+  p.dwSize = sizeof p;
+  p.dwFlags = PSP_DLGINDIRECT;
+  p.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(g_pageTemplate.data());
+  p.pfnDlgProc = &SchedulePageProc;
+  p.lParam = reinterpret_cast<LPARAM>(&task);
+  return {CreatePropertySheetPageW(&p)};
+}
+
+// A visible window of the test's thread with the sheet's Apply button.
+HWND FindSheet() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      g_uiThread,
+      [](HWND h, LPARAM lp) -> BOOL {
+        if (IsWindowVisible(h) && GetDlgItem(h, 0x3021)) {
+          *reinterpret_cast<HWND*>(lp) = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+struct OwnPages {
+  OwnPages() { win::SetTaskPageSource(&OwnSchedulePage); }
+  ~OwnPages() { win::SetTaskPageSource({}); }
+};
+
+// The 1.0 property sheet from "&Edit...": the other windows are disabled while
+// it is open; its Apply refreshes the schedule list at once; afterwards the
+// properties window is enabled and active again.
+TEST_F(TaskDialogsWin, The10PropertySheetsApplyRefreshesTheScheduleList) {
+  OwnPages pages;
+  InProcessTasks legacy;
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
+  item->Save();
+  std::wstring before, applied;
+  bool disabled = false, enabledAfter = false;
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(*item); },
+                      [&] {
+                        HWND d = WaitDialog(L"Legacy Properties");
+                        ASSERT_TRUE(d);
+                        SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 1, 0);
+                        HWND schedule = GetDlgItem(d, IDC_PD_SCHEDULE);
+                        before = ComboText(schedule);
+                        Press(d, IDC_PD_EDIT_SCHEDULE);
+                        HWND sheet = nullptr;
+                        EXPECT_TRUE(WaitFor([&] { return (sheet = FindSheet()) != nullptr; }));
+                        ASSERT_TRUE(sheet);
+                        disabled = !IsWindowEnabled(d);
+                        HWND apply = GetDlgItem(sheet, 0x3021);
+                        PropSheet_Changed(sheet, PropSheet_GetCurrentPageHwnd(sheet));  // as an edit on the page does
+                        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }));
+                        RealClick(apply);
+                        EXPECT_TRUE(WaitFor([&] { return ComboText(schedule) != before; }));
+                        applied = ComboText(schedule);
+                        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+                        EXPECT_TRUE(WaitFor([&] { return !IsWindow(sheet); }));
+                        // Enabled again, and the active window of its thread (other programs may hold the foreground).
+                        enabledAfter = WaitFor([&] {
+                          GUITHREADINFO info{sizeof info};
+                          return IsWindowEnabled(d) && GetGUIThreadInfo(g_uiThread, &info) && info.hwndActive == d;
+                        });
+                        Press(d, IDCANCEL);
+                      }));
+  EXPECT_EQ(before, L"<Task not scheduled>");
+  EXPECT_TRUE(disabled);
+  EXPECT_NE(applied.find(L"every 2 days"), std::wstring::npos)
+      << Utf16ToUtf8(std::u16string(applied.begin(), applied.end()));
+  EXPECT_TRUE(enabledAfter);
+}
+
+// A failure inside the sheet's Apply is shown there; it does not unwind
+// through the system's dialog loop, and the sheet goes on.
+TEST_F(TaskDialogsWin, AFailingApplyIsShownInsideTheSheet) {
+  OwnPages pages;
+  InProcessTasks legacy;
+  legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe").Save();
+  win::TTaskPropertiesDialog sheet;
+  sheet.TaskScheduler = legacy.scheduler.get();
+  sheet.TaskName = u"Legacy";
+  int applies = 0;
+  sheet.OnApply = [&](win::TTaskPropertiesDialog&, TTaskItem&) {
+    ++applies;
+    throw ETaskError(u"the apply failed");
+  };
+  std::wstring shown;
+  bool stillOpen = false;
+  bool saved = Driven([&] { return sheet.Execute(); },
+                      [&] {
+                        HWND s = nullptr;
+                        EXPECT_TRUE(WaitFor([&] { return (s = FindSheet()) != nullptr; }));
+                        ASSERT_TRUE(s);
+                        HWND apply = GetDlgItem(s, 0x3021);
+                        PropSheet_Changed(s, PropSheet_GetCurrentPageHwnd(s));  // as an edit on the page does
+                        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }));
+                        Press(s, 0x3021);
+                        shown = ConfirmMessage();
+                        stillOpen = IsWindowVisible(s) != FALSE;
+                        PropSheet_PressButton(s, PSBTN_CANCEL);
+                        EXPECT_TRUE(WaitFor([&] { return !IsWindow(s); }));
+                      });
+  EXPECT_EQ(applies, 1);
+  EXPECT_NE(shown.find(L"the apply failed"), std::wstring::npos);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(saved);
+}
+
+// The changed windows as they look (at 100 % here; the *_150 run at 150 %).
+TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(task); }, [&] {
+    HWND d = WaitDialog(L"Rotate Properties");
+    ASSERT_TRUE(d);
+    // An e-mail action's panel with its rich edit, then the custom page's fixed-pitch memos.
+    ListView_SetItemState(GetDlgItem(d, IDC_PD_ACTIONS), 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(GetDlgItem(d, IDC_PD_MAIL_MESSAGE)) != FALSE; }));
+    wchar_t cls[64] = {};
+    GetClassNameW(GetDlgItem(d, IDC_PD_MAIL_MESSAGE), cls, 63);
+    EXPECT_EQ(_wcsnicmp(cls, L"RichEdit", 8), 0) << "mail text class";
+    vr::testsupport::ShotWindow(d, "props20_mail_rich");
+    for (int page : {1, 2, 3}) {
+      SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, page, 0);
+      vr::testsupport::ShotWindow(d, page == 1 ? "props20_schedule" : page == 2 ? "props20_settings" : "props20_custom");
+    }
+    HWND comments = GetDlgItem(d, IDC_PD_COMMENTS);
+    HDC dc = GetDC(comments);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(comments, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(comments, dc);
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "the comments' font is fixed-pitch";
+    Press(d, IDCANCEL);
+  }));
+
+  InProcessTasks legacy;
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
+  item->Save();
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(*item); }, [&] {
+    HWND d = WaitDialog(L"Legacy Properties");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 2, 0);
+    // The flags in two columns: the seventh flag stands beside the first.
+    HWND flags = GetDlgItem(d, IDC_PD_FLAGS);
+    RECT first{}, seventh{};
+    ListView_GetItemRect(flags, 0, &first, LVIR_BOUNDS);
+    ListView_GetItemRect(flags, 6, &seventh, LVIR_BOUNDS);
+    EXPECT_EQ(seventh.top, first.top);
+    EXPECT_GT(seventh.left, first.left);
+    vr::testsupport::ShotWindow(d, "props10_settings_two_columns");
+    Press(d, IDCANCEL);
+  }));
+
+  EXPECT_FALSE(Driven([&] { return win::EditTask20(task); }, [&] {
+    HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 1, 0);
+    ListView_SetItemState(GetDlgItem(d, IDC_T20_TRIGGERS), 0, LVIS_SELECTED, LVIS_SELECTED);
+    Press(d, IDC_T20_TRIGGER_DELETE);
+    HWND q = WaitDialog(L"Vantorel");
+    ASSERT_TRUE(q);
+    vr::testsupport::ShotWindow(q, "task20_delete_trigger_question");
+    PostMessageW(q, WM_COMMAND, IDNO, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(q); }));
+    Press(d, IDCANCEL);
+  }));
+
+  // Without administrator rights: the network condition's shield button.
+  SetEnvironmentChecks(nullptr, [] { return false; });
+  EXPECT_FALSE(Driven([&] { return win::EditTask20(task); }, [&] {
+    HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 3, 0);
+    HWND admin = GetDlgItem(d, IDC_T20_ADMIN_REQUIRED);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(admin) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_T20_NETWORK_ONLY)));
+    vr::testsupport::ShotWindow(d, "task20_conditions_not_admin");
+    Press(d, IDC_T20_ADMIN_REQUIRED);
+    EXPECT_EQ(ConfirmMessage(), L"This requires administrator privileges!");
+    Press(d, IDCANCEL);
+  }));
+  SetEnvironmentChecks(nullptr, nullptr);
+
+  // The daily panel with "&Every", and the idle items dimmed.
+  TTaskItem& nightly = tasks.LoadXml(kDailyTask, u"Nightly");
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(nightly); }, [&] {
+    HWND d = WaitDialog(L"Nightly Properties");
+    ASSERT_TRUE(d);
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 1, 0);
+    SendDlgItemMessageW(d, IDC_PD_EVERY, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL)) != FALSE; }));
+    vr::testsupport::ShotWindow(d, "props20_daily_every");
+    SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 2, 0);
+    vr::testsupport::ShotWindow(d, "props20_idle_items_dimmed");
+    Press(d, IDCANCEL);
+  }));
+
+  // The account editor with the system account.
+  std::u16string user, password;
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(user, password, false); }, [&] {
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(SendDlgItemMessageW(a, IDC_TA_USE_SYSTEM, BM_GETCHECK, 0, 0), BST_CHECKED);
+    vr::testsupport::ShotWindow(a, "task_account_system");
+    Press(a, IDCANCEL);
+  }));
+
+  EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
+    HWND d = WaitDialog(L"Import Task from XML");
+    ASSERT_TRUE(d);
+    // The XML editor takes the Tab key.
+    HWND xml = GetDlgItem(d, IDC_XD_XML);
+    EXPECT_TRUE(SendMessageW(xml, WM_GETDLGCODE, VK_TAB, 0) & DLGC_WANTTAB);
+    vr::testsupport::ShotWindow(d, "xml_import");
+    Press(d, IDCANCEL);
+  }));
 }
 
 }  // namespace
