@@ -219,7 +219,7 @@ TEST(CertWindows, SelfSignedSheetPagesFormAndLogs) {
         PostMessageW(d, WM_COMMAND, IDOK, 0);
       },
       2);
-  sheet.Presenter().CreateServerClick();  // two message boxes, answered by the driver
+  sheet.Presenter().doCASignCertClick();  // two message boxes, answered by the driver
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1], u"Incorrect domain name");
   EXPECT_TRUE(sheet.Read().CommonName.empty());
