@@ -7,6 +7,8 @@
 
 #include <openssl/crypto.h>
 
+#include "acme/openssl_loader.hpp"
+
 #include "acme/json.hpp"
 #include "platform/strings.hpp"
 
@@ -189,7 +191,7 @@ void TDomainRegistrationThread::Submit(std::unique_ptr<TDomainRegistrationThread
     // OpenSSL's state of this thread (its random generators) is released here, not by the
     // thread's exit handlers: those may still be running when the owner sees the worker end
     // and the program goes on to exit.
-    OPENSSL_thread_stop();
+    if (ossl::OpenSSLLoaded()) OPENSSL_thread_stop();
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       --shared->active;
@@ -614,6 +616,7 @@ TPasswordCallback TExecuteACME::PasswordCallback() {
 }
 
 void TExecuteACME::CheckSettings() {
+  if (!ossl::LoadOpenSSL()) DoError(u"Can not initialize OpenSSL");
   if (TrimCtl(directory_).empty()) DoError(u"Specify a Directory URL or an Environment");
 }
 

@@ -1,5 +1,7 @@
 #include "certs/cert_order_tab.hpp"
 
+#include "acme/openssl_loader.hpp"
+
 #include <filesystem>
 
 #include "certs/cert_files.hpp"
@@ -133,6 +135,7 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
 }
 
 void TCertOrderTab::InitAccountClick() {
+  if (!ossl::LoadOpenSSL()) throw acme::EACMEError("Can not initialize OpenSSL !");
   LoadOrCreateKey(acme_->AccountKey, u"account.key");
   LoadOrCreateKey(acme_->DomainKey, u"domain.key");
 }
@@ -237,9 +240,7 @@ void TCertOrderTab::LoadClick() {
 }
 
 void TCertOrderTab::VerifyOpenSSLClick() {
-  const std::u16string folder = options_.openSSLFolder ? options_.openSSLFolder() : std::u16string();
-  view_.Information(u"Status for OpenSSL:\n\rVersion: " + OpenSSLVersionText() + u"\n\rFolder: " +
-                    (folder.empty() ? std::u16string(u"(linked into the program)") : folder));
+  if (options_.openSSLFiles) VerifyOpenSSL(*options_.openSSLFiles, view_);
 }
 
 }  // namespace vr::certs

@@ -1,6 +1,7 @@
 #include "certs/x509_certs.hpp"
 
 #include "acme/openssl_handles.hpp"
+#include "acme/openssl_loader.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -59,15 +60,6 @@ std::string BioText(BIO* bio) {
   return std::string(data ? data : "", n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// The legacy provider holds IDEA; the default provider stays available beside it.
-void LoadProviders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    ERR_clear_error();
-  });
-}
 
 int PasswordCallback(char* buf, int size, int, void* user) {
   const std::string* pw = static_cast<const std::string*>(user);
@@ -171,7 +163,6 @@ std::u16string CertFileBase(std::u16string_view commonName) {
   return s.empty() ? u"certificate" : s;
 }
 
-std::u16string OpenSSLVersionText() { return U16(OpenSSL_version(OPENSSL_VERSION)); }
 
 TSslX509Certs::TSslX509Certs() = default;
 TSslX509Certs::~TSslX509Certs() {
@@ -189,9 +180,15 @@ void TSslX509Certs::Failure(const std::u16string& msg) {
   if (OnCertProg) OnCertProg(1, msg);
 }
 
+bool TSslX509Certs::OpenSSLReady() {
+  if (vr::ossl::LoadOpenSSL()) return true;
+  Failure(kNoOpenSSL);
+  return false;
+}
+
 bool TSslX509Certs::LoadOwnCAFromBytes(const std::string& certBytes, const std::string& keyBytes, const std::u16string& password) {
-  LoadProviders();
   ca_.reset();
+  if (!OpenSSLReady()) return false;
   std::string pw = U8(password);
   X509Ptr cert;
   KeyPtr key;
@@ -314,7 +311,7 @@ bool TSslX509Certs::OwnCASign() {
 }
 
 bool TSslX509Certs::Make(bool selfSigned, bool ca) {
-  LoadProviders();
+  if (!OpenSSLReady()) return false;
   ERR_clear_error();
   written_.clear();
   const std::u16string cn(TrimCtl(CertCommonName));

@@ -209,6 +209,8 @@ class OptionsWindow : public ui::Window, public IUpdateTabView, public IAutostar
   ~OptionsWindow() override;
   bool Open();
   bool Closed() const { return closed_; }
+  // An update check of this window is running (its wait pumps messages meanwhile).
+  bool Busy() const { return update_ && update_->Active(); }
 
   // What the sheets hand on.
   void SheetCommand(int id, int code);
@@ -532,11 +534,10 @@ void OptionsWindow::FormCreate() {
   // Autostart: a missing task file resets the recorded state before anything reads it.
   AutostartSettings as;
   as.programFolder = progDir_;
-  as.downloadHost = store_.ReadString(u"Update", u"AutostartHost");
-  if (as.downloadHost.empty()) as.downloadHost = u"download.harbex.example";
+  as.downloadHost = store_.DownloadHost();
   as.expectedSha256 = std::string(kAutostartProgramSha256);
   as.tasksFolder = WinLogonTaskTool::TasksFolder();
-  autostartPlatform_ = std::make_unique<WinAutostartPlatform>(as.expectedSha256);
+  autostartPlatform_ = std::make_unique<WinAutostartPlatform>(store_.DownloadPort());
   taskTool_ = std::make_unique<WinLogonTaskTool>();
   autostart_ = std::make_unique<Autostart>(store_, *autostartPlatform_, *taskTool_, *this, as);
   if (host_.registry->OpenKey(store_.KeyPath(u"Custom"))) autostart_->ResetWhenTaskMissing();
@@ -639,6 +640,7 @@ void OptionsWindow::FormShow() {
 void OptionsWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  if (update_) update_->Abort();  // a running check ends at its next step, without events
   KillTimer(hwnd_, kTrafficTimer);
   KillTimer(hwnd_, kNetworkPollTimer);
   notifier_.reset();
@@ -1403,7 +1405,10 @@ HWND OptionsWindows::Handle() const { return window_ && !window_->Closed() ? win
 
 void OptionsWindows::Open() {
   if (AboutDiagOpen == 1) return;  // a second Options command does nothing
-  window_.reset();                 // the closed one, if any
+  // The closed one, if any; one whose update check still waits is kept until the check ended.
+  std::erase_if(retired_, [](const std::unique_ptr<OptionsWindow>& w) { return !w->Busy(); });
+  if (window_ && window_->Busy()) retired_.push_back(std::move(window_));
+  window_.reset();
   window_ = std::make_unique<OptionsWindow>(instance_, host_);
   if (!window_->Open()) {
     window_.reset();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "options/options_form.hpp"
@@ -63,6 +64,7 @@ class OptionsWindows {
   HINSTANCE instance_;
   OptionsWindowHost host_;
   std::unique_ptr<OptionsWindow> window_;
+  std::vector<std::unique_ptr<OptionsWindow>> retired_;  // closed, with an update check still waiting
 };
 
 // The window class name (tests find the window by it).

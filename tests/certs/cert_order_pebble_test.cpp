@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -39,6 +40,11 @@ class FakeOrderView : public ICertOrderView {
     questions.push_back(vr::Utf16ToUtf8(text));
     return createKeys;
   }
+  bool AskOkNo(const std::u16string& text) override {
+    questions.push_back(vr::Utf16ToUtf8(text));
+    return false;
+  }
+  void Error(const std::u16string& text) override { warnings.push_back(vr::Utf16ToUtf8(text)); }
   bool AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
     passwordPrompts.push_back(vr::Utf16ToUtf8(caption) + " / " + vr::Utf16ToUtf8(prompt));
     if (!password) return false;
@@ -82,6 +88,20 @@ int CountOf(const std::vector<std::string>& lines, const std::string& text) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), text));
 }
 
+// The OpenSSL files folder "F\\" holding the files named in `present`; nothing is served.
+struct StatusOnlyFiles : vr::certs::IOpenSSLFilesPort {
+  std::vector<std::u16string> present;
+  int fetches = 0;
+  std::u16string Folder() override { return u"F\\"; }
+  bool FileExists(const std::u16string& p) override { return std::find(present.begin(), present.end(), p) != present.end(); }
+  bool CreateFolder(const std::u16string&) override { return true; }
+  bool FetchNewer(const std::u16string&, const std::u16string&) override { return ++fetches, false; }
+  std::optional<std::string> ReadFile(const std::u16string&) override { return std::nullopt; }
+  std::optional<std::string> FileSha256(const std::u16string&) override { return std::nullopt; }
+  bool SignatureAccepted(const std::u16string&) override { return true; }
+  void RemoveFile(const std::u16string&) override {}
+};
+
 class OrderTabTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -112,7 +132,7 @@ class OrderTabTest : public ::testing::Test {
     options.httpAddress = "127.0.0.1";
     options.httpPort = httpPort_;
     options.directory = vr::U16(env_.directory);
-    options.openSSLFolder = [] { return u"/usr/lib"; };
+    options.openSSLFiles = openSSLFiles_;
     tab_ = std::make_unique<TCertOrderTab>(view_, dispatcher_, options);
     tab_->Acme().HttpSettings.caRootFile = vr::U16(env_.tlsRoot);
     tab_->Acme().HttpSettings.timeoutSeconds = 20;
@@ -155,6 +175,7 @@ class OrderTabTest : public ::testing::Test {
   std::string work_;
   std::shared_ptr<TQueueDispatcher> dispatcher_ = std::make_shared<TQueueDispatcher>();
   FakeOrderView view_;
+  std::shared_ptr<StatusOnlyFiles> openSSLFiles_ = std::make_shared<StatusOnlyFiles>();
   std::unique_ptr<TCertOrderTab> tab_;
 };
 
@@ -325,11 +346,19 @@ TEST_F(OrderTabTest, SecondHttpChallengeForTheSameDomainReplacesTheToken) {
   EXPECT_FALSE(tab_->Server().Active());
 }
 
-TEST_F(OrderTabTest, VerifyOpenSSLReportsTheLinkedLibrary) {
+TEST_F(OrderTabTest, VerifyOpenSSLReportsTheFilesOfItsFolderAndOffersTheInstall) {
+  // Only the crypto library is there: the statuses alone.
+  openSSLFiles_->present = {u"F\\libcrypto-3-x64.dll"};
   tab_->VerifyOpenSSLClick();
   ASSERT_EQ(view_.informations.size(), 1u);
-  EXPECT_EQ(view_.informations[0].rfind("Status for OpenSSL:\n\rVersion: OpenSSL 3.", 0), 0u) << view_.informations[0];
-  EXPECT_NE(view_.informations[0].find("\n\rFolder: /usr/lib"), std::string::npos);
+  EXPECT_EQ(view_.informations[0],
+            "Status for OpenSSL Files:\n\rlibeay32.dll: File OK\n\ropenssl.exe: File Not Found\n\rssleay32.dll: File Not Found");
+  // Nothing there: the install is offered (and declined here).
+  openSSLFiles_->present.clear();
+  tab_->VerifyOpenSSLClick();
+  ASSERT_EQ(view_.questions.size(), 1u);
+  EXPECT_NE(view_.questions[0].find("Voulez vous installer la librairie openssl?"), std::string::npos);
+  EXPECT_EQ(openSSLFiles_->fetches, 0);
 }
 
 TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {
