@@ -135,7 +135,10 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
 }
 
 void TCertOrderTab::InitAccountClick() {
-  if (!ossl::LoadOpenSSL()) throw acme::EACMEError("Can not initialize OpenSSL !");
+  if (!ossl::LoadOpenSSL()) {
+    view_.Error(u"Can not initialize OpenSSL !");  // the window's error display
+    return;
+  }
   LoadOrCreateKey(acme_->AccountKey, u"account.key");
   LoadOrCreateKey(acme_->DomainKey, u"domain.key");
 }
