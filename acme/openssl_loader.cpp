@@ -1,25 +1,13 @@
-// The native side: OpenSSL is linked, so it is always there; only its providers are loaded.
+// The native side: OpenSSL is linked, so it is always there.
 #include "acme/openssl_loader.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/provider.h>
-
-#include <mutex>
 
 #include "platform/strings.hpp"
 
 namespace vr::ossl {
 
-bool LoadOpenSSL() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    ERR_clear_error();
-  });
-  return true;
-}
+bool LoadOpenSSL() { return true; }
 
 bool OpenSSLLoaded() { return true; }
 

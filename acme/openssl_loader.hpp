@@ -7,7 +7,7 @@
 
 namespace vr::ossl {
 
-// Loads the library (and its default and legacy providers) unless it is loaded already.
+// Loads the library unless it is loaded already (its providers are looked for in its folder).
 // False when it cannot be loaded; a later call tries again (the files may have been installed
 // in between).
 bool LoadOpenSSL();

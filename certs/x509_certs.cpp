@@ -181,9 +181,18 @@ void TSslX509Certs::Failure(const std::u16string& msg) {
 }
 
 bool TSslX509Certs::OpenSSLReady() {
-  if (vr::ossl::LoadOpenSSL()) return true;
-  Failure(kNoOpenSSL);
-  return false;
+  if (!vr::ossl::LoadOpenSSL()) {
+    Failure(kNoOpenSSL);
+    return false;
+  }
+  // The legacy provider holds IDEA; the default provider stays available beside it.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    ERR_clear_error();
+  });
+  return true;
 }
 
 bool TSslX509Certs::LoadOwnCAFromBytes(const std::string& certBytes, const std::string& keyBytes, const std::u16string& password) {

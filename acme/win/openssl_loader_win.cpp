@@ -97,15 +97,13 @@ long long CertificateTableSize(const std::u16string& path) {
   return size;
 }
 
-// Loads the providers from the library's folder: the default one, and the legacy one (IDEA and
-// the older PKCS#12 ciphers) when its module is there and passes the signature check.
-void LoadProviders(const std::u16string& folder) {
+// The provider modules (the legacy one: IDEA and the older PKCS#12 ciphers) are looked for in
+// the library's folder, when the module there passes the signature check.
+void SetProviderFolder(const std::u16string& folder) {
   const std::u16string legacy = folder + std::u16string(win::kLegacyProviderName);
+  if (!IsFile(legacy) || win::CheckCodeSignature(legacy) == win::TCodeSignature::Refused) return;
   std::string dir = Utf16ToUtf8(folder);
   OSSL_PROVIDER_set_default_search_path(nullptr, dir.c_str());
-  OSSL_PROVIDER_load(nullptr, "default");
-  if (IsFile(legacy) && win::CheckCodeSignature(legacy) != win::TCodeSignature::Refused)
-    OSSL_PROVIDER_load(nullptr, "legacy");
   ERR_clear_error();
 }
 
@@ -130,7 +128,7 @@ bool TryFolder(LoaderState& s, const std::u16string& folder, std::u16string& rea
   }
   s.folder = folder;
   s.crypto.store(h);
-  LoadProviders(folder);
+  SetProviderFolder(folder);
   return true;
 }
 
