@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -84,7 +85,14 @@ void Run(std::shared_ptr<Request> req, Call c) {
           std::string chunk(16384, '\0');
           DWORD got = 0;
           while (true) {
-            if (!InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunk.size()), &got)) {
+            // What has arrived is read at once (a read of a whole buffer would wait for it to
+            // fill), so that the progress follows the data as it comes.
+            DWORD available = 0;
+            if (!InternetQueryDataAvailable(request, &available, 0, 0) ||
+                !InternetReadFile(request, chunk.data(),
+                                  available ? std::min<DWORD>(available, static_cast<DWORD>(chunk.size()))
+                                            : static_cast<DWORD>(chunk.size()),
+                                  &got)) {
               r.ok = false;  // the host went silent or the connection broke
               break;
             }

@@ -4,7 +4,9 @@
 digest matches the page is started (it writes a marker file), the watched services are asked to
 stop and the program ends; a download whose digest differs, or a page without a digest, is never
 started, is deleted, and stops nothing. A server whose certificate the prefix does not trust
-gets no request through. Every run is bounded in time."""
+gets no request through. A download that trickles in over a minute completes, its progress
+reported as it comes; one whose host falls silent ends with the download error, without a file.
+Every run is bounded in time."""
 import hashlib, http.server, os, shutil, ssl, subprocess, sys, tempfile, threading, time
 
 wine = os.environ["VR_WINE_EXEC"]
@@ -12,7 +14,8 @@ bindir = os.environ["VR_BIN"]
 probe = os.path.join(bindir, "vr_update_probe.exe")
 payload = open(os.path.join(bindir, "vr_update_payload.exe"), "rb").read()
 good = hashlib.sha256(payload).hexdigest().upper()
-state = {"control": good, "marker": ""}
+state = {"control": good, "marker": "", "mode": "whole"}
+release = threading.Event()  # ends the silent host's wait
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,6 +38,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if body is payload and state["mode"] == "trickle":
+            # Sixty pieces, one a second: a minute of data that keeps coming.
+            pieces = 60
+            step = (len(body) + pieces - 1) // pieces
+            for i in range(pieces):
+                self.wfile.write(body[i * step:(i + 1) * step])
+                self.wfile.flush()
+                time.sleep(1)
+            return
+        if body is payload and state["mode"] == "silent":
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            release.wait(200)  # then nothing more: the client has to give up by itself
+            return
         self.wfile.write(body)
 
     def log_message(self, *a):
@@ -77,8 +94,9 @@ def winpath(p):
     return "Z:" + p.replace("/", "\\")
 
 
-def case(name, control, expect_run):
+def case(name, control, expect_run, mode="whole", timeout=60):
     requests["count"] = 0
+    state["mode"] = mode
     folder = tempfile.mkdtemp(prefix="vr_upd_")
     try:
         marker = os.path.join(folder, "ran.txt")
@@ -87,10 +105,19 @@ def case(name, control, expect_run):
         svc = "vr_upd_missing_%d" % os.getpid()
         with open(os.path.join(folder, "Vantorel.ini"), "w") as f:
             f.write("[Services]\r\nName: %s\r\n" % svc)
-        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=60)
+        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=timeout)
         out = r.stdout.decode("utf-8", "replace").strip()
         print(name, "->", out)
         fields = dict(w.split("=", 1) for w in out.split())
+        if mode == "silent":
+            # The page came; the download stopped coming: one download error, nothing kept or run.
+            if fields.get("result") != "0" or fields.get("errors") != "1" or fields.get("terminated") != "0":
+                sys.exit("%s: a silent host did not end in the download error: %s" % (name, out))
+            if os.path.exists(os.path.join(folder, "VantorelUpdate.exe")):
+                sys.exit("%s: a partial download was kept" % name)
+            return
+        if mode == "trickle" and int(fields.get("progress", "0")) < 30:
+            sys.exit("%s: the progress did not follow the download: %s" % (name, out))
         if fields.get("result") != "1" or fields.get("errors") != "0":
             sys.exit("%s: the download did not succeed: %s" % (name, out))
         downloaded = os.path.exists(os.path.join(folder, "VantorelUpdate.exe"))
@@ -135,7 +162,10 @@ try:
     case("matching digest", good.lower(), True)
     case("different digest", hashlib.sha256(b"other").hexdigest(), False)
     case("no digest", "", False)
+    case("a download trickling in for a minute", good, True, "trickle", 150)
+    case("a host that falls silent", good, False, "silent", 90)
 finally:
+    release.set()
     subprocess.run([wine, trust, "--remove", root], capture_output=True, timeout=60)
     shutil.rmtree(work, ignore_errors=True)
 print("ok")
