@@ -157,7 +157,8 @@ std::string GeneraRSAKey(const std::u16string& password, int keyLength) {
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1 || EVP_PKEY_generate(ctx.get(), &raw) != 1)
     throw EACMEError("Can not generate RSA Key");
   TSigningKey key(raw);
-  BioPtr bio(BIO_new(BIO_s_mem()));
+  // Secure memory: the key's text is cleansed when the BIO is freed.
+  BioPtr bio(BIO_new(BIO_s_secmem()));
   if (!bio) throw EACMEError("Can not initialize BIO");
   std::string pass = Utf16ToUtf8(password);
   int ok;

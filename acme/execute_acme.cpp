@@ -79,6 +79,18 @@ bool TQueueDispatcher::PumpUntil(const std::function<bool()>& done, std::chrono:
   }
 }
 
+// A key read from its PEM lines; the joined texts are wiped after use.
+TSigningKey LoadKeyLines(const TStringList& lines, TKeyType type, const TPasswordCallback& password) {
+  std::u16string text = StringsText(lines);
+  std::string pem = U8(text);
+  WipeSecret(text);
+  struct Wiper {
+    std::string& s;
+    ~Wiper() { WipeSecret(s); }
+  } wipe{pem};
+  return LoadPrivateKey(pem, type, password);
+}
+
 std::u16string StringsText(const TStringList& lines) {
   std::u16string s;
   for (const auto& l : lines) s += l + u"\r\n";
@@ -298,7 +310,7 @@ class TCustomACMRegistrationThread : public TCustomACMEThread {
     contactEmail_ = U8(owner.ContactEmail);
     const auto password = owner.PasswordCallback();
     {
-      TSigningKey domainKey = LoadPrivateKey(U8(StringsText(owner.DomainKey)), TKeyType::ktDomain, password);
+      TSigningKey domainKey = LoadKeyLines(owner.DomainKey, TKeyType::ktDomain, password);
       std::vector<std::string> alt;
       for (const auto& l : owner.SubjectAltNames) {
         std::string n = U8(TrimCtl(l));
@@ -308,7 +320,7 @@ class TCustomACMRegistrationThread : public TCustomACMEThread {
       request_ = std::move(csr.der);
       domainKey_ = std::move(csr.domainKey);
     }
-    signingKey_ = LoadPrivateKey(U8(StringsText(owner.AccountKey)), TKeyType::ktAccount, password);
+    signingKey_ = LoadKeyLines(owner.AccountKey, TKeyType::ktAccount, password);
     accountKey_ = signingKey_.PublicKey();
     thumbprint_ = Thumbprint(accountKey_);
     LoadSettings(owner);
@@ -525,7 +537,7 @@ class TACMEDomainUnRegistrationThread : public TCustomACMEThread {
   TACMEDomainUnRegistrationThread(TExecuteACME& owner, const std::vector<uint8_t>& der, int reason) : TCustomACMEThread(owner) {
     request_.certificate = EncodeBase64URL(der);
     request_.reason = reason;
-    signingKey_ = LoadPrivateKey(U8(StringsText(owner.DomainKey)), TKeyType::ktDomain, owner.PasswordCallback());
+    signingKey_ = LoadKeyLines(owner.DomainKey, TKeyType::ktDomain, owner.PasswordCallback());
     accountKey_ = signingKey_.PublicKey();
     LoadSettings(owner);
   }
@@ -576,6 +588,9 @@ TExecuteACME::TExecuteACME(std::shared_ptr<IGuiDispatcher> dispatcher) : shared_
 }
 
 TExecuteACME::~TExecuteACME() {
+  // The key texts are secrets: their memory is overwritten before it is given back.
+  for (TStringList* keys : {&AccountKey, &DomainKey})
+    for (std::u16string& line : *keys) WipeSecret(line);
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->owner = nullptr;
@@ -696,7 +711,11 @@ TDomainRegistrationThread* TExecuteACME::DoUnregisterDomain(const TStringList& c
 }
 
 void TExecuteACME::GeneraRSAKey(TStringList& strings, const std::u16string& password, int keyLength) {
-  strings = SplitLines(U16(vr::acme::GeneraRSAKey(password, keyLength)));
+  std::string pem = vr::acme::GeneraRSAKey(password, keyLength);
+  std::u16string text = U16(pem);
+  WipeSecret(pem);
+  strings = SplitLines(text);
+  WipeSecret(text);
 }
 
 }  // namespace vr::acme

@@ -114,7 +114,10 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   std::string text;
   if (fs::exists(fs::path(path))) {
     if (!ReadCertFile(path, text)) throw Exception(u"Can not read the key file " + path);
-    strings = acme::SplitLines(Utf8ToUtf16(text));
+    std::u16string wide = Utf8ToUtf16(text);
+    acme::WipeSecret(text);
+    strings = acme::SplitLines(wide);
+    acme::WipeSecret(wide);
     while (!strings.empty() && strings.back().empty()) strings.pop_back();
     return;
   }
@@ -130,7 +133,12 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   }
   Wipe(password);
   if (!options_.certWorkFolder.empty()) fs::create_directories(fs::path(options_.certWorkFolder));
-  if (!WriteCertFile(path, Utf16ToUtf8(acme::StringsText(lines)))) throw Exception(u"Can not write the key file " + path);
+  std::u16string joined = acme::StringsText(lines);
+  std::string bytes = Utf16ToUtf8(joined);
+  acme::WipeSecret(joined);
+  const bool written = WriteCertFile(path, bytes);
+  acme::WipeSecret(bytes);
+  if (!written) throw Exception(u"Can not write the key file " + path);
   strings = std::move(lines);
 }
 

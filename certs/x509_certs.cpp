@@ -505,7 +505,7 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
     BioPtr c(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509(c.get(), cert.get());
     save(dir + base + u"-cert.pem", BioText(c.get()), u"certificate file");
-    BioPtr k(BIO_new(BIO_s_mem()));
+    BioPtr k(BIO_new(BIO_s_secmem()));  // the key's text is cleansed when the BIO is freed
     const int r = cipher ? PEM_write_bio_PKCS8PrivateKey(k.get(), key.get(), cipher, pw.data(), static_cast<int>(pw.size()), nullptr, nullptr)
                          : PEM_write_bio_PrivateKey(k.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     if (r != 1) {
