@@ -243,9 +243,19 @@ TCodeSignature CheckCodeSignature(std::u16string_view path) {
   data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG r = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  // The signer's certificate chain must end in a trusted root, whole and unbroken (not every
+  // system's verification says so by itself).
+  bool chainTrusted = false;
+  if (r == ERROR_SUCCESS) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    const DWORD broken = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_SIGNATURE_VALID |
+                         CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_CYCLIC;
+    chainTrusted = signer && signer->pChainContext && !(signer->pChainContext->TrustStatus.dwErrorStatus & broken);
+  }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-  return r == ERROR_SUCCESS ? TCodeSignature::Valid : TCodeSignature::Refused;
+  return r == ERROR_SUCCESS && chainTrusted ? TCodeSignature::Valid : TCodeSignature::Refused;
 }
 
 }  // namespace win
