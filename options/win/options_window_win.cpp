@@ -640,7 +640,18 @@ void OptionsWindow::FormShow() {
 void OptionsWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
-  if (update_) update_->Abort();  // a running check ends at its next step, without events
+  if (update_) {
+    // A running check stops at its next step; the closed window asks and shows nothing more.
+    update_->Abort();
+    update_->OnNoUpdateFound = update_->OnDownloadError = nullptr;
+    update_->OnUpdateAvailable = [](TNewUpdate&, const std::u16string&, const std::u16string&, bool& canUpdate) {
+      canUpdate = false;
+    };
+    update_->OnBeforeShowInfo = nullptr;
+    update_->OnGetClientFileName = nullptr;
+    update_->OnClientFileExists = nullptr;
+    update_->OnAfterDownload = nullptr;
+  }
   KillTimer(hwnd_, kTrafficTimer);
   KillTimer(hwnd_, kNetworkPollTimer);
   notifier_.reset();

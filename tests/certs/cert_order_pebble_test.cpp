@@ -12,6 +12,7 @@
 
 #include "certs/cert_order_tab.hpp"
 #include "platform/strings.hpp"
+#include "openssl_folder_fake.hpp"
 #include "support/pebble_env.hpp"
 
 using namespace vr::certs;
@@ -88,20 +89,6 @@ int CountOf(const std::vector<std::string>& lines, const std::string& text) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), text));
 }
 
-// The OpenSSL files folder "F\\" holding the files named in `present`; nothing is served.
-struct StatusOnlyFiles : vr::certs::IOpenSSLFilesPort {
-  std::vector<std::u16string> present;
-  int fetches = 0;
-  std::u16string Folder() override { return u"F\\"; }
-  bool FileExists(const std::u16string& p) override { return std::find(present.begin(), present.end(), p) != present.end(); }
-  bool CreateFolder(const std::u16string&) override { return true; }
-  bool FetchNewer(const std::u16string&, const std::u16string&) override { return ++fetches, false; }
-  std::optional<std::string> ReadFile(const std::u16string&) override { return std::nullopt; }
-  std::optional<std::string> FileSha256(const std::u16string&) override { return std::nullopt; }
-  bool SignatureAccepted(const std::u16string&) override { return true; }
-  void RemoveFile(const std::u16string&) override {}
-};
-
 class OrderTabTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -175,7 +162,8 @@ class OrderTabTest : public ::testing::Test {
   std::string work_;
   std::shared_ptr<TQueueDispatcher> dispatcher_ = std::make_shared<TQueueDispatcher>();
   FakeOrderView view_;
-  std::shared_ptr<StatusOnlyFiles> openSSLFiles_ = std::make_shared<StatusOnlyFiles>();
+  std::shared_ptr<vr::certs::testing::OpenSSLFolderFake> openSSLFiles_ =
+      std::make_shared<vr::certs::testing::OpenSSLFolderFake>();
   std::unique_ptr<TCertOrderTab> tab_;
 };
 
@@ -348,7 +336,7 @@ TEST_F(OrderTabTest, SecondHttpChallengeForTheSameDomainReplacesTheToken) {
 
 TEST_F(OrderTabTest, VerifyOpenSSLReportsTheFilesOfItsFolderAndOffersTheInstall) {
   // Only the crypto library is there: the statuses alone.
-  openSSLFiles_->present = {u"F\\libcrypto-3-x64.dll"};
+  openSSLFiles_->present = {openSSLFiles_->folder + u"libcrypto-3-x64.dll"};
   tab_->VerifyOpenSSLClick();
   ASSERT_EQ(view_.informations.size(), 1u);
   EXPECT_EQ(view_.informations[0],

@@ -7,7 +7,10 @@ after which the tools work; a tampered crypto library is refused and deleted. Au
 the stand-in autostart program the build made (whose digest the build put into the program),
 registers its logon task and removes it again; a program with another digest registers nothing.
 The cases are the DownloadHostEndToEnd tests of win_options_window_e2e; every run is bounded."""
-import http.server, os, shutil, ssl, subprocess, sys, tempfile, threading
+import http.server, os, shutil, subprocess, sys, tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_tls
 
 wine = os.environ["VR_WINE_EXEC"]
 bindir = os.environ["VR_BIN"]
@@ -47,32 +50,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 work = tempfile.mkdtemp(prefix="vr_dl_tls_")
 trust = os.path.join(bindir, "acme_trust_root.exe")
-
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], cwd=work, check=True, capture_output=True, timeout=60)
-
-
-openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem", "-days", "2",
-        "-subj", "/CN=Vantorel download test root", "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "localhost.key", "-out", "localhost.csr",
-        "-subj", "/CN=localhost")
-with open(os.path.join(work, "ext.cnf"), "w") as f:
-    f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-openssl("x509", "-req", "-in", "localhost.csr", "-CA", "root.pem", "-CAkey", "root.key", "-CAcreateserial",
-        "-out", "localhost.pem", "-days", "2", "-extfile", "ext.cnf")
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(os.path.join(work, "localhost.pem"), os.path.join(work, "localhost.key"))
-server.socket = ctx.wrap_socket(server.socket, server_side=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-port = server.server_address[1]
-
-
-def winpath(p):
-    return "Z:" + p.replace("/", "\\")
+root_pem = loopback_tls.make_certificates(work, "Vantorel download test root")
+server, port = loopback_tls.serve(Handler, work)
+winpath = loopback_tls.winpath
 
 
 def remove_openssl_folder():
@@ -95,7 +75,7 @@ def run(test, case):
         sys.exit("%s failed with the host serving %s files" % (test, case))
 
 
-root = winpath(os.path.join(work, "root.pem"))
+root = winpath(root_pem)
 try:
     subprocess.run([wine, trust, root], check=True, capture_output=True, timeout=60)
     run("WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstallsCheckedFiles", "tampered")

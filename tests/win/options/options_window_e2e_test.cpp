@@ -1,6 +1,7 @@
 // The options window end to end: the real Vantorel.exe under Wine and Xvfb, driven from outside
 // through its windows (tray callbacks, button clicks, the common file dialogs and message
 // boxes), with its settings read back from Wine's registry. Every wait is a bounded poll.
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
@@ -587,6 +588,60 @@ TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
     ASSERT_TRUE(done);
     EXPECT_EQ(vr::options::InternetOnlineIPv4, c.expected);
   }
+}
+
+// "Verify Updates" waits for a host that accepts the connection and never answers; the window
+// is closed and Options opened again meanwhile. When the host goes, the waiting check ends
+// without a box and without taking the program down, and further windows open as before.
+TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  int len = sizeof a;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+  WriteDword(key + L"\\Update", L"UpdatePort", ntohs(a.sin_port));
+
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Update);
+  ASSERT_NE(sheet, nullptr);
+  PostMessageW(Child(sheet, L"Button", L"Verify Updates"), BM_CLICK, 0, 0);
+  // The check has connected and waits: the connection is pending on the silent host.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(silent, &readable);
+  timeval tv{10, 0};
+  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &tv), 1) << "the check did not connect";
+  SOCKET conn = accept(silent, nullptr, nullptr);
+
+  CloseOptions(w);
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, w);
+
+  // The host goes: the waiting check ends (aborted by the close: no box).
+  closesocket(conn);
+  closesocket(silent);
+  WSACleanup();
+  EXPECT_EQ(WaitDialog(pid, L"Unable to download data from the web!", 3000), nullptr);
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  CloseOptions(again);
+  DoubleClickTray();
+  HWND third = WaitOptions(10000);
+  ASSERT_NE(third, nullptr) << "no window after the check ended";
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  EXPECT_EQ(code, STILL_ACTIVE);
+  CloseOptions(third);
 }
 
 // With a download host on loopback (tests/win/options/openssl_autostart.py serves it over HTTPS

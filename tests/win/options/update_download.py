@@ -7,7 +7,10 @@ started, is deleted, and stops nothing. A server whose certificate the prefix do
 gets no request through. A download that trickles in over a minute completes, its progress
 reported as it comes; one whose host falls silent ends with the download error, without a file.
 Every run is bounded in time."""
-import hashlib, http.server, os, shutil, ssl, subprocess, sys, tempfile, threading, time
+import hashlib, http.server, os, shutil, subprocess, sys, tempfile, threading, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_tls
 
 wine = os.environ["VR_WINE_EXEC"]
 bindir = os.environ["VR_BIN"]
@@ -60,38 +63,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 work = tempfile.mkdtemp(prefix="vr_upd_tls_")
 trust = os.path.join(bindir, "acme_trust_root.exe")
-
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], cwd=work, check=True, capture_output=True, timeout=60)
-
-
-openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem", "-days", "2",
-        "-subj", "/CN=Vantorel update test root", "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "localhost.key", "-out", "localhost.csr",
-        "-subj", "/CN=localhost")
-with open(os.path.join(work, "ext.cnf"), "w") as f:
-    f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-openssl("x509", "-req", "-in", "localhost.csr", "-CA", "root.pem", "-CAkey", "root.key", "-CAcreateserial",
-        "-out", "localhost.pem", "-days", "2", "-extfile", "ext.cnf")
-
-
-def serve():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(os.path.join(work, "localhost.pem"), os.path.join(work, "localhost.key"))
-    server.socket = ctx.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server.server_address[1]
-
-
-port = serve()
+root_pem = loopback_tls.make_certificates(work, "Vantorel update test root")
+server, port = loopback_tls.serve(Handler, work)
 requests = {"count": 0}
-
-
-def winpath(p):
-    return "Z:" + p.replace("/", "\\")
+winpath = loopback_tls.winpath
 
 
 def case(name, control, expect_run, mode="whole", timeout=60):
@@ -155,7 +130,7 @@ def untrusted():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-root = winpath(os.path.join(work, "root.pem"))
+root = winpath(root_pem)
 try:
     untrusted()
     subprocess.run([wine, trust, root], check=True, capture_output=True, timeout=60)
