@@ -697,6 +697,14 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
   ASSERT_NE(failed, nullptr) << "Initialize Account without OpenSSL";
   CloseBox(failed);
+  // An order (without the answer server) fails its settings check.
+  Click(Descendant(sheet, IDC_HTTP));
+  Click(Descendant(sheet, IDC_REGISTER));
+  HWND order = WaitDialog(pid, L"Can not initialize OpenSSL");
+  ASSERT_NE(order, nullptr) << "Register without OpenSSL";
+  EXPECT_EQ(DialogText(order).find(L"OpenSSL !"), std::wstring::npos);
+  vr::testsupport::ShotWindow(order, "register_without_openssl");
+  CloseBox(order);
 
   Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
   HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
