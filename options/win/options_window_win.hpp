@@ -9,8 +9,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "options/options_form.hpp"
 #include "shell/ports.hpp"

@@ -697,6 +697,7 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
   ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
   ASSERT_NE(failed, nullptr) << "Initialize Account without OpenSSL";
   CloseBox(failed);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(failed); }, 10000));  // before the next box is looked for
   // An order (without the answer server) fails its settings check.
   Click(Descendant(sheet, IDC_HTTP));
   Click(Descendant(sheet, IDC_REGISTER));
@@ -705,6 +706,7 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
   EXPECT_EQ(DialogText(order).find(L"OpenSSL !"), std::wstring::npos);
   vr::testsupport::ShotWindow(order, "register_without_openssl");
   CloseBox(order);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(order); }, 10000));
 
   Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
   HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
