@@ -1,6 +1,7 @@
 #include "acme/acme_crypto.hpp"
 
 #include "acme/openssl_handles.hpp"
+#include "acme/openssl_loader.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -21,6 +22,11 @@ namespace vr::acme {
 namespace {
 
 using namespace vr::ossl;
+
+// Every entry point that calls OpenSSL loads it first.
+void RequireOpenSSL() {
+  if (!LoadOpenSSL()) throw EACMEError("Can not initialize OpenSSL !");
+}
 
 std::vector<uint8_t> BnBytes(EVP_PKEY* key, const char* param) {
   BIGNUM* raw = nullptr;
@@ -70,6 +76,7 @@ std::vector<uint8_t> DecodeBase64URL(std::string_view s) {
 }
 
 std::vector<uint8_t> Sha256(std::string_view data) {
+  RequireOpenSSL();
   std::vector<uint8_t> out(32);
   unsigned int len = 0;
   if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != 32)
@@ -140,6 +147,7 @@ std::vector<uint8_t> TSigningKey::Sign(std::string_view data) const {
 // ---------------------------------------------------------------- keys
 
 std::string GeneraRSAKey(const std::u16string& password, int keyLength) {
+  RequireOpenSSL();
   CtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   if (!ctx) throw EACMEError("Can not initialize RSA");
   BnPtr e(BN_new());
@@ -149,7 +157,8 @@ std::string GeneraRSAKey(const std::u16string& password, int keyLength) {
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1 || EVP_PKEY_generate(ctx.get(), &raw) != 1)
     throw EACMEError("Can not generate RSA Key");
   TSigningKey key(raw);
-  BioPtr bio(BIO_new(BIO_s_mem()));
+  // Secure memory: the key's text is cleansed when the BIO is freed.
+  BioPtr bio(BIO_new(BIO_s_secmem()));
   if (!bio) throw EACMEError("Can not initialize BIO");
   std::string pass = Utf16ToUtf8(password);
   int ok;
@@ -168,6 +177,7 @@ std::string GeneraRSAKey(const std::u16string& password, int keyLength) {
 }
 
 TSigningKey LoadPrivateKey(std::string_view pem, TKeyType type, const TPasswordCallback& password) {
+  RequireOpenSSL();
   const std::string kind = KeyTypeName(type);
   if (pem.empty()) throw EACMEError("Unabled to load " + kind + " private key");
   BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -198,6 +208,7 @@ bool IsValidDnsName(std::string_view name) {
 }
 
 TCertificateRequest CreateCSR(const TSigningKey& domainKey, std::string_view domain, const std::vector<std::string>& altNames) {
+  RequireOpenSSL();
   const std::string d(domain);
   std::vector<std::string> names{d};
   for (const auto& n : altNames)
@@ -252,6 +263,7 @@ TCertificateRequest CreateCSR(const TSigningKey& domainKey, std::string_view dom
 }
 
 TLoadedCertificate LoadCertificate(std::string_view pem) {
+  RequireOpenSSL();
   if (pem.empty()) throw EACMEError("Unable to load certificate");
   BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) throw EACMEError("Unable to load certificate");

@@ -7,6 +7,8 @@
 
 #include <openssl/crypto.h>
 
+#include "acme/openssl_loader.hpp"
+
 #include "acme/json.hpp"
 #include "platform/strings.hpp"
 
@@ -75,6 +77,18 @@ bool TQueueDispatcher::PumpUntil(const std::function<bool()>& done, std::chrono:
     if (std::chrono::steady_clock::now() >= until) return false;
     cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !queue_.empty(); });
   }
+}
+
+// A key read from its PEM lines; the joined texts are wiped after use.
+TSigningKey LoadKeyLines(const TStringList& lines, TKeyType type, const TPasswordCallback& password) {
+  std::u16string text = StringsText(lines);
+  std::string pem = U8(text);
+  WipeSecret(text);
+  struct Wiper {
+    std::string& s;
+    ~Wiper() { WipeSecret(s); }
+  } wipe{pem};
+  return LoadPrivateKey(pem, type, password);
 }
 
 std::u16string StringsText(const TStringList& lines) {
@@ -189,7 +203,7 @@ void TDomainRegistrationThread::Submit(std::unique_ptr<TDomainRegistrationThread
     // OpenSSL's state of this thread (its random generators) is released here, not by the
     // thread's exit handlers: those may still be running when the owner sees the worker end
     // and the program goes on to exit.
-    OPENSSL_thread_stop();
+    if (ossl::OpenSSLLoaded()) OPENSSL_thread_stop();
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       --shared->active;
@@ -296,7 +310,7 @@ class TCustomACMRegistrationThread : public TCustomACMEThread {
     contactEmail_ = U8(owner.ContactEmail);
     const auto password = owner.PasswordCallback();
     {
-      TSigningKey domainKey = LoadPrivateKey(U8(StringsText(owner.DomainKey)), TKeyType::ktDomain, password);
+      TSigningKey domainKey = LoadKeyLines(owner.DomainKey, TKeyType::ktDomain, password);
       std::vector<std::string> alt;
       for (const auto& l : owner.SubjectAltNames) {
         std::string n = U8(TrimCtl(l));
@@ -306,7 +320,7 @@ class TCustomACMRegistrationThread : public TCustomACMEThread {
       request_ = std::move(csr.der);
       domainKey_ = std::move(csr.domainKey);
     }
-    signingKey_ = LoadPrivateKey(U8(StringsText(owner.AccountKey)), TKeyType::ktAccount, password);
+    signingKey_ = LoadKeyLines(owner.AccountKey, TKeyType::ktAccount, password);
     accountKey_ = signingKey_.PublicKey();
     thumbprint_ = Thumbprint(accountKey_);
     LoadSettings(owner);
@@ -523,7 +537,7 @@ class TACMEDomainUnRegistrationThread : public TCustomACMEThread {
   TACMEDomainUnRegistrationThread(TExecuteACME& owner, const std::vector<uint8_t>& der, int reason) : TCustomACMEThread(owner) {
     request_.certificate = EncodeBase64URL(der);
     request_.reason = reason;
-    signingKey_ = LoadPrivateKey(U8(StringsText(owner.DomainKey)), TKeyType::ktDomain, owner.PasswordCallback());
+    signingKey_ = LoadKeyLines(owner.DomainKey, TKeyType::ktDomain, owner.PasswordCallback());
     accountKey_ = signingKey_.PublicKey();
     LoadSettings(owner);
   }
@@ -574,6 +588,9 @@ TExecuteACME::TExecuteACME(std::shared_ptr<IGuiDispatcher> dispatcher) : shared_
 }
 
 TExecuteACME::~TExecuteACME() {
+  // The key texts are secrets: their memory is overwritten before it is given back.
+  for (TStringList* keys : {&AccountKey, &DomainKey})
+    for (std::u16string& line : *keys) WipeSecret(line);
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->owner = nullptr;
@@ -614,6 +631,7 @@ TPasswordCallback TExecuteACME::PasswordCallback() {
 }
 
 void TExecuteACME::CheckSettings() {
+  if (!ossl::LoadOpenSSL()) DoError(u"Can not initialize OpenSSL");
   if (TrimCtl(directory_).empty()) DoError(u"Specify a Directory URL or an Environment");
 }
 
@@ -693,7 +711,11 @@ TDomainRegistrationThread* TExecuteACME::DoUnregisterDomain(const TStringList& c
 }
 
 void TExecuteACME::GeneraRSAKey(TStringList& strings, const std::u16string& password, int keyLength) {
-  strings = SplitLines(U16(vr::acme::GeneraRSAKey(password, keyLength)));
+  std::string pem = vr::acme::GeneraRSAKey(password, keyLength);
+  std::u16string text = U16(pem);
+  WipeSecret(pem);
+  strings = SplitLines(text);
+  WipeSecret(text);
 }
 
 }  // namespace vr::acme

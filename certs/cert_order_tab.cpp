@@ -1,5 +1,7 @@
 #include "certs/cert_order_tab.hpp"
 
+#include "acme/openssl_loader.hpp"
+
 #include <filesystem>
 
 #include "certs/cert_files.hpp"
@@ -112,7 +114,10 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   std::string text;
   if (fs::exists(fs::path(path))) {
     if (!ReadCertFile(path, text)) throw Exception(u"Can not read the key file " + path);
-    strings = acme::SplitLines(Utf8ToUtf16(text));
+    std::u16string wide = Utf8ToUtf16(text);
+    acme::WipeSecret(text);
+    strings = acme::SplitLines(wide);
+    acme::WipeSecret(wide);
     while (!strings.empty() && strings.back().empty()) strings.pop_back();
     return;
   }
@@ -128,11 +133,20 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
   }
   Wipe(password);
   if (!options_.certWorkFolder.empty()) fs::create_directories(fs::path(options_.certWorkFolder));
-  if (!WriteCertFile(path, Utf16ToUtf8(acme::StringsText(lines)))) throw Exception(u"Can not write the key file " + path);
+  std::u16string joined = acme::StringsText(lines);
+  std::string bytes = Utf16ToUtf8(joined);
+  acme::WipeSecret(joined);
+  const bool written = WriteCertFile(path, bytes);
+  acme::WipeSecret(bytes);
+  if (!written) throw Exception(u"Can not write the key file " + path);
   strings = std::move(lines);
 }
 
 void TCertOrderTab::InitAccountClick() {
+  if (!ossl::LoadOpenSSL()) {
+    view_.Error(u"Can not initialize OpenSSL !");  // the window's error display
+    return;
+  }
   LoadOrCreateKey(acme_->AccountKey, u"account.key");
   LoadOrCreateKey(acme_->DomainKey, u"domain.key");
 }
@@ -237,9 +251,7 @@ void TCertOrderTab::LoadClick() {
 }
 
 void TCertOrderTab::VerifyOpenSSLClick() {
-  const std::u16string folder = options_.openSSLFolder ? options_.openSSLFolder() : std::u16string();
-  view_.Information(u"Status for OpenSSL:\n\rVersion: " + OpenSSLVersionText() + u"\n\rFolder: " +
-                    (folder.empty() ? std::u16string(u"(linked into the program)") : folder));
+  if (options_.openSSLFiles) VerifyOpenSSL(*options_.openSSLFiles, view_);
 }
 
 }  // namespace vr::certs

@@ -12,14 +12,14 @@
 #include "acme/execute_acme.hpp"
 #include "certs/challenge_server.hpp"
 #include "certs/dns_challenge.hpp"
+#include "certs/openssl_files.hpp"
 
 namespace vr::certs {
 
 enum class TCertOrderButton { Finalize, Save, Unregister };
 
-class ICertOrderView {
+class ICertOrderView : public IOpenSSLFilesView {
  public:
-  virtual ~ICertOrderView() = default;
   virtual int ModeIndex() = 0;  // 0 "Staging", 1 "Production"
   virtual std::u16string DomainName() = 0;
   virtual std::u16string Contact() = 0;
@@ -32,7 +32,6 @@ class ICertOrderView {
   virtual void SetCertificateLines(const std::vector<std::u16string>& lines) = 0;
   // The status memo (it starts with "Status").
   virtual void AddStatus(const std::u16string& line) = 0;
-  virtual void Information(const std::u16string& text) = 0;
   virtual void Warning(const std::u16string& text) = 0;
   virtual bool ConfirmYesNo(const std::u16string& text) = 0;
   // Masked input; true for OK with value filled.
@@ -53,8 +52,8 @@ struct TCertOrderOptions {
   int httpPort = 80;
   // A directory URL used in place of the two fixed ones (tests, a private authority).
   std::u16string directory;
-  // The folder of the OpenSSL library the program has loaded (the platform knows it).
-  std::function<std::u16string()> openSSLFolder;
+  // The OpenSSL files folder and the download of its files ("Verify OpenSSL").
+  std::shared_ptr<IOpenSSLFilesPort> openSSLFiles;
 };
 
 inline constexpr char16_t kCertificateFilter[] = u"Certificat (*.crt)|*.crt|All files(*.*)|*.*";
@@ -78,7 +77,7 @@ class TCertOrderTab {
   void DnsChallengesClick();
   void SaveClick();
   void LoadClick();
-  // "Verify OpenSSL": the version and folder of the OpenSSL the program runs with.
+  // "Verify OpenSSL": the status of the OpenSSL files; offers to install them when missing.
   void VerifyOpenSSLClick();
   // The window closes: the local server stops; running requests raise no further events.
   void Close();

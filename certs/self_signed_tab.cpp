@@ -163,7 +163,7 @@ bool TSelfSignedTab::AskForgottenPassword(std::u16string& value) {
   return true;
 }
 
-void TSelfSignedTab::CreateCAClick() {
+void TSelfSignedTab::doSelfSignedClick() {
   outFmts_ = OutFmtP12 | OutFmtPwP12;
   lastCertMessage_.clear();
   SetCommParams();
@@ -198,7 +198,7 @@ bool TSelfSignedTab::LoadCA(const TSelfSignedForm& form) {
   return ok;
 }
 
-void TSelfSignedTab::CreateServerClick() {
+void TSelfSignedTab::doCASignCertClick() {
   outFmts_ = OutFmtSep;
   lastCertMessage_.clear();
   TSelfSignedForm form = view_.Read();
@@ -227,7 +227,7 @@ void TSelfSignedTab::CreateServerClick() {
     view_.Information(lastCertMessage_);
 }
 
-void TSelfSignedTab::LoadCAClick() {
+void TSelfSignedTab::doLoadCAClick() {
   TSelfSignedForm form = view_.Read();
   if (form.CAPkeyPw.empty()) {
     if (!AskForgottenPassword(form.CAPkeyPw)) return;
@@ -285,7 +285,7 @@ void TSelfSignedTab::ClearPropertiesClick() {
   view_.Write(form);
 }
 
-void TSelfSignedTab::ImportPfxClick() {
+void TSelfSignedTab::ImportCertPfxClick() {
   fileFilter_ = kPfxFilter;  // stays for later uses of the file prompt
   std::u16string file;
   if (!view_.OpenFileName(programFolder_ + u"\\bin\\certificats", fileFilter_, file) || !FileExists(file)) return;

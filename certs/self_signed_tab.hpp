@@ -68,15 +68,15 @@ class TSelfSignedTab {
   TSelfSignedTab(ISelfSignedView& view, TCertLog& log, IPfxImporter& importer, std::u16string certWorkFolder,
                  std::u16string programFolder);
 
-  void CreateCAClick();       // "Create CA Cert"
-  void CreateServerClick();   // "Create SSl Cert"
-  void LoadCAClick();         // "Load CA Cert"
+  void doSelfSignedClick();  // "Create CA Cert"
+  void doCASignCertClick();  // "Create SSl Cert"
+  void doLoadCAClick();      // "Load CA Cert"
   void SelectCACertFileClick();
   void SelectCAPkeyFileClick();
   void ClearDomainClick();
   void ClearCAClick();
   void ClearPropertiesClick();
-  void ImportPfxClick();      // "Install Certificate in Store"
+  void ImportCertPfxClick();  // "Install Certificate in Store"
   void ManageCertsUserClick();
   void ManageCertsMachineClick();
 

@@ -1,6 +1,7 @@
 #include "certs/x509_certs.hpp"
 
 #include "acme/openssl_handles.hpp"
+#include "acme/openssl_loader.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -59,15 +60,6 @@ std::string BioText(BIO* bio) {
   return std::string(data ? data : "", n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// The legacy provider holds IDEA; the default provider stays available beside it.
-void LoadProviders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    ERR_clear_error();
-  });
-}
 
 int PasswordCallback(char* buf, int size, int, void* user) {
   const std::string* pw = static_cast<const std::string*>(user);
@@ -171,7 +163,6 @@ std::u16string CertFileBase(std::u16string_view commonName) {
   return s.empty() ? u"certificate" : s;
 }
 
-std::u16string OpenSSLVersionText() { return U16(OpenSSL_version(OPENSSL_VERSION)); }
 
 TSslX509Certs::TSslX509Certs() = default;
 TSslX509Certs::~TSslX509Certs() {
@@ -189,9 +180,24 @@ void TSslX509Certs::Failure(const std::u16string& msg) {
   if (OnCertProg) OnCertProg(1, msg);
 }
 
+bool TSslX509Certs::OpenSSLReady() {
+  if (!vr::ossl::LoadOpenSSL()) {
+    Failure(kNoOpenSSL);
+    return false;
+  }
+  // The legacy provider holds IDEA; the default provider stays available beside it.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    ERR_clear_error();
+  });
+  return true;
+}
+
 bool TSslX509Certs::LoadOwnCAFromBytes(const std::string& certBytes, const std::string& keyBytes, const std::u16string& password) {
-  LoadProviders();
   ca_.reset();
+  if (!OpenSSLReady()) return false;
   std::string pw = U8(password);
   X509Ptr cert;
   KeyPtr key;
@@ -314,7 +320,7 @@ bool TSslX509Certs::OwnCASign() {
 }
 
 bool TSslX509Certs::Make(bool selfSigned, bool ca) {
-  LoadProviders();
+  if (!OpenSSLReady()) return false;
   ERR_clear_error();
   written_.clear();
   const std::u16string cn(TrimCtl(CertCommonName));
@@ -499,7 +505,7 @@ bool TSslX509Certs::Make(bool selfSigned, bool ca) {
     BioPtr c(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509(c.get(), cert.get());
     save(dir + base + u"-cert.pem", BioText(c.get()), u"certificate file");
-    BioPtr k(BIO_new(BIO_s_mem()));
+    BioPtr k(BIO_new(BIO_s_secmem()));  // the key's text is cleansed when the BIO is freed
     const int r = cipher ? PEM_write_bio_PKCS8PrivateKey(k.get(), key.get(), cipher, pw.data(), static_cast<int>(pw.size()), nullptr, nullptr)
                          : PEM_write_bio_PrivateKey(k.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     if (r != 1) {

@@ -31,6 +31,8 @@ const char* CipherName(TPrivKeyCipher c);  // nullptr for None
 inline constexpr char16_t kDatabaseUpdated[] = u"Updated Own Certificate Authority database";
 // The database of issued certificates in the work folder (serial numbers, subjects, files).
 inline constexpr char16_t kDatabaseFile[] = u"OwnCertAuthority.db";
+// The failure reported when OpenSSL cannot be loaded.
+inline constexpr char16_t kNoOpenSSL[] = u"Can not initialize OpenSSL !";
 // The prefix of the work files a signing leaves behind (certificate requests).
 inline constexpr char16_t kWorkFilePrefix[] = u"OwnCA-";
 
@@ -94,13 +96,13 @@ class TSslX509Certs {
   bool Make(bool selfSigned, bool ca);
   void Progress(const std::u16string& msg);
   void Failure(const std::u16string& msg);
+  // Loads OpenSSL; reports kNoOpenSSL when it cannot be loaded.
+  bool OpenSSLReady();
   void WipePasswords();
 
   std::unique_ptr<TLoadedCA> ca_;
   std::vector<std::u16string> written_;
 };
 
-// The OpenSSL the program runs with: "OpenSSL 3.0.x <date>" (the loaded library's own text).
-std::u16string OpenSSLVersionText();
 
 }  // namespace vr::certs

@@ -21,6 +21,11 @@ const std::u16string_view kCheckFailedText =
     u"The AutoStartHarbex file failed its integrity check and has been deleted.\r"
     u"Nothing has been registered in the Scheduler.";
 
+#ifndef VR_AUTOSTART_SHA256
+#define VR_AUTOSTART_SHA256 ""
+#endif
+const std::string_view kAutostartProgramSha256 = VR_AUTOSTART_SHA256;
+
 const std::u16string_view kUnavailableText =
     u"Autostart is unavailable in this build: it carries no digest to check the AutoStartHarbex file against.\r"
     u"Nothing has been registered in the Scheduler.";

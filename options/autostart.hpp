@@ -36,10 +36,10 @@ std::vector<std::u16string> CreateTaskFromXmlArguments(std::u16string_view name,
 // The same logon task as task XML (logon trigger, highest run level, one program action).
 std::u16string LogonTaskXml(std::u16string_view programPath);
 
-// The expected SHA-256 digest of the autostart program, built into the program so that no
-// setting can change it. This build carries none: autostart then says it is unavailable and
-// registers nothing.
-inline constexpr std::string_view kAutostartProgramSha256 = "";
+// The expected SHA-256 digest of the autostart program, built into the program (the build's
+// VR_AUTOSTART_SHA256) so that no setting can change it. Empty in a build without one:
+// autostart then says it is unavailable and registers nothing.
+extern const std::string_view kAutostartProgramSha256;
 
 // The schtasks tool. Each call waits for the tool (bounded) and is false when it could not be
 // started or failed; whether the task is there is then checked by its file.

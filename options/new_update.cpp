@@ -91,17 +91,20 @@ bool TNewUpdate::FetchURL(std::u16string_view url, bool requireLength, bool toFi
       std::u16string p;
       shell::SplitURL(ProductInfo.URL(), host, p);
     }
-    HttpResponse r = http_.Get(host, static_cast<uint16_t>(HTTPPort), path, UserName, Password, true);
+    // OnDownload follows the body as it arrives: the announced length and the bytes so far.
+    auto progress = [this](uint64_t announced, uint64_t received) {
+      if (FAborting) return;
+      FFileSize = static_cast<int64_t>(announced);
+      FDownloadSize = static_cast<uint32_t>(announced);
+      FDownloadedSize = static_cast<uint32_t>(received);
+      DoDownload();
+    };
+    HttpResponse r = http_.GetWithProgress(host, static_cast<uint16_t>(HTTPPort), path, UserName, Password, true, progress);
     if (FAborting) return false;  // aborted: no event
     const uint64_t limit = toFile ? kMaxDownloadBytes : kMaxPageBytes;
     const bool tooLarge = r.body.size() > limit || (r.hasContentLength && r.contentLength > limit);
-    if (r.ok && !tooLarge && !(requireLength && !r.hasContentLength)) {
-      FFileSize = r.hasContentLength ? static_cast<int64_t>(r.contentLength) : 0;
-      FDownloadSize = static_cast<uint32_t>(r.contentLength);
-      FDownloadedSize = static_cast<uint32_t>(r.body.size());
-      // The body arrives whole through the port: one chunk.
-      DoDownload();
-      if (FAborting) return false;
+    const bool answered = r.ok && (r.status == 0 || r.status == 200);
+    if (answered && !tooLarge && !(requireLength && !r.hasContentLength)) {
       if (toFile) {
         // Only a complete download reaches the disk; a short read leaves no file behind.
         result = r.hasContentLength && r.body.size() == r.contentLength;

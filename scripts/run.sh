@@ -3,7 +3,9 @@
 # configuration from examples/ and its three demonstration services (our test
 # service program, registered in the run prefix). Without a display it runs inside
 # Xvfb, opens the right-click menu (VR_RUN_MENU=left: the left one) and saves a
-# screenshot to build/run/screenshot.png.
+# screenshot to build/run/screenshot.png; it fails when the program's window or the
+# menu does not show. The run folder holds no OpenSSL: the program loads it only for
+# its certificate tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,14 +47,20 @@ if [ -n "$own_x" ]; then
   # No desktop here: start it, let it settle, open the right-click menu as a click on
   # the tray icon would, take a picture and end.
   wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" </dev/null >/dev/null 2>&1 &
-  sleep 4
+  # Started on the same desktop, so that it finds the main window; it waits for the window
+  # and, after the click, for the menu, and prints the menu's rectangle.
+  click=$(wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo "${VR_RUN_MENU:-right}" 960 680 \
+    </dev/null 2>/dev/null | tr -d '\r') || true
+  echo "$click" > "$run/click.txt"
   wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
-  sleep 3
-  # Started on the same desktop, so that it finds the main window.
-  wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo "${VR_RUN_MENU:-right}" 960 680 </dev/null || true
-  sleep 2
-  import -window root "$run/screenshot.png"
+  # The picture of Wine's desktop window (menu coordinates are the desktop's), else the screen.
+  desk=$(xwininfo -root -tree 2>/dev/null | awk '/"Vantorel - Wine desktop"/ {print $1; exit}')
+  import -window "${desk:-root}" "$run/screenshot.png"
   echo "run: screenshot saved to $run/screenshot.png"
+  if ! grep -q '^menu ' "$run/click.txt"; then
+    echo "run: the program's menu did not show: $click" >&2
+    exit 1
+  fi
 else
   wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" &
   sleep 4

@@ -15,7 +15,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev pkg-config
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb x11-utils imagemagick python3 curl ca-certificates
-  pebble openssl dpkg-dev make
+  pebble openssl osslsigncode dpkg-dev make
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libjpeg-dev libfreetype-dev
   mupdf-tools fonts-urw-base35 libz-mingw-w64-dev
 )

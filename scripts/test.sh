@@ -22,6 +22,9 @@ cmake --build --preset windows -j "$jobs"
 second_tries=build/windows/second-tries.txt
 bash scripts/wine-tests.sh "$second_tries"
 
+step "the run command without a display (scripts/run.sh): the program's window and its tray menu"
+bash tests/run/run_command_test.sh
+
 step "sensordump, 32-bit (build only: these machines cannot run 32-bit programs)"
 cmake --preset sensordump32 >/dev/null
 cmake --build --preset sensordump32 -j "$jobs"

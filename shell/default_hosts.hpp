@@ -8,5 +8,6 @@ namespace vr::shell {
 
 inline constexpr std::u16string_view kDefaultUpdateHost = u"update.harbex.example";
 inline constexpr std::u16string_view kDefaultExternalIpHost = u"ip.harbex.example";
+inline constexpr std::u16string_view kDefaultDownloadHost = u"download.harbex.example";
 
 }  // namespace vr::shell

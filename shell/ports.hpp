@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,19 +48,32 @@ class IDataProtection {
   virtual std::optional<std::vector<uint8_t>> Unprotect(const std::vector<uint8_t>& blob) = 0;
 };
 
-// One HTTP GET. Implementations bound the whole request in time.
+// One HTTP GET. Implementations bound in time how long the host may stay silent.
 struct HttpResponse {
   bool ok = false;               // the request was sent and a response came back
+  int status = 0;                // the HTTP status code, 0 when unknown
   bool hasContentLength = false;
   uint64_t contentLength = 0;
   std::string body;              // bytes as received
 };
+
+// Called on the caller's thread while a body arrives: the announced length (0 when none) and
+// the bytes received so far.
+using HttpProgress = std::function<void(uint64_t announced, uint64_t received)>;
 
 class IHttpClient {
  public:
   virtual ~IHttpClient() = default;
   virtual HttpResponse Get(std::u16string_view host, uint16_t port, std::u16string_view path,
                            std::u16string_view userName, std::u16string_view password, bool tls) = 0;
+  // The same, reporting the body's progress as it arrives (here: once, at the end).
+  virtual HttpResponse GetWithProgress(std::u16string_view host, uint16_t port, std::u16string_view path,
+                                       std::u16string_view userName, std::u16string_view password, bool tls,
+                                       const HttpProgress& progress) {
+    HttpResponse r = Get(host, port, path, userName, password, tls);
+    if (progress && r.ok) progress(r.hasContentLength ? r.contentLength : 0, r.body.size());
+    return r;
+  }
 };
 
 }  // namespace vr::shell

@@ -369,6 +369,13 @@ std::u16string SettingsStore::UpdateHost() {
 
 uint16_t SettingsStore::UpdatePort() { return ReadPort(u"UpdatePort", 80); }
 
+std::u16string SettingsStore::DownloadHost() {
+  auto v = reg_.Read(KeyPath(kUpdate), u"DownloadHost");
+  return v && v->type == RegType::String && !v->text.empty() ? v->text : std::u16string(kDefaultDownloadHost);
+}
+
+uint16_t SettingsStore::DownloadPort() { return ReadPort(u"DownloadPort", 443); }
+
 std::u16string SettingsStore::ExternalIpHost() {
   auto v = reg_.Read(KeyPath(kUpdate), u"ExternalIpHost");
   return v && v->type == RegType::String && !v->text.empty() ? v->text : std::u16string(kDefaultExternalIpHost);

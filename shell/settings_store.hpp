@@ -71,6 +71,9 @@ class SettingsStore {
   uint16_t UpdatePort();
   std::u16string ExternalIpHost();
   uint16_t ExternalIpPort();
+  // The download host of the autostart program and the OpenSSL files (HTTPS, port 443 unless set).
+  std::u16string DownloadHost();
+  uint16_t DownloadPort();
 
  private:
   std::u16string ReadProtected(std::u16string_view key, std::u16string_view name);

@@ -33,7 +33,6 @@ std::vector<std::u16string> EditLines(HWND edit) {
 
 CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
     : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {
-  if (!options_.openSSLFolder) options_.openSSLFolder = OpenSSLLibraryFolder;
 }
 
 CertOrderSheet::~CertOrderSheet() { presenter_.reset(); }
@@ -113,6 +112,17 @@ void CertOrderSheet::AddStatus(const std::u16string& line) { status_.AddLine(lin
 void CertOrderSheet::Information(const std::u16string& text) { ui::ShowMessage(Handle(), text, ui::MessageKind::Information); }
 
 void CertOrderSheet::Warning(const std::u16string& text) { ui::ShowMessage(Handle(), text, ui::MessageKind::Warning); }
+
+bool CertOrderSheet::AskOkNo(const std::u16string& text) {
+  ui::TaskDialogSpec spec;
+  spec.content = text;
+  spec.kind = ui::MessageKind::Information;
+  spec.buttons = {{IDNO, u"No"}, {IDOK, u"OK"}};
+  spec.defaultButton = IDOK;
+  return ui::ShowTaskDialog(Handle(), spec).button == IDOK;
+}
+
+void CertOrderSheet::Error(const std::u16string& text) { ui::ShowMessage(Handle(), text, ui::MessageKind::Error); }
 
 bool CertOrderSheet::ConfirmYesNo(const std::u16string& text) { return ui::AskYesNo(Handle(), text); }
 

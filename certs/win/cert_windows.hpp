@@ -82,6 +82,10 @@ class CertOrderSheet : public ui::Dialog, public ICertOrderView {
   // Creates the sheet as a child of the options window's tab sheet, at its top left.
   bool Create(HWND parentSheet);
   TCertOrderTab& Presenter() { return *presenter_; }
+  // The options window closes: the answer server stops and running requests raise no events.
+  void WindowClosing() {
+    if (presenter_) presenter_->Close();
+  }
 
   // ICertOrderView
   int ModeIndex() override;
@@ -97,6 +101,8 @@ class CertOrderSheet : public ui::Dialog, public ICertOrderView {
   void Information(const std::u16string& text) override;
   void Warning(const std::u16string& text) override;
   bool ConfirmYesNo(const std::u16string& text) override;
+  bool AskOkNo(const std::u16string& text) override;
+  void Error(const std::u16string& text) override;
   bool AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override;
   bool SaveFileName(const std::u16string& title, const std::u16string& filter, const std::u16string& defaultExt,
                     std::u16string& fileName) override;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "acme/openssl_loader.hpp"
+
 #include <openssl/crypto.h>
 #include <openssl/pkcs12.h>
 
@@ -46,6 +48,7 @@ std::u16string ThumbprintOf(PCCERT_CONTEXT cert) {
 
 // The PKCS#12 integrity check under the password (the file's MAC).
 bool PasswordMatches(const std::string& bytes, const std::u16string& password) {
+  if (!vr::ossl::LoadOpenSSL()) return true;  // unknown: the import then fails as invalid data
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
   if (!p12) return false;
@@ -121,18 +124,6 @@ TPfxImportResult WinPfxImporter::Import(const std::u16string& file, const std::u
     result.Text = u"The file holds no certificate.";
   }
   return result;
-}
-
-std::u16string OpenSSLLibraryFolder() {
-  // The crypto library by its name (a call through an import thunk would name the program).
-  HMODULE module = GetModuleHandleW(L"libcrypto-3-x64.dll");
-  if (!module) module = GetModuleHandleW(L"libcrypto-3.dll");
-  if (!module) return {};
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-  std::u16string s(reinterpret_cast<const char16_t*>(path), n);
-  const size_t slash = s.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? s : s.substr(0, slash);
 }
 
 }  // namespace vr::certs::win

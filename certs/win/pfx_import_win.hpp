@@ -1,5 +1,5 @@
 // PFX import into the local computer's personal certificate store through the
-// system's PFX interface (PFXImportCertStore), and where the loaded OpenSSL library lives.
+// system's PFX interface (PFXImportCertStore).
 #pragma once
 
 #include <string>
@@ -14,8 +14,5 @@ class WinPfxImporter : public IPfxImporter {
   // local computer, the others of the file (its chain) to its intermediate store ("CA").
   TPfxImportResult Import(const std::u16string& file, const std::u16string& password) override;
 };
-
-// The folder of the OpenSSL crypto library loaded into the process.
-std::u16string OpenSSLLibraryFolder();
 
 }  // namespace vr::certs::win

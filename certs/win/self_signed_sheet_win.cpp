@@ -149,13 +149,13 @@ bool SelfSignedSheet::PageCommand(int id) {
     case IDC_CLEAR_PROPERTIES: presenter_->ClearPropertiesClick(); return true;
     case IDC_SEL_CA_CERT: presenter_->SelectCACertFileClick(); return true;
     case IDC_SEL_CA_KEY: presenter_->SelectCAPkeyFileClick(); return true;
-    case IDC_LOAD_CA: presenter_->LoadCAClick(); return true;
+    case IDC_LOAD_CA: presenter_->doLoadCAClick(); return true;
     case IDC_CLEAR_CA: presenter_->ClearCAClick(); return true;
-    case IDC_IMPORT_PFX: presenter_->ImportPfxClick(); return true;
+    case IDC_IMPORT_PFX: presenter_->ImportCertPfxClick(); return true;
     case IDC_MANAGE_LU: presenter_->ManageCertsUserClick(); return true;
     case IDC_MANAGE_LM: presenter_->ManageCertsMachineClick(); return true;
-    case IDC_CREATE_CA: presenter_->CreateCAClick(); return true;
-    case IDC_CREATE_SSL: presenter_->CreateServerClick(); return true;
+    case IDC_CREATE_CA: presenter_->doSelfSignedClick(); return true;
+    case IDC_CREATE_SSL: presenter_->doCASignCertClick(); return true;
     case IDC_CLEAR_LOG: log_.Clear(); return true;
     case IDC_EXTERNAL_LOG:
       if (logWindow_) logWindow_->ShowLog();

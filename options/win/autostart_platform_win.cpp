@@ -26,19 +26,9 @@ std::optional<std::string> WinAutostartPlatform::FileSha256(std::u16string_view 
 
 void WinAutostartPlatform::FetchNewer(std::u16string_view host, std::u16string_view path,
                                       std::u16string_view targetFolder) {
-  auto body = HttpsDownload(host, 443, path, kMaxProgramBytes, 60000, u"WebCopy");
-  if (!body || body->empty()) return;
-  auto digest = Sha256Hex(*body);
-  // Whatever is not the expected program leaves the local copy as it is.
-  if (!digest || expectedSha256_.empty() || AsciiLowerCase(*digest) != AsciiLowerCase(expectedSha256_)) return;
-  std::u16string target = std::u16string(targetFolder) + std::u16string(kAutostartProgram);
-  auto local = FileSha256(target);
-  if (local && *local == *digest) return;  // the same program is already here
-  try {
-    shell::win::WinFilePort().WriteAtomic(target, *body);
-  } catch (const std::exception&) {
-    // Not written: the check that follows decides on what is there.
-  }
+  // The check that follows decides on whatever is there afterwards.
+  FetchNewerFile(host, port_, path, std::u16string(targetFolder) + std::u16string(kAutostartProgram), kMaxProgramBytes,
+                 30000, u"WebCopy");
 }
 
 std::optional<std::u16string> WinAutostartPlatform::ReadStackInstallFolder() {

@@ -13,8 +13,8 @@ namespace vr::options::win {
 
 class WinAutostartPlatform : public IAutostartPlatform {
  public:
-  // The download replaces the local program only when its own digest is the expected one.
-  explicit WinAutostartPlatform(std::string expectedSha256) : expectedSha256_(std::move(expectedSha256)) {}
+  // The download host's HTTPS port.
+  explicit WinAutostartPlatform(uint16_t port) : port_(port) {}
   bool FileExists(std::u16string_view path) override;
   void DeleteFile(std::u16string_view path) override;
   std::optional<std::string> FileSha256(std::u16string_view path) override;
@@ -24,7 +24,7 @@ class WinAutostartPlatform : public IAutostartPlatform {
   static constexpr uint64_t kMaxProgramBytes = 64u << 20;
 
  private:
-  std::string expectedSha256_;
+  uint16_t port_;
 };
 
 }  // namespace vr::options::win

@@ -26,11 +26,10 @@ GeneralOptionsPage::GeneralOptionsPage(OptionsContext& context, std::optional<ui
 void GeneralOptionsPage::PrepareAutostart() {
   AutostartSettings as;
   as.programFolder = context_.progDir;
-  as.downloadHost = context_.store.ReadString(u"Update", u"AutostartHost");
-  if (as.downloadHost.empty()) as.downloadHost = u"download.harbex.example";
+  as.downloadHost = context_.store.DownloadHost();
   as.expectedSha256 = std::string(kAutostartProgramSha256);
   as.tasksFolder = WinLogonTaskTool::TasksFolder();
-  autostartPlatform_ = std::make_unique<WinAutostartPlatform>(as.expectedSha256);
+  autostartPlatform_ = std::make_unique<WinAutostartPlatform>(context_.store.DownloadPort());
   taskTool_ = std::make_unique<WinLogonTaskTool>();
   autostart_ = std::make_unique<Autostart>(context_.store, *autostartPlatform_, *taskTool_, *this, as);
   if (context_.host.registry->OpenKey(context_.store.KeyPath(u"Custom"))) autostart_->ResetWhenTaskMissing();

@@ -1,4 +1,4 @@
-// One bounded HTTPS download with the server's certificate verified.
+// Bounded HTTPS downloads with the server's certificate verified.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,14 @@ namespace vr::options::win {
 // announced length that the body does not match.
 std::optional<std::string> HttpsDownload(std::u16string_view host, uint16_t port, std::u16string_view path,
                                          uint64_t maxBytes, uint32_t timeoutMs, std::u16string_view agent);
+
+enum class FetchResult { Fetched, NotNewer, Failed };
+
+// Fetches https://host:port/path into the file target unless the local file is at least as new
+// as the server's (asked with If-Modified-Since from the file's time). The file is replaced
+// only by a complete answer of status 200. silenceMs bounds how long the host may stay silent.
+FetchResult FetchNewerFile(std::u16string_view host, uint16_t port, std::u16string_view path,
+                           const std::u16string& target, uint64_t maxBytes, uint32_t silenceMs,
+                           std::u16string_view agent);
 
 }  // namespace vr::options::win

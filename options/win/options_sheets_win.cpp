@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "acme/openssl_loader.hpp"
 #include "acme/win/window_dispatcher.hpp"
 #include "platform/exceptions.hpp"
 #include "certs/win/cert_windows.hpp"
 #include "certs/win/pfx_import_win.hpp"
 #include "options/options_form.hpp"
 #include "options/self_cert_fields.hpp"
+#include "options/win/openssl_files_win.hpp"
 #include "options/win/options_win.hpp"
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_win.hpp"
@@ -53,6 +55,7 @@ struct OptionsSheets::State {
     if (!dispatcher) dispatcher = std::make_shared<acme::win::TWindowDispatcher>();
     certs::TCertOrderOptions options;
     options.certWorkFolder = WorkFolder();
+    options.openSSLFiles = std::make_shared<WinOpenSSLFiles>(store.DownloadHost(), store.DownloadPort());
     orderSheet = std::make_unique<certs::win::CertOrderSheet>(dispatcher, options);
     return orderSheet->Create(parent) ? orderSheet->Handle() : nullptr;
   }
@@ -84,8 +87,10 @@ struct OptionsSheets::State {
       ui::ShowMessage(GetAncestor(selfSignedSheet->Handle(), GA_ROOT), kInsertingIncorrectData, ui::MessageKind::Plain);
       return false;
     }
-    // The OpenSSL the certificate tools run with, in both logs; the whole text of the log window.
-    const std::u16string line = u"SSL/TLS DLL: " + certs::OpenSSLVersionText() + u", " + certs::win::OpenSSLLibraryFolder();
+    // OpenSSL is loaded (with its providers) when the window is shown; what the certificate
+    // tools run with goes to both logs and is the whole text of the log window.
+    ossl::LoadOpenSSL();
+    const std::u16string line = u"SSL/TLS DLL: " + ossl::OpenSSLStatusText();
     certLog.AddLog(line);
     certLogWindow->Memo().Clear();
     certLogWindow->Memo().AppendText(line);
@@ -108,7 +113,11 @@ OptionsSheets::~OptionsSheets() = default;
 void OptionsSheets::Register() {
   State* s = state_.get();
   SetChildSheetFactory(OptionsTabId::Scheduler, [s](HWND parent) { return s->Scheduler(parent); });
-  SetChildSheetFactory(OptionsTabId::LetsEncrypt, [s](HWND parent) { return s->LetsEncrypt(parent); });
+  SetChildSheetFactory(
+      OptionsTabId::LetsEncrypt, [s](HWND parent) { return s->LetsEncrypt(parent); },
+      [s] {
+        if (s->orderSheet) s->orderSheet->WindowClosing();
+      });
   SetChildSheetFactory(
       OptionsTabId::SelfSigned, [s](HWND parent) { return s->SelfSigned(parent); }, [s] { s->SelfSignedClosing(); },
       [s] { return s->SelfSignedShowing(); });

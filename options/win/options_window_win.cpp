@@ -98,6 +98,8 @@ class OptionsWindow : public ui::Window, public ILookActions {
   ~OptionsWindow() override;
   bool Open();
   bool Closed() const { return closed_; }
+  // An update check of this window is running (its wait pumps messages meanwhile).
+  bool Busy() const { return update_ && update_->Busy(); }
 
   // What the Apps page shows: SwitchAboutBox(ShowingCustom) when shown; setting it fills the
   // page again.
@@ -145,6 +147,7 @@ class OptionsWindow : public ui::Window, public ILookActions {
   VantorelPage* vantorel_ = nullptr;
   AppsPage* apps_ = nullptr;
   GeneralOptionsPage* general_ = nullptr;
+  UpdatePage* update_ = nullptr;
 };
 
 OptionsWindow::OptionsWindow(HINSTANCE instance, OptionsWindowHost& host)
@@ -233,7 +236,7 @@ void OptionsWindow::FormCreate() {
   vantorel_ = Add(OptionsTabId::Vantorel, std::make_unique<VantorelPage>(context_, colour(OptionsTabId::Vantorel)));
   Add(OptionsTabId::WhatsNew, std::make_unique<WhatsNewPage>(context_, colour(OptionsTabId::WhatsNew)));
   Add(OptionsTabId::Licences, std::make_unique<LicencePage>(colour(OptionsTabId::Licences)));
-  Add(OptionsTabId::Update, std::make_unique<UpdatePage>(context_, colour(OptionsTabId::Update)));
+  update_ = Add(OptionsTabId::Update, std::make_unique<UpdatePage>(context_, colour(OptionsTabId::Update)));
   apps_ = Add(OptionsTabId::Apps, std::make_unique<AppsPage>(context_, colour(OptionsTabId::Apps)));
   general_ = Add(OptionsTabId::Options, std::move(general));
   for (auto [id, tab] : {std::pair{OptionsTabId::CustomItems, LookTab::CustomItems},
@@ -321,6 +324,7 @@ void OptionsWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
   if (vantorel_) vantorel_->Stop();
+  if (update_) update_->StopCheck();
   RECT wr;
   GetWindowRect(hwnd_, &wr);
   WindowBounds b{wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top};
@@ -412,7 +416,10 @@ HWND OptionsWindows::Handle() const { return window_ && !window_->Closed() ? win
 
 void OptionsWindows::Open() {
   if (AboutDiagOpen == 1) return;  // a second Options command does nothing
-  window_.reset();                 // the closed one, if any
+  // The closed one, if any; one whose update check still waits is kept until the check ended.
+  std::erase_if(retired_, [](const std::unique_ptr<OptionsWindow>& w) { return !w->Busy(); });
+  if (window_ && window_->Busy()) retired_.push_back(std::move(window_));
+  window_.reset();
   window_ = std::make_unique<OptionsWindow>(instance_, host_);
   if (!window_->Open()) {
     window_.reset();

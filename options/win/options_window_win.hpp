@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "options/options_form.hpp"
 #include "shell/ports.hpp"
@@ -68,6 +69,7 @@ class OptionsWindows {
   HINSTANCE instance_;
   OptionsWindowHost host_;
   std::unique_ptr<OptionsWindow> window_;
+  std::vector<std::unique_ptr<OptionsWindow>> retired_;  // closed, with an update check still waiting
 };
 
 // The window class name (tests find the window by it).

@@ -66,6 +66,19 @@ void UpdatePage::VerifyUpdates() {
   update_->CheckForAnUpdate();
 }
 
+void UpdatePage::StopCheck() {
+  if (!update_) return;
+  update_->Abort();
+  update_->OnNoUpdateFound = update_->OnDownloadError = nullptr;
+  update_->OnUpdateAvailable = [](TNewUpdate&, const std::u16string&, const std::u16string&, bool& canUpdate) {
+    canUpdate = false;
+  };
+  update_->OnBeforeShowInfo = nullptr;
+  update_->OnGetClientFileName = nullptr;
+  update_->OnClientFileExists = nullptr;
+  update_->OnAfterDownload = nullptr;
+}
+
 void UpdatePage::ShowMessageWindow(const std::u16string& caption) { messagePanel_.ShowText(Window(), caption); }
 
 void UpdatePage::CloseMessageWindow() { messagePanel_.Close(); }

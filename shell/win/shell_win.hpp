@@ -49,16 +49,26 @@ class WinFilePort : public IFilePort {
 
 // WinInet GET with short connect, send and receive timeouts; the whole request is bounded by
 // timeoutMs on a worker thread, the calling thread processing window messages meanwhile.
+// timeoutMs bounds how long the host may stay silent (connecting, or between two pieces of
+// the body), not the whole transfer; a body above maxBytes fails the request.
 class WinInetHttpClient : public IHttpClient {
  public:
-  explicit WinInetHttpClient(uint32_t timeoutMs = 5000, std::u16string agent = u"TVerifyUpdate")
-      : timeoutMs_(timeoutMs), agent_(std::move(agent)) {}
+  explicit WinInetHttpClient(uint32_t timeoutMs = 5000, std::u16string agent = u"TVerifyUpdate",
+                             uint64_t maxBytes = 256u << 20)
+      : timeoutMs_(timeoutMs), agent_(std::move(agent)), maxBytes_(maxBytes) {}
   HttpResponse Get(std::u16string_view host, uint16_t port, std::u16string_view path, std::u16string_view userName,
                    std::u16string_view password, bool tls) override;
+  HttpResponse GetWithProgress(std::u16string_view host, uint16_t port, std::u16string_view path,
+                               std::u16string_view userName, std::u16string_view password, bool tls,
+                               const HttpProgress& progress) override;
+  // Extra request header lines, each ending in CR LF (for example If-Modified-Since).
+  void SetHeaders(std::u16string headers) { headers_ = std::move(headers); }
 
  private:
   uint32_t timeoutMs_;
   std::u16string agent_;
+  uint64_t maxBytes_;
+  std::u16string headers_;
 };
 
 // Centred error and warning boxes with one OK button.

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 
 #include "certs/cert_order_tab.hpp"
 #include "platform/strings.hpp"
+#include "openssl_folder_fake.hpp"
 #include "support/pebble_env.hpp"
 
 using namespace vr::certs;
@@ -39,6 +41,11 @@ class FakeOrderView : public ICertOrderView {
     questions.push_back(vr::Utf16ToUtf8(text));
     return createKeys;
   }
+  bool AskOkNo(const std::u16string& text) override {
+    questions.push_back(vr::Utf16ToUtf8(text));
+    return false;
+  }
+  void Error(const std::u16string& text) override { warnings.push_back(vr::Utf16ToUtf8(text)); }
   bool AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
     passwordPrompts.push_back(vr::Utf16ToUtf8(caption) + " / " + vr::Utf16ToUtf8(prompt));
     if (!password) return false;
@@ -112,7 +119,7 @@ class OrderTabTest : public ::testing::Test {
     options.httpAddress = "127.0.0.1";
     options.httpPort = httpPort_;
     options.directory = vr::U16(env_.directory);
-    options.openSSLFolder = [] { return u"/usr/lib"; };
+    options.openSSLFiles = openSSLFiles_;
     tab_ = std::make_unique<TCertOrderTab>(view_, dispatcher_, options);
     tab_->Acme().HttpSettings.caRootFile = vr::U16(env_.tlsRoot);
     tab_->Acme().HttpSettings.timeoutSeconds = 20;
@@ -155,6 +162,8 @@ class OrderTabTest : public ::testing::Test {
   std::string work_;
   std::shared_ptr<TQueueDispatcher> dispatcher_ = std::make_shared<TQueueDispatcher>();
   FakeOrderView view_;
+  std::shared_ptr<vr::certs::testing::OpenSSLFolderFake> openSSLFiles_ =
+      std::make_shared<vr::certs::testing::OpenSSLFolderFake>();
   std::unique_ptr<TCertOrderTab> tab_;
 };
 
@@ -325,11 +334,19 @@ TEST_F(OrderTabTest, SecondHttpChallengeForTheSameDomainReplacesTheToken) {
   EXPECT_FALSE(tab_->Server().Active());
 }
 
-TEST_F(OrderTabTest, VerifyOpenSSLReportsTheLinkedLibrary) {
+TEST_F(OrderTabTest, VerifyOpenSSLReportsTheFilesOfItsFolderAndOffersTheInstall) {
+  // Only the crypto library is there: the statuses alone.
+  openSSLFiles_->present = {openSSLFiles_->folder + u"libcrypto-3-x64.dll"};
   tab_->VerifyOpenSSLClick();
   ASSERT_EQ(view_.informations.size(), 1u);
-  EXPECT_EQ(view_.informations[0].rfind("Status for OpenSSL:\n\rVersion: OpenSSL 3.", 0), 0u) << view_.informations[0];
-  EXPECT_NE(view_.informations[0].find("\n\rFolder: /usr/lib"), std::string::npos);
+  EXPECT_EQ(view_.informations[0],
+            "Status for OpenSSL Files:\n\rlibeay32.dll: File OK\n\ropenssl.exe: File Not Found\n\rssleay32.dll: File Not Found");
+  // Nothing there: the install is offered (and declined here).
+  openSSLFiles_->present.clear();
+  tab_->VerifyOpenSSLClick();
+  ASSERT_EQ(view_.questions.size(), 1u);
+  EXPECT_NE(view_.questions[0].find("Voulez vous installer la librairie openssl?"), std::string::npos);
+  EXPECT_EQ(openSSLFiles_->fetches, 0);
 }
 
 TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {

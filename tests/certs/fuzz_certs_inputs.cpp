@@ -1,11 +1,13 @@
 // Outside input read by the certificate tabs' own code: HTTP request lines as the
 // answer server routes and logs them, and CA files (PEM, DER or PKCS#12, with an
-// optional key file) as "Load CA Cert" reads them.
+// optional key file) as "Load CA Cert" reads them, and the digest list "HashInfo.txt" that
+// "Verify OpenSSL" downloads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "certs/challenge_server.hpp"
+#include "certs/openssl_files.hpp"
 #include "certs/x509_certs.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& line : answer.log)
       for (char16_t c : line)
         if (c < 0x20) __builtin_trap();  // a control character reached the log
+    return 0;
+  }
+  if (input.rfind("HASH ", 0) == 0) {
+    for (const auto& [name, digest] : vr::certs::ParseHashInfo(input.substr(5)))
+      if (name.empty() || digest.size() != 64) __builtin_trap();  // only whole entries come back
     return 0;
   }
   // A CA certificate file, then after a NUL byte an optional key file.

@@ -96,7 +96,7 @@ class OwnCATest : public ::testing::Test {
     view.form.PrivKeyPassword = vr::U16(kCAPassword);
     view.form.Organization = u"Vantorel";
     view.form.Country = u"FR";
-    tab.CreateCAClick();
+    tab.doSelfSignedClick();
     ASSERT_EQ(view.messages, std::vector<std::string>{"CA certificate created successfully"}) << vr::Utf16ToUtf8(memo.text);
     caPfx_ = new fs::path(*caDir_ / "Vantorel Test Authority.pfx");
     ASSERT_TRUE(fs::exists(*caPfx_));
@@ -181,7 +181,7 @@ TEST_P(OwnCASignTest, SignedCertificateIsWhatWasChosenAndVerifies) {
   view_.form.PrivKeyCipher = c.cipher;
   view_.form.SignDigest = c.digest;
   for (size_t i = 0; i < c.altNames.size(); ++i) view_.form.SanRows[i].Name = c.altNames[i];
-  tab_->CreateServerClick();
+  tab_->doCASignCertClick();
   ASSERT_EQ(view_.messages, std::vector<std::string>{"SSL certificate created successfully"}) << vr::Utf16ToUtf8(verifyLog_.text);
   EXPECT_NE(view_.form.LabelOwnCA.find(u"Issued to (CN): Vantorel Test Authority"), std::u16string::npos);
 
@@ -242,7 +242,7 @@ TEST_F(OwnCATest, IdeaAsTheLibraryOffersIt) {
   ERR_clear_error();
   view_.form.CommonName = u"idea.vantorel.test";
   view_.form.PrivKeyCipher = 2;
-  tab_->CreateServerClick();
+  tab_->doCASignCertClick();
   if (idea) {
     EXPECT_EQ(view_.messages, std::vector<std::string>{"SSL certificate created successfully"});
     std::string out;
@@ -274,19 +274,19 @@ TEST_F(OwnCATest, CreateCAAsksForAForgottenPasswordAndNeedsOne) {
   view_.form.CommonName = u"Second Authority";
   view_.form.PrivKeyPassword.clear();
   view_.answer.reset();  // Cancel
-  tab_->CreateCAClick();
+  tab_->doSelfSignedClick();
   EXPECT_EQ(view_.asked, std::vector<std::string>{"You have forgotten to type in your Password"});
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_TRUE(Files().empty());
 
   view_.answer = u"";  // OK with nothing typed: an unprotected authority is not made
-  tab_->CreateCAClick();
+  tab_->doSelfSignedClick();
   EXPECT_EQ(view_.messages, std::vector<std::string>{"You have forgotten to type in your Password"});
   EXPECT_TRUE(Files().empty());
 
   view_.messages.clear();
   view_.answer = u"typed later";
-  tab_->CreateCAClick();
+  tab_->doSelfSignedClick();
   EXPECT_EQ(view_.messages, std::vector<std::string>{"CA certificate created successfully"});
   EXPECT_EQ(Shell("openssl pkcs12 -in '" + dir_ + "/Second Authority.pfx' -nokeys -passin 'pass:typed later' -out /dev/null"), 0);
 }
@@ -322,9 +322,9 @@ TEST_P(OwnCARefusedTest, NothingIsMade) {
   view_.form.Validity = vr::U16(c.validity);
   view_.form.SanRows[0].Name = u"www.vantorel.test";
   if (c.ca)
-    tab_->CreateCAClick();
+    tab_->doSelfSignedClick();
   else
-    tab_->CreateServerClick();
+    tab_->doCASignCertClick();
   EXPECT_EQ(view_.messages, c.messages);
   EXPECT_TRUE(Files().empty());
   if (c.fieldsReset) {
@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OwnCARefusedTest, ::testing::ValuesIn(kRefusedCa
 TEST_F(OwnCATest, NoSigningAfterTheCAFailedToLoad) {
   view_.form.CommonName = u"localhost";
   view_.form.CAPkeyPw = u"not the pass phrase";
-  tab_->CreateServerClick();
+  tab_->doCASignCertClick();
   EXPECT_EQ(view_.form.LabelOwnCA, u"Failed to load Own CA");
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_NE(view_.messages[0].find("wrong password"), std::string::npos) << view_.messages[0];
@@ -348,10 +348,10 @@ TEST_F(OwnCATest, NoSigningAfterTheCAFailedToLoad) {
 
   // "Load CA Cert" reports the failure its own way, and loads with the right pass phrase.
   view_.messages.clear();
-  tab_->LoadCAClick();
+  tab_->doLoadCAClick();
   EXPECT_EQ(view_.messages, std::vector<std::string>{"Failed to load Own CA\n\rCertificate and private key do not match"});
   view_.form.CAPkeyPw = vr::U16(kCAPassword);
-  tab_->LoadCAClick();
+  tab_->doLoadCAClick();
   EXPECT_NE(view_.form.LabelOwnCA.find(u"Issued to (CN): Vantorel Test Authority, (O): Vantorel"), std::u16string::npos);
 }
 
@@ -361,7 +361,7 @@ TEST_F(OwnCATest, PeriodAndSequentialSerialNumbers) {
   for (const char* cn : {"one.vantorel.test", "two.vantorel.test"}) {
     view_.form.CommonName = vr::U16(cn);
     view_.form.PrivKeyPassword = vr::U16(kKeyPassword);
-    tab_->CreateServerClick();
+    tab_->doCASignCertClick();
   }
   EXPECT_EQ(view_.messages, std::vector<std::string>(2, "SSL certificate created successfully"));
   std::string out;
@@ -386,7 +386,7 @@ TEST_F(OwnCATest, WorkFilesAreDeletedInAnyLetterCase) {
   // Left by an earlier run, whatever their case; other files stay.
   for (const char* f : {"OwnCA-left.csr", "ownca-other.tmp", "OwnCA-", "keep.pem"}) std::ofstream(dir_ + "/" + f) << "x";
   view_.form.CommonName = u"nodot";
-  tab_->CreateServerClick();
+  tab_->doCASignCertClick();
   EXPECT_EQ(Files(), (std::vector<std::string>{"keep.pem"}));
 }
 
@@ -424,7 +424,7 @@ TEST_F(OwnCATest, PfxImportMessages) {
   for (const auto& [result, message] : cases) {
     importer_.result = result;
     view_.messages.clear();
-    tab_->ImportPfxClick();
+    tab_->ImportCertPfxClick();
     EXPECT_EQ(view_.messages, std::vector<std::string>{message});
   }
   EXPECT_EQ(importer_.file, vr::U16(pfx));
@@ -433,6 +433,6 @@ TEST_F(OwnCATest, PfxImportMessages) {
   // Cancel at the password: nothing is imported.
   importer_.file.clear();
   view_.answer.reset();
-  tab_->ImportPfxClick();
+  tab_->ImportCertPfxClick();
   EXPECT_TRUE(importer_.file.empty());
 }

@@ -15,6 +15,8 @@
 #include "certs/win/cert_windows.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
+#include "certs/openssl_folder_fake.hpp"
+#include "win/support/screenshots.hpp"
 
 using namespace vr::certs;
 using namespace vr::certs::win;
@@ -92,6 +94,8 @@ TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
   options.certWorkFolder = fs::temp_directory_path().u16string();
   options.httpAddress = "127.0.0.1";
   options.httpPort = 0;
+  auto openSSLFiles = std::make_shared<vr::certs::testing::OpenSSLFolderFake>();
+  options.openSSLFiles = openSSLFiles;
   CertOrderSheet sheet(dispatcher, options);
   ASSERT_TRUE(sheet.Create(host.Sheet()));
   EXPECT_EQ(GetParent(sheet.Handle()), host.Sheet());
@@ -112,19 +116,25 @@ TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
   EXPECT_EQ(sheet.CertificateLines().size(), 3u);
   sheet.AddStatus(u"line two");
   EXPECT_EQ(Text(GetDlgItem(sheet.Handle(), IDC_STATUS_LOG)), u"Status\r\nline two");
-  // "Verify OpenSSL" names the loaded library and its folder (the program's own here).
-  std::u16string verify;
+  // "Verify OpenSSL" with an empty OpenSSL folder offers the install in a task dialog with the
+  // buttons No and OK; No fetches nothing.
+  std::vector<std::u16string> texts;
   DialogDriver::Arm(L"Vantorel", [&](HWND d) {
-    verify = Text(GetDlgItem(d, 0xFFFF));
-    PostMessageW(d, WM_COMMAND, IDOK, 0);
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) texts.push_back(Text(c));
+    vr::testsupport::ShotWindow(d, "verify-openssl-offer");
+    PostMessageW(d, TDM_CLICK_BUTTON, IDNO, 0);
   });
   SendMessageW(GetDlgItem(sheet.Handle(), IDC_VERIFY_OPENSSL), BM_CLICK, 0, 0);
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  const std::u16string exeDir = fs::path(exe).parent_path().u16string();
-  EXPECT_EQ(verify.rfind(u"Status for OpenSSL:\n\rVersion: OpenSSL 3.", 0), 0u) << vr::Utf16ToUtf8(verify);
-  EXPECT_NE(verify.find(u"Folder: "), std::u16string::npos) << vr::Utf16ToUtf8(verify);
-  EXPECT_TRUE(vr::SameTextAscii(verify.substr(verify.find(u"Folder: ") + 8), exeDir)) << vr::Utf16ToUtf8(verify);
+  auto has = [&](std::u16string_view t) {
+    for (const auto& s : texts)
+      if (s.find(t) != std::u16string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(u"libeay32.dll: File Not Found"));
+  EXPECT_TRUE(has(u"Voulez vous installer la librairie openssl?"));
+  EXPECT_TRUE(has(u"No"));
+  EXPECT_TRUE(has(u"OK"));
+  EXPECT_EQ(openSSLFiles->fetches, 0);
   // The HTTP box drives the presenter's challenge event.
   SendMessageW(GetDlgItem(sheet.Handle(), IDC_HTTP), BM_CLICK, 0, 0);
   EXPECT_FALSE(sheet.HttpChallengesChecked());
@@ -219,7 +229,7 @@ TEST(CertWindows, SelfSignedSheetPagesFormAndLogs) {
         PostMessageW(d, WM_COMMAND, IDOK, 0);
       },
       2);
-  sheet.Presenter().CreateServerClick();  // two message boxes, answered by the driver
+  sheet.Presenter().doCASignCertClick();  // two message boxes, answered by the driver
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1], u"Incorrect domain name");
   EXPECT_TRUE(sheet.Read().CommonName.empty());

@@ -87,7 +87,7 @@ TEST_F(PfxImportTest, ImportedCertificateIsFoundInThePersonalStoreWithItsKey) {
   view.password = u"right password";
   TCertLog log;
   TSelfSignedTab tab(view, log, importer_, dir_.u16string(), dir_.u16string());
-  tab.ImportPfxClick();
+  tab.ImportCertPfxClick();
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].rfind("Install of the Certificate Successful\r\nPersonal store: " + vr::Utf16ToUtf8(subject_), 0), 0u)
       << view.messages[0];
@@ -115,7 +115,7 @@ TEST_F(PfxImportTest, WrongPasswordAndMissingFile) {
   view.password = u"wrong password";
   TCertLog log;
   TSelfSignedTab tab(view, log, importer_, dir_.u16string(), dir_.u16string());
-  tab.ImportPfxClick();
+  tab.ImportCertPfxClick();
   EXPECT_EQ(view.messages, std::vector<std::string>{"Password Incorrect"});
   HCERTSTORE store = nullptr;
   EXPECT_EQ(FindInMachineStore(std::wstring(subject_.begin(), subject_.end()), store), nullptr);

@@ -3,7 +3,10 @@
 // right-click menu for its screenshot.
 //   vr_tray_click <id> [right|left|double] [x y]
 // The pointer is put at x, y first (the menu opens there). Exit code 1 when no
-// window "Vantorel[<id>]" shows up within ten seconds.
+// window "Vantorel[<id>]" shows up within ten seconds. After a right or left click it
+// waits (up to 30 seconds: the program may still hold its start) for the popup menu and
+// prints its screen rectangle as "menu <left> <top> <right> <bottom>"; exit code 3 when
+// no menu showed.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,5 +43,32 @@ int main(int argc, char** argv) {
     PostMessageW(h, callback, 1, WM_RBUTTONUP);
   }
   std::printf("clicked %s (%s)\n", caption.c_str(), button);
-  return 0;
+  if (std::strcmp(button, "double") == 0) return 0;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  for (int i = 0; i < 600; ++i) {
+    struct Found {
+      DWORD pid;
+      HWND menu;
+    } found{pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+          auto* f = reinterpret_cast<Found*>(lp);
+          char cls[16] = {};
+          DWORD p = 0;
+          GetWindowThreadProcessId(w, &p);
+          GetClassNameA(w, cls, sizeof cls);
+          if (p == f->pid && std::strcmp(cls, "#32768") == 0 && IsWindowVisible(w)) f->menu = w;
+          return f->menu == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    RECT r;
+    if (found.menu && GetWindowRect(found.menu, &r) && r.right - r.left > 20 && r.bottom - r.top > 20) {
+      std::printf("menu %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+      return 0;
+    }
+    Sleep(50);
+  }
+  std::printf("no menu showed\n");
+  return 3;
 }

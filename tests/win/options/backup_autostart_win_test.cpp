@@ -169,7 +169,7 @@ TEST(WinCommandLine, QuotedArgumentsSplitBackUnchanged) {
 
 TEST(WinAutostart, Sha256AndFiles) {
   EXPECT_EQ(Sha256Hex("abc"), std::optional<std::string>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-  WinAutostartPlatform p("");
+  WinAutostartPlatform p(443);
   const std::u16string file = TempFile(Unique(u"AutoStartHarbex") + u".exe");
   ASSERT_TRUE(WinFileWriter().WriteWholeFile(file, "abc"));
   EXPECT_TRUE(p.FileExists(file));
@@ -216,5 +216,5 @@ TEST(WinAutostart, ProgramsOwnCreateLeavesTheTaskThereAndDeleteRemovesIt) {
 
 TEST(WinAutostart, StackInstallFolderMissingIsNone) {
   // No stack is installed in the test prefix.
-  EXPECT_FALSE(WinAutostartPlatform("").ReadStackInstallFolder());
+  EXPECT_FALSE(WinAutostartPlatform(443).ReadStackInstallFolder());
 }

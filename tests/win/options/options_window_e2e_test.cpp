@@ -1,6 +1,7 @@
 // The options window end to end: the real Vantorel.exe under Wine and Xvfb, driven from outside
 // through its windows (tray callbacks, button clicks, the common file dialogs and message
 // boxes), with its settings read back from Wine's registry. Every wait is a bounded poll.
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
@@ -18,6 +19,7 @@
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "win/support/screenshots.hpp"
+#include "win/support/test_files.hpp"
 #include "win/testservice/program_start_wait.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
@@ -799,5 +801,208 @@ TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
     ASSERT_TRUE(done);
     EXPECT_EQ(vr::options::InternetOnlineIPv4, c.v4);
     EXPECT_EQ(vr::options::InternetOnlineIPv6, c.v6);
+  }
+}
+
+// "Verify Updates" waits for a host that accepts the connection and never answers; the window
+// is closed and Options opened again meanwhile. When the host goes, the waiting check ends
+// without a box and without taking the program down, and further windows open as before.
+TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  int len = sizeof a;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+  WriteDword(key + L"\\Update", L"UpdatePort", ntohs(a.sin_port));
+
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Update);
+  ASSERT_NE(sheet, nullptr);
+  PostMessageW(Child(sheet, L"Button", L"Verify Updates"), BM_CLICK, 0, 0);
+  // The check has connected and waits: the connection is pending on the silent host.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(silent, &readable);
+  timeval tv{10, 0};
+  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &tv), 1) << "the check did not connect";
+  SOCKET conn = accept(silent, nullptr, nullptr);
+
+  CloseOptions(w);
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, w);
+
+  // The host goes: the waiting check ends (aborted by the close: no box).
+  closesocket(conn);
+  closesocket(silent);
+  WSACleanup();
+  EXPECT_EQ(WaitDialog(pid, L"Unable to download data from the web!", 3000), nullptr);
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  CloseOptions(again);
+  DoubleClickTray();
+  HWND third = WaitOptions(10000);
+  ASSERT_NE(third, nullptr) << "no window after the check ended";
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  EXPECT_EQ(code, STILL_ACTIVE);
+  CloseOptions(third);
+}
+
+// With a download host on loopback (tests/win/options/openssl_autostart.py serves it over HTTPS
+// as "localhost" on the port in VR_TEST_DOWNLOAD_PORT and says what it serves in
+// VR_TEST_DOWNLOAD_CASE); skipped without it. The program runs from a folder without OpenSSL.
+class DownloadHostEndToEnd : public OptionsWindowEndToEnd {
+ protected:
+  void SetUp() override {
+    const char* p = std::getenv("VR_TEST_DOWNLOAD_PORT");
+    const char* c = std::getenv("VR_TEST_DOWNLOAD_CASE");
+    if (!p || !c) GTEST_SKIP() << "run by openssl_autostart.py with its download host";
+    serving = c;
+    OptionsWindowEndToEnd::SetUp();
+    // The program's folder without the libraries the base fixture copied beside it.
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*.dll").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+      do DeleteFileA((dir + "\\" + found.cFileName).c_str());
+      while (FindNextFileA(h, &found));
+      FindClose(h);
+    }
+    WriteText(key + L"\\Update", L"DownloadHost", L"localhost");
+    WriteDword(key + L"\\Update", L"DownloadPort", static_cast<DWORD>(std::atoi(p)));
+    char data[MAX_PATH] = {};
+    GetEnvironmentVariableA("ProgramData", data, MAX_PATH);
+    openSSLFolder = std::string(data) + "\\ICS-OpenSSL\\lib-openssl\\";
+  }
+  static bool Exists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  static void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+  // Presses a button of a task dialog by its id.
+  static void PressTaskButton(HWND dlg, int id) { PostMessageW(dlg, TDM_CLICK_BUTTON, id, 0); }
+
+  std::string serving, openSSLFolder;
+};
+
+TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstallsCheckedFiles) {
+  ASSERT_FALSE(Exists(openSSLFolder + "libcrypto-3-x64.dll")) << "the OpenSSL folder must start empty";
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr) << "the program without OpenSSL opened no options window";
+  vr::testsupport::ShotWindow(w, "options_without_openssl");
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::LetsEncrypt);
+  ASSERT_NE(sheet, nullptr);
+
+  ASSERT_NE(Descendant(sheet, IDC_INIT_ACCOUNT), nullptr);
+  ASSERT_NE(Descendant(sheet, IDC_VERIFY_OPENSSL), nullptr);
+  Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+  HWND failed = WaitDialog(pid, L"Can not initialize OpenSSL !");
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  ASSERT_NE(failed, nullptr) << "Initialize Account without OpenSSL";
+  CloseBox(failed);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(failed); }, 10000));  // before the next box is looked for
+  // An order (without the answer server) fails its settings check.
+  Click(Descendant(sheet, IDC_HTTP));
+  Click(Descendant(sheet, IDC_REGISTER));
+  HWND order = WaitDialog(pid, L"Can not initialize OpenSSL");
+  ASSERT_NE(order, nullptr) << "Register without OpenSSL";
+  EXPECT_EQ(DialogText(order).find(L"OpenSSL !"), std::wstring::npos);
+  vr::testsupport::ShotWindow(order, "register_without_openssl");
+  CloseBox(order);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(order); }, 10000));
+
+  Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
+  HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
+  ASSERT_NE(offer, nullptr);
+  EXPECT_NE(DialogText(offer).find(L"libeay32.dll: File Not Found"), std::wstring::npos);
+  vr::testsupport::ShotWindow(offer, "verify_openssl_offer");
+  PressTaskButton(offer, IDOK);
+
+  if (serving == "good") {
+    HWND done = WaitDialog(pid, L"The OpenSSl library was successfully installed.", 90000);
+    ASSERT_NE(done, nullptr) << "no success message";
+    CloseBox(done);
+    for (const char* f : {"libcrypto-3-x64.dll", "libssl-3-x64.dll", "legacy.dll", "openssl.exe", "HashInfo.txt",
+                          "License.txt", "ReadMe.txt"})
+      EXPECT_TRUE(Exists(openSSLFolder + f)) << f;
+    // Now the certificate tools work: the key files are offered (and declined).
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    for (const wchar_t* k : {L"account.key", L"domain.key"}) {
+      HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
+      ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
+      EXPECT_NE(DialogText(ask).find(k), std::wstring::npos);
+      PostMessageW(ask, WM_COMMAND, IDNO, 0);
+      ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
+    }
+    // With the library there, Verify OpenSSL only reports.
+    Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
+    HWND status = WaitDialog(pid, L"libeay32.dll: File OK");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(DialogText(status).find(L"Voulez vous"), std::wstring::npos);
+    CloseBox(status);
+  } else {
+    // The host's crypto library does not match its digest: refused, deleted and named.
+    HWND refused = WaitDialog(pid, L"failed their check", 90000);
+    ASSERT_NE(refused, nullptr) << "a tampered file was not refused";
+    EXPECT_NE(DialogText(refused).find(L"libcrypto-3-x64.dll"), std::wstring::npos);
+    vr::testsupport::ShotWindow(refused, "verify_openssl_refused");
+    CloseBox(refused);
+    EXPECT_FALSE(Exists(openSSLFolder + "libcrypto-3-x64.dll"));
+    EXPECT_EQ(WaitDialog(pid, L"successfully installed", 1000), nullptr);
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    HWND still = WaitDialog(pid, L"Can not initialize OpenSSL !");
+    ASSERT_NE(still, nullptr);
+    CloseBox(still);
+  }
+}
+
+TEST_F(DownloadHostEndToEnd, AutostartRegistersItsLogonTaskAndRemovesItAgain) {
+  const std::string task = "C:\\windows\\system32\\Tasks\\AutoStartHarbexSQ";
+  DeleteFileA(task.c_str());
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  HWND box = Child(sheet, L"Button", L"Auto Start Application On / Off");
+  ASSERT_NE(box, nullptr);
+  const std::string program = dir + "\\AutoStartHarbex.exe";
+
+  Click(box);
+  if (serving == "good") {
+    HWND added = WaitDialog(pid, L"The AutoStartHarbex file has been added.", 60000);
+    ASSERT_NE(added, nullptr) << "autostart was not registered";
+    CloseBox(added);
+    EXPECT_TRUE(Exists(task)) << "no task file";
+    EXPECT_TRUE(Exists(program));
+    EXPECT_EQ(ReadText(key + L"\\Custom", L"StarOnOff"), L"AutoTestHarbex");
+    EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"True");
+
+    Click(box);
+    HWND deleted = WaitDialog(pid, L"The AutoStartHarbex file has been deleted.", 60000);
+    ASSERT_NE(deleted, nullptr);
+    CloseBox(deleted);
+    EXPECT_TRUE(WaitFor([&] { return !Exists(task); }, 20000)) << "the task file stayed";
+    EXPECT_FALSE(Exists(program));
+    EXPECT_EQ(ReadText(key + L"\\Custom", L"StarOnOff"), L"");
+    EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"False");
+  } else {
+    HWND failed = WaitDialog(pid, L"failed its integrity check", 60000);
+    ASSERT_NE(failed, nullptr) << "a program with a wrong digest was not refused";
+    CloseBox(failed);
+    EXPECT_FALSE(Exists(task));
+    EXPECT_FALSE(Exists(program));
+    EXPECT_NE(ReadText(key + L"\\Custom", L"StarOnOff"), L"AutoTestHarbex");
+    EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"False");
   }
 }

@@ -4,15 +4,21 @@
 digest matches the page is started (it writes a marker file), the watched services are asked to
 stop and the program ends; a download whose digest differs, or a page without a digest, is never
 started, is deleted, and stops nothing. A server whose certificate the prefix does not trust
-gets no request through. Every run is bounded in time."""
-import hashlib, http.server, os, shutil, ssl, subprocess, sys, tempfile, threading, time
+gets no request through. A download that trickles in over a minute completes, its progress
+reported as it comes; one whose host falls silent ends with the download error, without a file.
+Every run is bounded in time."""
+import hashlib, http.server, os, shutil, subprocess, sys, tempfile, threading, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_tls
 
 wine = os.environ["VR_WINE_EXEC"]
 bindir = os.environ["VR_BIN"]
 probe = os.path.join(bindir, "vr_update_probe.exe")
 payload = open(os.path.join(bindir, "vr_update_payload.exe"), "rb").read()
 good = hashlib.sha256(payload).hexdigest().upper()
-state = {"control": good, "marker": ""}
+state = {"control": good, "marker": "", "mode": "whole"}
+release = threading.Event()  # ends the silent host's wait
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,6 +41,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if body is payload and state["mode"] == "trickle":
+            # Sixty pieces, one a second: a minute of data that keeps coming.
+            pieces = 60
+            step = (len(body) + pieces - 1) // pieces
+            for i in range(pieces):
+                self.wfile.write(body[i * step:(i + 1) * step])
+                self.wfile.flush()
+                time.sleep(1)
+            return
+        if body is payload and state["mode"] == "silent":
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            release.wait(200)  # then nothing more: the client has to give up by itself
+            return
         self.wfile.write(body)
 
     def log_message(self, *a):
@@ -43,42 +63,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 work = tempfile.mkdtemp(prefix="vr_upd_tls_")
 trust = os.path.join(bindir, "acme_trust_root.exe")
-
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], cwd=work, check=True, capture_output=True, timeout=60)
-
-
-openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem", "-days", "2",
-        "-subj", "/CN=Vantorel update test root", "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "localhost.key", "-out", "localhost.csr",
-        "-subj", "/CN=localhost")
-with open(os.path.join(work, "ext.cnf"), "w") as f:
-    f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-openssl("x509", "-req", "-in", "localhost.csr", "-CA", "root.pem", "-CAkey", "root.key", "-CAcreateserial",
-        "-out", "localhost.pem", "-days", "2", "-extfile", "ext.cnf")
-
-
-def serve():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(os.path.join(work, "localhost.pem"), os.path.join(work, "localhost.key"))
-    server.socket = ctx.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server.server_address[1]
-
-
-port = serve()
+root_pem = loopback_tls.make_certificates(work, "Vantorel update test root")
+server, port = loopback_tls.serve(Handler, work)
 requests = {"count": 0}
+winpath = loopback_tls.winpath
 
 
-def winpath(p):
-    return "Z:" + p.replace("/", "\\")
-
-
-def case(name, control, expect_run):
+def case(name, control, expect_run, mode="whole", timeout=60):
     requests["count"] = 0
+    state["mode"] = mode
     folder = tempfile.mkdtemp(prefix="vr_upd_")
     try:
         marker = os.path.join(folder, "ran.txt")
@@ -87,10 +80,19 @@ def case(name, control, expect_run):
         svc = "vr_upd_missing_%d" % os.getpid()
         with open(os.path.join(folder, "Vantorel.ini"), "w") as f:
             f.write("[Services]\r\nName: %s\r\n" % svc)
-        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=60)
+        r = subprocess.run([wine, probe, str(port), winpath(folder)], capture_output=True, timeout=timeout)
         out = r.stdout.decode("utf-8", "replace").strip()
         print(name, "->", out)
         fields = dict(w.split("=", 1) for w in out.split())
+        if mode == "silent":
+            # The page came; the download stopped coming: one download error, nothing kept or run.
+            if fields.get("result") != "0" or fields.get("errors") != "1" or fields.get("terminated") != "0":
+                sys.exit("%s: a silent host did not end in the download error: %s" % (name, out))
+            if os.path.exists(os.path.join(folder, "VantorelUpdate.exe")):
+                sys.exit("%s: a partial download was kept" % name)
+            return
+        if mode == "trickle" and int(fields.get("progress", "0")) < 30:
+            sys.exit("%s: the progress did not follow the download: %s" % (name, out))
         if fields.get("result") != "1" or fields.get("errors") != "0":
             sys.exit("%s: the download did not succeed: %s" % (name, out))
         downloaded = os.path.exists(os.path.join(folder, "VantorelUpdate.exe"))
@@ -128,14 +130,17 @@ def untrusted():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-root = winpath(os.path.join(work, "root.pem"))
+root = winpath(root_pem)
 try:
     untrusted()
     subprocess.run([wine, trust, root], check=True, capture_output=True, timeout=60)
     case("matching digest", good.lower(), True)
     case("different digest", hashlib.sha256(b"other").hexdigest(), False)
     case("no digest", "", False)
+    case("a download trickling in for a minute", good, True, "trickle", 150)
+    case("a host that falls silent", good, False, "silent", 90)
 finally:
+    release.set()
     subprocess.run([wine, trust, "--remove", root], capture_output=True, timeout=60)
     shutil.rmtree(work, ignore_errors=True)
 print("ok")

@@ -1,0 +1,114 @@
+#include "certs/openssl_files.hpp"
+
+#include "platform/strings.hpp"
+
+namespace vr::certs {
+
+namespace {
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::u16string Key(std::u16string_view name) { return AsciiLowerCase(std::u16string(name)); }
+
+const TOpenSSLFile& FileOf(std::u16string_view label) {
+  for (const TOpenSSLFile& f : kOpenSSLFiles)
+    if (f.label == label) return f;
+  return kOpenSSLFiles[0];
+}
+
+}  // namespace
+
+std::map<std::u16string, std::string> ParseHashInfo(std::string_view text) {
+  std::map<std::u16string, std::string> out;
+  std::vector<std::u16string> dropped;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < 66) continue;
+    bool hex = true;
+    for (size_t i = 0; i < 64 && hex; ++i) hex = IsHex(line[i]);
+    if (!hex || (line[64] != ' ' && line[64] != '\t')) continue;
+    std::string_view rest = line.substr(64);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    if (rest.empty()) continue;
+    const std::u16string name = Key(Utf8ToUtf16(rest));
+    std::string digest = AsciiLowerCase(std::string(line.substr(0, 64)));
+    auto it = out.find(name);
+    if (it != out.end() && it->second != digest) {
+      dropped.push_back(name);
+      continue;
+    }
+    out[name] = std::move(digest);
+  }
+  for (const auto& name : dropped) out.erase(name);
+  return out;
+}
+
+std::u16string OpenSSLFilesStatus(IOpenSSLFilesPort& port) {
+  const std::u16string folder = port.Folder();
+  auto status = [&](std::u16string_view label) {
+    return port.FileExists(folder + std::u16string(FileOf(label).file)) ? std::u16string(u"File OK")
+                                                                         : std::u16string(u"File Not Found");
+  };
+  return u"Status for OpenSSL Files:\n\rlibeay32.dll: " + status(u"libeay32.dll") + u"\n\ropenssl.exe: " +
+         status(u"openssl.exe") + u"\n\rssleay32.dll: " + status(u"ssleay32.dll");
+}
+
+void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
+  const std::u16string folder = port.Folder();
+  const std::u16string status = OpenSSLFilesStatus(port);
+  if (port.FileExists(folder + std::u16string(FileOf(u"libeay32.dll").file))) {
+    view.Information(status);
+    return;
+  }
+  if (!view.AskOkNo(status + kInstallQuestion)) return;
+  if (!port.CreateFolder(folder)) {
+    view.Error(u"The folder " + folder + u" cannot be created.");
+    return;
+  }
+  // A file that cannot be fetched keeps what is there; the checks below decide on it.
+  for (const TOpenSSLFile& f : kOpenSSLFiles)
+    port.FetchNewer(std::u16string(kOpenSSLDownloadPath) + std::u16string(f.label), folder + std::u16string(f.file));
+
+  // The program files pass their checks before anything loads them; the others are text.
+  std::map<std::u16string, std::string> digests;
+  if (auto text = port.ReadFile(folder + std::u16string(kHashInfoFile))) digests = ParseHashInfo(*text);
+  std::vector<std::u16string> refused;
+  for (const TOpenSSLFile& f : kOpenSSLFiles) {
+    if (!f.program) continue;
+    const std::u16string path = folder + std::u16string(f.file);
+    if (!port.FileExists(path)) continue;
+    auto listed = digests.find(Key(f.file));
+    auto actual = port.FileSha256(path);
+    const bool ok = listed != digests.end() && actual && AsciiLowerCase(*actual) == listed->second &&
+                    port.SignatureAccepted(path);
+    if (!ok) {
+      port.RemoveFile(path);
+      refused.push_back(std::u16string(f.file));
+    }
+  }
+  if (!refused.empty()) {
+    std::u16string text = u"These OpenSSL files failed their check and were deleted:";
+    for (const auto& name : refused) text += u"\r\n" + name;
+    view.Error(text);
+    return;
+  }
+  std::vector<std::u16string> missing;
+  for (const TOpenSSLFile& f : kOpenSSLFiles)
+    if (f.program && !port.FileExists(folder + std::u16string(f.file))) missing.push_back(std::u16string(f.label));
+  if (!missing.empty()) {
+    std::u16string text = u"These OpenSSL files could not be downloaded:";
+    for (const auto& name : missing) text += u"\r\n" + name;
+    view.Error(text);
+    return;
+  }
+  view.Information(kInstalledText);
+}
+
+}  // namespace vr::certs

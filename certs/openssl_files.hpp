@@ -1,0 +1,72 @@
+// "Verify OpenSSL": the status of the OpenSSL files in their folder and, when the library is
+// missing, their download from the maker's download host. Each program file is checked
+// against the SHA-256 digest that "HashInfo.txt" lists for it, and against its code signature
+// where it carries one, before anything loads it; a file that fails is deleted.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vr::certs {
+
+// One of the seven files. `label` is the name the status message and the download list use;
+// `file` is the file of the OpenSSL the program is built with that stands in its place.
+struct TOpenSSLFile {
+  std::u16string_view label;
+  std::u16string_view file;
+  bool program;  // checked against its digest and its signature
+};
+// In download order.
+inline constexpr TOpenSSLFile kOpenSSLFiles[] = {
+    {u"libeay32.dll", u"libcrypto-3-x64.dll", true}, {u"ssleay32.dll", u"libssl-3-x64.dll", true},
+    {u"legacy.dll", u"legacy.dll", true},            {u"openssl.exe", u"openssl.exe", true},
+    {u"HashInfo.txt", u"HashInfo.txt", false},       {u"License.txt", u"License.txt", false},
+    {u"ReadMe.txt", u"ReadMe.txt", false},
+};
+inline constexpr std::u16string_view kOpenSSLDownloadPath = u"/download/openssl/versionsq/";
+inline constexpr std::u16string_view kHashInfoFile = u"HashInfo.txt";
+
+// "HashInfo.txt": one line per file, "<64 hexadecimal digits> <blanks> [*]<file name>" (the
+// format of sha256sum); other lines are ignored. Names are compared ignoring ASCII letter case;
+// digests come back in lower case. A name listed twice with different digests is dropped.
+std::map<std::u16string, std::string> ParseHashInfo(std::string_view text);
+
+// The files, the download and the checks.
+class IOpenSSLFilesPort {
+ public:
+  virtual ~IOpenSSLFilesPort() = default;
+  virtual std::u16string Folder() = 0;  // the OpenSSL files folder, with a final backslash
+  virtual bool FileExists(const std::u16string& path) = 0;
+  virtual bool CreateFolder(const std::u16string& path) = 0;
+  // Fetches the download host's file at path into target unless the local copy is not older.
+  // False when the file could not be fetched.
+  virtual bool FetchNewer(const std::u16string& path, const std::u16string& target) = 0;
+  virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
+  virtual std::optional<std::string> FileSha256(const std::u16string& path) = 0;  // lower-case hex
+  // True when the file carries no code signature or one that checks out.
+  virtual bool SignatureAccepted(const std::u16string& path) = 0;
+  virtual void RemoveFile(const std::u16string& path) = 0;
+};
+
+class IOpenSSLFilesView {
+ public:
+  virtual ~IOpenSSLFilesView() = default;
+  virtual void Information(const std::u16string& text) = 0;
+  // Information icon, buttons No and OK: true for OK.
+  virtual bool AskOkNo(const std::u16string& text) = 0;
+  virtual void Error(const std::u16string& text) = 0;
+};
+
+// The status text of the three files the message names.
+std::u16string OpenSSLFilesStatus(IOpenSSLFilesPort& port);
+
+inline constexpr char16_t kInstallQuestion[] = u"\n\rVoulez vous installer la librairie openssl?";
+inline constexpr char16_t kInstalledText[] = u"The OpenSSl library was successfully installed.";
+
+// The whole of "Verify OpenSSL".
+void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view);
+
+}  // namespace vr::certs

@@ -1,0 +1,51 @@
+#include "options/win/openssl_files_win.hpp"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "acme/win/openssl_files_win.hpp"
+#include "options/win/https_download_win.hpp"
+#include "options/win/sha256_win.hpp"
+#include "platform/win/wstr.hpp"
+
+namespace vr::options::win {
+
+using vr::win::W;
+
+std::u16string WinOpenSSLFiles::Folder() { return ossl::win::OpenSSLFilesFolder(); }
+
+bool WinOpenSSLFiles::FileExists(const std::u16string& path) {
+  const DWORD a = GetFileAttributesW(W(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool WinOpenSSLFiles::CreateFolder(const std::u16string& path) {
+  const int r = SHCreateDirectoryExW(nullptr, W(path).c_str(), nullptr);
+  return r == ERROR_SUCCESS || r == ERROR_ALREADY_EXISTS || r == ERROR_FILE_EXISTS;
+}
+
+bool WinOpenSSLFiles::FetchNewer(const std::u16string& path, const std::u16string& target) {
+  return FetchNewerFile(host_, port_, path, target, kMaxFileBytes, 30000, u"WebCopy") != FetchResult::Failed;
+}
+
+std::optional<std::string> WinOpenSSLFiles::ReadFile(const std::u16string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<std::string> WinOpenSSLFiles::FileSha256(const std::u16string& path) { return win::FileSha256(path); }
+
+bool WinOpenSSLFiles::SignatureAccepted(const std::u16string& path) {
+  return ossl::win::CheckCodeSignature(path) != ossl::win::TCodeSignature::Refused;
+}
+
+void WinOpenSSLFiles::RemoveFile(const std::u16string& path) { ::DeleteFileW(W(path).c_str()); }
+
+}  // namespace vr::options::win

@@ -1,0 +1,193 @@
+// "Verify OpenSSL" on fakes: the digest list's format, the three statuses, the install offer,
+// and the checks each downloaded program file passes before anything may load it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "certs/openssl_files.hpp"
+
+using namespace vr::certs;
+
+namespace {
+
+const std::string kA(64, 'a');
+const std::string kB(64, 'b');
+
+TEST(ParseHashInfo, ReadsTheLinesOfTheListAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::u16string, std::string> expected;
+  };
+  const Case cases[] = {
+      {"two blanks, a star, CR LF, upper-case digits", kA + "  libcrypto-3-x64.dll\r\n" + std::string(64, 'B') + " *OpenSSL.exe\r\n",
+       {{u"libcrypto-3-x64.dll", kA}, {u"openssl.exe", kB}}},
+      {"a tab and blanks at the end", kA + "\tlegacy.dll  \n", {{u"legacy.dll", kA}}},
+      {"a short digest, a non-hex digit, no blank, no name", std::string(63, 'a') + "  x.dll\n" + std::string(63, 'a') + "g  y.dll\n" + kA + "z.dll\n" + kA + "   \n", {}},
+      {"the same digest twice stays", kA + "  a.dll\n" + kA + "  A.DLL\n", {{u"a.dll", kA}}},
+      {"two different digests for one name drop it", kA + "  a.dll\n" + kB + "  a.dll\n" + kA + "  b.dll\n", {{u"b.dll", kA}}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseHashInfo(c.text), c.expected) << c.what;
+}
+
+// The folder, the download host (path -> bytes) and the checks, in memory.
+struct FakeFiles : IOpenSSLFilesPort {
+  std::u16string folder = u"C:\\ProgramData\\ICS-OpenSSL\\lib-openssl\\";
+  std::map<std::u16string, std::string> local;   // path -> bytes
+  std::map<std::u16string, std::string> remote;  // download path -> bytes
+  std::set<std::u16string> badSignature;         // file names whose signature does not check out
+  std::vector<std::u16string> fetched, deleted;
+  bool folderMade = false;
+
+  std::u16string Folder() override { return folder; }
+  bool FileExists(const std::u16string& p) override { return local.count(p) != 0; }
+  bool CreateFolder(const std::u16string&) override { return folderMade = true; }
+  bool FetchNewer(const std::u16string& path, const std::u16string& target) override {
+    fetched.push_back(path);
+    auto it = remote.find(path);
+    if (it == remote.end()) return false;
+    local[target] = it->second;
+    return true;
+  }
+  std::optional<std::string> ReadFile(const std::u16string& p) override {
+    auto it = local.find(p);
+    if (it == local.end()) return std::nullopt;
+    return it->second;
+  }
+  // The "digest" of a file is its content repeated to 64 characters.
+  std::optional<std::string> FileSha256(const std::u16string& p) override {
+    auto it = local.find(p);
+    if (it == local.end()) return std::nullopt;
+    return Digest(it->second);
+  }
+  bool SignatureAccepted(const std::u16string& p) override {
+    return badSignature.count(p.substr(p.find_last_of(u'\\') + 1)) == 0;
+  }
+  void RemoveFile(const std::u16string& p) override {
+    deleted.push_back(p.substr(p.find_last_of(u'\\') + 1));
+    local.erase(p);
+  }
+  static std::string Digest(const std::string& bytes) {
+    std::string d;
+    while (d.size() < 64) d += bytes.empty() ? "0" : bytes;
+    return d.substr(0, 64);
+  }
+  // The seven files on the host with a digest list that names each program file.
+  void Serve() {
+    std::string hashInfo;
+    for (const TOpenSSLFile& f : kOpenSSLFiles) {
+      const std::string bytes = f.program ? "c" + std::to_string(f.file.size()) : "text";
+      if (f.program) hashInfo += Digest(bytes) + "  " + std::string(f.file.begin(), f.file.end()) + "\r\n";
+      if (f.label != u"HashInfo.txt") remote[std::u16string(kOpenSSLDownloadPath) + std::u16string(f.label)] = bytes;
+    }
+    remote[std::u16string(kOpenSSLDownloadPath) + u"HashInfo.txt"] = hashInfo;
+  }
+};
+
+struct FakeView : IOpenSSLFilesView {
+  std::vector<std::u16string> infos, errors, questions;
+  bool answer = true;
+  void Information(const std::u16string& t) override { infos.push_back(t); }
+  bool AskOkNo(const std::u16string& t) override {
+    questions.push_back(t);
+    return answer;
+  }
+  void Error(const std::u16string& t) override { errors.push_back(t); }
+};
+
+const std::u16string kAllMissing =
+    u"Status for OpenSSL Files:\n\rlibeay32.dll: File Not Found\n\ropenssl.exe: File Not Found\n\rssleay32.dll: File Not Found";
+
+TEST(VerifyOpenSSL, WithTheCryptoLibraryPresentOnlyTheStatusesAreShown) {
+  FakeFiles files;
+  FakeView view;
+  files.local[files.folder + u"libcrypto-3-x64.dll"] = "x";
+  files.local[files.folder + u"openssl.exe"] = "x";
+  VerifyOpenSSL(files, view);
+  ASSERT_EQ(view.infos.size(), 1u);
+  EXPECT_EQ(view.infos[0],
+            u"Status for OpenSSL Files:\n\rlibeay32.dll: File OK\n\ropenssl.exe: File OK\n\rssleay32.dll: File Not Found");
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_TRUE(files.fetched.empty());
+}
+
+TEST(VerifyOpenSSL, NoLeavesEverythingAsItWas) {
+  FakeFiles files;
+  FakeView view;
+  files.Serve();
+  view.answer = false;
+  VerifyOpenSSL(files, view);
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0], kAllMissing + u"\n\rVoulez vous installer la librairie openssl?");
+  EXPECT_FALSE(files.folderMade);
+  EXPECT_TRUE(files.fetched.empty());
+  EXPECT_TRUE(view.infos.empty());
+}
+
+TEST(VerifyOpenSSL, OkFetchesTheSevenFilesInOrderAndChecksThem) {
+  FakeFiles files;
+  FakeView view;
+  files.Serve();
+  VerifyOpenSSL(files, view);
+  EXPECT_TRUE(files.folderMade);
+  const std::vector<std::u16string> order = {u"libeay32.dll", u"ssleay32.dll", u"legacy.dll", u"openssl.exe",
+                                             u"HashInfo.txt", u"License.txt", u"ReadMe.txt"};
+  ASSERT_EQ(files.fetched.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(files.fetched[i], u"/download/openssl/versionsq/" + order[i]);
+  EXPECT_TRUE(files.deleted.empty());
+  EXPECT_TRUE(view.errors.empty());
+  ASSERT_EQ(view.infos.size(), 1u);
+  EXPECT_EQ(view.infos[0], u"The OpenSSl library was successfully installed.");
+  EXPECT_TRUE(files.FileExists(files.folder + u"libcrypto-3-x64.dll"));
+}
+
+TEST(VerifyOpenSSL, AFileThatFailsItsCheckIsDeletedAndNamedAndNoSuccessIsShown) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeFiles&)> spoil;
+    std::u16string refused;
+  };
+  const Case cases[] = {
+      {"a tampered library", [](FakeFiles& f) { f.remote[u"/download/openssl/versionsq/libeay32.dll"] = "tampered"; },
+       u"libcrypto-3-x64.dll"},
+      {"a file the list does not name",
+       [](FakeFiles& f) {
+         auto& list = f.remote[u"/download/openssl/versionsq/HashInfo.txt"];
+         list = list.substr(list.find('\n') + 1);  // drops the crypto library's line
+       },
+       u"libcrypto-3-x64.dll"},
+      {"a signature that does not check out", [](FakeFiles& f) { f.badSignature.insert(u"legacy.dll"); }, u"legacy.dll"},
+      {"no list at all", [](FakeFiles& f) { f.remote.erase(u"/download/openssl/versionsq/HashInfo.txt"); }, u"openssl.exe"},
+  };
+  for (const Case& c : cases) {
+    FakeFiles files;
+    FakeView view;
+    files.Serve();
+    c.spoil(files);
+    VerifyOpenSSL(files, view);
+    EXPECT_TRUE(view.infos.empty()) << c.what;
+    ASSERT_EQ(view.errors.size(), 1u) << c.what;
+    EXPECT_NE(view.errors[0].find(c.refused), std::u16string::npos) << c.what;
+    EXPECT_NE(std::find(files.deleted.begin(), files.deleted.end(), c.refused), files.deleted.end()) << c.what;
+    EXPECT_FALSE(files.FileExists(files.folder + c.refused)) << c.what;
+  }
+}
+
+TEST(VerifyOpenSSL, AProgramFileTheHostDoesNotHaveIsNamedAndNoSuccessIsShown) {
+  FakeFiles files;
+  FakeView view;
+  files.Serve();
+  files.remote.erase(u"/download/openssl/versionsq/openssl.exe");
+  VerifyOpenSSL(files, view);
+  EXPECT_TRUE(view.infos.empty());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_NE(view.errors[0].find(u"openssl.exe"), std::u16string::npos);
+}
+
+}  // namespace
