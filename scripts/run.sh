@@ -47,15 +47,23 @@ if [ -n "$own_x" ]; then
   # No desktop here: start it, let it settle, open the right-click menu as a click on
   # the tray icon would, take a picture and end.
   wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" </dev/null >/dev/null 2>&1 &
+  # The desktop must be there before the click program starts: an explorer that finds no
+  # desktop makes one and lives as long as the desktop (the program's) does.
+  desk=""
+  for _ in $(seq 300); do
+    desk=$(xwininfo -root -tree 2>/dev/null | awk '/"Vantorel - Wine desktop"/ {print $1; exit}')
+    [ -n "$desk" ] && break
+    sleep 0.1
+  done
+  [ -n "$desk" ] || { echo "run: Wine's desktop did not show" >&2; exit 1; }
   # Started on the same desktop, so that it finds the main window; it waits for the window
   # and, after the click, for the menu, and prints the menu's rectangle.
-  click=$(wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo "${VR_RUN_MENU:-right}" 960 680 \
-    </dev/null 2>/dev/null | tr -d '\r') || true
+  click=$(timeout 120 wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo \
+    "${VR_RUN_MENU:-right}" 960 680 </dev/null 2>/dev/null | tr -d '\r') || true
   echo "$click" > "$run/click.txt"
   wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
-  # The picture of Wine's desktop window (menu coordinates are the desktop's), else the screen.
-  desk=$(xwininfo -root -tree 2>/dev/null | awk '/"Vantorel - Wine desktop"/ {print $1; exit}')
-  import -window "${desk:-root}" "$run/screenshot.png"
+  # The picture of Wine's desktop window (menu coordinates are the desktop's).
+  import -window "$desk" "$run/screenshot.png"
   echo "run: screenshot saved to $run/screenshot.png"
   if ! grep -q '^menu ' "$run/click.txt"; then
     echo "run: the program's menu did not show: $click" >&2
