@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,11 +100,26 @@ void RightClick(HWND main) {
   PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
 }
 
-// Keys go to the thread that tracks the menu: the menu's loop reads its queue.
-void Key(HWND menu, UINT vk) {
-  PostMessageW(menu, WM_KEYDOWN, vk, 1);
-  PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
-  Sleep(100);
+// Keys go to the thread that tracks the menu: the menu's loop reads its queue. The menu
+// opens under the pointer, and the pointer's arrival over its frame deselects the item
+// when the menu gets to it; the menu's loop takes posted messages before pointer input,
+// so a choice is posted whole while the menu's thread stands still: no pointer event
+// can fall between its keys. A choice that ends with Enter or Escape waits until the
+// menu has closed.
+void Choose(HWND menu, std::initializer_list<UINT> keys) {
+  const DWORD tid = GetWindowThreadProcessId(menu, nullptr);
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, tid);
+  if (thread) SuspendThread(thread);
+  for (UINT vk : keys) {
+    PostMessageW(menu, WM_KEYDOWN, vk, 1);
+    PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
+  }
+  if (thread) {
+    ResumeThread(thread);
+    CloseHandle(thread);
+  }
+  const UINT last = *(keys.end() - 1);
+  if (last == VK_RETURN || last == VK_ESCAPE) WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, 10000);
 }
 
 void LeftClick(HWND main) {
@@ -238,8 +254,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   RightClick(main);
   HWND menu = WaitMenuOf(first.pi.dwProcessId);
   ASSERT_NE(menu, nullptr) << "the right-click menu did not open";
-  Key(menu, VK_DOWN);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_DOWN, VK_RETURN});
   EXPECT_TRUE(WaitState(svc[2].Name, SERVICE_RUNNING)) << "state " << State(svc[2].Name);
   EXPECT_FALSE(first.Ended(0));
 
@@ -250,9 +265,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   RightClick(main);
   menu = WaitMenuOf(first.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
-  Key(menu, VK_DOWN);
-  Key(menu, VK_DOWN);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_DOWN, VK_DOWN, VK_RETURN});
   EXPECT_TRUE(WaitUntil([&] { return WriteTime(dir + "\\Vantorel.ini") > before; })) << "no reload took place";
   // The reload is over once the program answers again.
   DWORD_PTR answer = 0;
@@ -266,8 +279,7 @@ TEST_F(TrayEndToEnd, RunsChoosesFromTheMenuExitsAndQuits) {
   ASSERT_NE(menu, nullptr);
   // The menu opens after the reload's command has been handled: still one start.
   EXPECT_EQ(CountLines(ReadFileText(marker)), 1);
-  Key(menu, VK_UP);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_UP, VK_RETURN});
   EXPECT_TRUE(first.Ended(20000)) << "Exit did not end the program";
   for (auto& s : svc) EXPECT_TRUE(WaitState(s.Name, SERVICE_STOPPED)) << s.Name << " " << State(s.Name);
 
@@ -316,8 +328,7 @@ TEST_F(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
     EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
     vr::testsupport::ShotWindow(menu, left ? "e2e_empty_submenu_left" : "e2e_empty_submenu_right");
     // The service item first: Enter on it runs nothing.
-    Key(menu, VK_DOWN);
-    Key(menu, VK_RETURN);
+    Choose(menu, {VK_DOWN, VK_RETURN});
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }, 5000));
     DWORD_PTR answer = 0;
     ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
@@ -409,8 +420,7 @@ TEST_F(PdfMessageItem, ShowsTheDocumentTurnsThePageAndTellsOfAMissingFile) {
   RightClick(main);
   HWND menu = WaitMenuOf(program.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
-  Key(menu, VK_DOWN);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_DOWN, VK_RETURN});
   HWND form = WaitWindow("TFormPdf", "PDF Viewer");
   ASSERT_NE(form, nullptr) << "the PDF window did not open";
   HWND viewer = FindWindowExA(form, nullptr, "TAdvPDFViewer", nullptr);
@@ -442,9 +452,7 @@ TEST_F(PdfMessageItem, ShowsTheDocumentTurnsThePageAndTellsOfAMissingFile) {
   RightClick(main);
   menu = WaitMenuOf(program.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
-  Key(menu, VK_DOWN);
-  Key(menu, VK_DOWN);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_DOWN, VK_DOWN, VK_RETURN});
   const std::string message = "The file \"" + missing + "\" does not exist.";
   EXPECT_TRUE(WaitUntil([&] { return WindowText(viewer) == message; })) << WindowText(viewer);
   EXPECT_TRUE(shows(RGB(0xF5, 0xF5, 0xF5))) << "a page is still shown";
@@ -455,8 +463,7 @@ TEST_F(PdfMessageItem, ShowsTheDocumentTurnsThePageAndTellsOfAMissingFile) {
   RightClick(main);
   menu = WaitMenuOf(program.pi.dwProcessId);
   ASSERT_NE(menu, nullptr);
-  Key(menu, VK_UP);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_UP, VK_RETURN});
   EXPECT_TRUE(program.Ended(20000)) << "Exit did not end the program";
 }
 
