@@ -405,7 +405,7 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
   HWND webIp = Descendant(sheet, IDC_WEBIP);
   ASSERT_TRUE(organization && commonName && webIp);
   EXPECT_EQ(ControlText(webIp), L"127.0.0.1");
-  // Its list: loopback first, this computer's addresses, every address last.
+  // Its list: loopback on top, then this computer's addresses by adapter; no 0.0.0.0 entry.
   const int items = static_cast<int>(SendMessageW(webIp, CB_GETCOUNT, 0, 0));
   ASSERT_GE(items, 2);
   auto item = [&](int i) {
@@ -414,7 +414,7 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
     return std::wstring(buf);
   };
   EXPECT_EQ(item(0), L"127.0.0.1");
-  EXPECT_EQ(item(items - 1), L"0.0.0.0");
+  for (int i = 0; i < items; ++i) EXPECT_NE(item(i), L"0.0.0.0") << i;
   // The OpenSSL the certificate tools run with, in the tab's log.
   EXPECT_EQ(ControlText(Descendant(sheet, IDC_VERIFY_LOG)).rfind(L"SSL/TLS DLL: OpenSSL 3", 0), 0u)
       << ControlText(Descendant(sheet, IDC_VERIFY_LOG));
