@@ -111,11 +111,9 @@ void GeneralOptionsPage::SaveOptions() {
     return;
   }
   general_ = g;
-  SeparatorLookVariables v{shell::CustomReadGradientSeparatorStartLeft, shell::CustomReadGradientSeparatorEndLeft,
-                           shell::CustomReadGradientSeparatorStart, shell::CustomReadGradientSeparatorEnd,
-                           shell::CustomReadFontColorSeparator};
-  if (auto sep = SaveOptionsSeparatorColours(shell::CustomStyleMenuItems, v); sep && host.applySeparators)
-    host.applySeparators(*sep);
+  if (host.trayDrawing && host.applySeparators)
+    if (auto sep = SaveOptionsSeparatorColours(shell::CustomStyleMenuItems, *host.trayDrawing))
+      host.applySeparators(*sep);
   if (host.reload) host.reload(std::u16string(kSaveOptionsProgress));
   Box(kSaveOptionsDone, ui::MessageKind::Information);
 }
