@@ -60,6 +60,12 @@ void GeneralOptionsPage::ShowStored() {
   if (general_.startOnOff) SetStartChecked(true);
 }
 
+void GeneralOptionsPage::ShowMenuStyleAndHotKeys() {
+  SetRadio(IDC_GEN_HOTKEYS_LEFT, shell::CustomHotKeysLeft);
+  SetRadio(IDC_GEN_HOTKEYS_RIGHT, shell::CustomHotKeysRight);
+  SetRadio(IDC_GEN_MENU_STYLE, shell::CustomStyleMenuItems);
+}
+
 bool GeneralOptionsPage::OnCommand(int id, int code, HWND) {
   if (code != BN_CLICKED) return false;
   switch (id) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "certs/win/cert_dialogs_ids.h"
+#include "options/win/general_options_page_ids.h"
 #include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
@@ -656,6 +657,116 @@ TEST_F(OptionsWindowEndToEnd, ResetCustomLeavesTheBarPagesUnsavedChangesAlone) {
   DWORD direction = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"LeftBarDirection", direction));
   EXPECT_EQ(direction, 1u);
+}
+
+// Reset Custom writes the default menu style, hot keys and bar styles besides its own tabs'
+// values, and Reset Custom Bar the separator fonts: every control showing one of them follows,
+// so that Save Options, Save Custom Bar and Save Custom afterwards keep the defaults.
+TEST_F(OptionsWindowEndToEnd, AResetShowsWhatItWroteSoThatTheNextSavesKeepTheDefaults) {
+  struct Value {
+    const wchar_t* name;
+    DWORD before, reset;
+  };
+  const Value values[] = {{L"StyleMenuItems", 1, 2}, {L"HotKeysLeft", 2, 0}, {L"HotKeysRight", 1, 0},
+                          {L"LeftStyleBar", 0, 2},   {L"RightStyleBar", 3, 2}};
+  for (const auto& v : values) WriteDword(key + L"\\Custom", v.name, v.before);
+  WriteText(key + L"\\Custom", L"LeftSeparatorFontName", L"Courier New");
+  WriteDword(key + L"\\Custom", L"RightSeparatorFontSize", 14);
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND options = Sheet(w, vr::options::OptionsTabId::Options);
+  HWND items = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  HWND separator = Sheet(w, vr::options::OptionsTabId::CustomSeparator);
+  HWND bar = Sheet(w, vr::options::OptionsTabId::CustomBar);
+  ASSERT_TRUE(options && items && separator && bar);
+  // The radio button showing each value: its page and its first button.
+  const std::pair<HWND, int> shows[] = {{options, IDC_GEN_MENU_STYLE},
+                                        {options, IDC_GEN_HOTKEYS_LEFT},
+                                        {options, IDC_GEN_HOTKEYS_RIGHT},
+                                        {bar, IDC_LOOK_LEFT_STYLE_BAR},
+                                        {bar, IDC_LOOK_RIGHT_STYLE_BAR}};
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_TRUE(IsChecked(GetDlgItem(shows[i].first, shows[i].second + static_cast<int>(values[i].before))))
+        << "before the reset: " << i;
+
+  ClickAndConfirm(items, L"Reset Custom", L"Reset Custom Successfully Saved.");
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_TRUE(IsChecked(GetDlgItem(shows[i].first, shows[i].second + static_cast<int>(values[i].reset))))
+        << "after the reset: " << i;
+  ClickAndConfirm(options, L"Save Options", L"Save Options Successfully.");
+  ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
+  for (const auto& v : values) {
+    DWORD now = 99;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", v.name, now));
+    EXPECT_EQ(now, v.reset) << std::string(v.name, v.name + wcslen(v.name));
+  }
+
+  ClickAndConfirm(bar, L"Reset Custom Bar", L"Reset Custom Bar Successfully.");
+  ClickAndConfirm(separator, L"Save Custom", L"Custom Successfully Saved.");
+  EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftSeparatorFontName"), L"Tahoma");
+  DWORD size = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"RightSeparatorFontSize", size));
+  EXPECT_EQ(size, 8u);
+}
+
+// A bar width or picture offset typed that its spin edit does not take is refused at Save Custom
+// Bar with a message and the focus on the field; nothing is saved and no success is reported.
+TEST_F(OptionsWindowEndToEnd, ATypedBarWidthOrPictureOffsetItDoesNotTakeIsRefused) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND bar = Sheet(w, vr::options::OptionsTabId::CustomBar);
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    int edit;
+    const wchar_t* value;  // the stored value's name
+    const wchar_t* typed;
+    const wchar_t* message;
+  } cases[] = {
+      {IDC_LOOK_LEFT_BAR_WIDTH_EDIT, L"ReadSpinEditLeftBarWidth", L"95", L"The bar width must be a whole number from 10 to 90."},
+      {IDC_LOOK_RIGHT_BAR_WIDTH_EDIT, L"ReadSpinEditRightBarWidth", L"9", L"The bar width must be a whole number from 10 to 90."},
+      {IDC_LOOK_LEFT_BAR_PICTURE_OFFSET_X_EDIT, L"ReadSpinEditLeftBarPictureOffsetX", L"4x", L"The picture offset must be a whole number"},
+      {IDC_LOOK_RIGHT_BAR_PICTURE_OFFSET_Y_EDIT, L"ReadSpinEditRightBarPictureOffsetY", L"99999999999", L"The picture offset must be a whole number"},
+  };
+  const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + wcslen(c.typed)));
+    HWND edit = GetDlgItem(bar, c.edit);
+    ASSERT_NE(edit, nullptr);
+    DWORD before = 0;
+    ASSERT_TRUE(ReadDword(key + L"\\Custom", c.value, before));
+    const std::wstring shown = ControlText(edit);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+    PostMessageW(Child(bar, L"Button", L"Save Custom Bar"), BM_CLICK, 0, 0);
+    HWND refused = WaitDialog(pid, c.message);
+    ASSERT_NE(refused, nullptr) << "no message";
+    EXPECT_EQ(WaitDialog(pid, L"Save Custom Bar Successfully.", 0), nullptr);
+    if (c.edit == IDC_LOOK_LEFT_BAR_WIDTH_EDIT) {
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      HDC screen = GetDC(nullptr);
+      const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+      ReleaseDC(nullptr, screen);
+      vr::testsupport::Screenshot("bar_width_refused-" + std::to_string(dpi));
+    }
+    CloseBox(refused);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    EXPECT_TRUE(WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit; }, 5000))
+        << "the focus is not on the field";
+    DWORD now = 0;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", c.value, now));
+    EXPECT_EQ(now, before);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  }
+  // Good values are saved.
+  SendMessageW(GetDlgItem(bar, IDC_LOOK_LEFT_BAR_WIDTH_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"90"));
+  SendMessageW(GetDlgItem(bar, IDC_LOOK_LEFT_BAR_PICTURE_OFFSET_X_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-7"));
+  ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
+  DWORD width = 0, offset = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditLeftBarWidth", width));
+  EXPECT_EQ(width, 90u);
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditLeftBarPictureOffsetX", offset));
+  EXPECT_EQ(static_cast<int32_t>(offset), -7);
 }
 
 // The alternative names' grid has a row per stored name and ten more.
