@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,38 @@ bool KeyExists(const std::wstring& key) {
   RegCloseKey(k);
   return true;
 }
+
+// The files of a folder whose names match the pattern.
+std::vector<std::string> Files(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// The temporary folder (TMP and TEMP) of the programs this test starts, while it lives.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& folder) {
+    for (const char* name : {"TMP", "TEMP"}) {
+      char old[4096] = {};
+      DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+      saved_.emplace_back(name, n ? std::optional<std::string>(old) : std::nullopt);
+      SetEnvironmentVariableA(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolder() {
+    for (const auto& [name, value] : saved_) SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 class OptionsWindowEndToEnd : public ::testing::Test {
  protected:
@@ -441,6 +474,10 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
 TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
   WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"C:\\bar \"left\"");
+  // The program's own temporary folder: the copy handed to the registry editor goes from it.
+  const std::string temp = dir + "\\temp";
+  CreateDirectoryA(temp.c_str(), nullptr);
+  TemporaryFolder own(temp);
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
   HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
@@ -463,19 +500,20 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   HWND open = WaitDialog(pid, L"Restore Backup Registry");
   ASSERT_NE(open, nullptr);
   ChooseFile(open, backup);
-  HWND restored = WaitDialog(pid, L"Restore : ", 60000);
-  ASSERT_NE(restored, nullptr);
-  CloseBox(restored);
+  // The window closes once the registry editor was started, which imports the file and reports
+  // its own outcome: no box of the program's own.
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
   DWORD v = 9;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+  EXPECT_TRUE(WaitFor([&] { return ReadDword(key + L"\\Custom", L"HotKeysLeft", v) && v == 2; }, 60000));
   EXPECT_EQ(v, 2u);
+  for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
+  // The copy goes once the editor has ended.
+  EXPECT_TRUE(WaitFor([&] { return Files(temp, "vrr*").empty(); }, 60000)) << "the copy stayed";
   wchar_t text[64] = {};
   DWORD size = sizeof text;
   RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"LeftCaptionBarText", RRF_RT_REG_SZ, nullptr, text,
                &size);
   EXPECT_STREQ(text, L"C:\\bar \"left\"");
-  // The window closes after a restore.
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
 
   // A crafted file that writes the program's key and another one: refused whole.
   const std::wstring evil = L"Software\\VantorelEvil" + std::wstring(id.begin(), id.end());
@@ -505,6 +543,58 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
             ERROR_SUCCESS);
   EXPECT_TRUE(IsWindowVisible(w2));  // a refused file leaves the window open
   CloseOptions(w2);
+}
+
+// Without a temporary folder the copy for the registry editor can be made in, the restore says
+// so and stops; nothing is imported and no temporary file is left behind.
+TEST_F(OptionsWindowEndToEnd, ARestoreWithoutAUsableTemporaryFolderSaysSoAndLeavesNothing) {
+  WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
+  const std::string backup = dir + "\\backup.reg";
+  {
+    std::ofstream f(backup, std::ios::binary);
+    f << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" << std::string(key.begin(), key.end())
+      << "\\Custom]\r\n\"HotKeysLeft\"=dword:00000001\r\n";
+  }
+  const struct {
+    const char* name;
+    std::string folder;
+    const wchar_t* message;
+  } cases[] = {
+      {"a folder that does not exist", dir + "\\no such folder", L"No temporary file can be made in"},
+      {"a name longer than a path may be", dir + "\\" + std::string(300, 'a'), L"The temporary folder cannot be used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = nullptr;
+    {
+      TemporaryFolder unusable(c.folder);
+      w = StartProgram();
+    }
+    ASSERT_NE(w, nullptr);
+    HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+    PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+    HWND open = WaitDialog(pid, L"Restore Backup Registry");
+    ASSERT_NE(open, nullptr);
+    ChooseFile(open, backup);
+    HWND failed = WaitDialog(pid, c.message);
+    ASSERT_NE(failed, nullptr);
+    WaitFor([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 10000);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    vr::testsupport::Screenshot(std::string("restore_no_temp-") + (c.folder.size() > 260 ? "long" : "missing"));
+    EXPECT_NE(DialogText(failed).find(L"Nothing was restored."), std::wstring::npos);
+    CloseBox(failed);
+    DWORD v = 9;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+    EXPECT_EQ(v, 2u);
+    EXPECT_TRUE(Files(dir, "vrr*").empty());
+    EXPECT_TRUE(IsWindowVisible(w));  // nothing was started: the window stays
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(program.pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(program.pi.hProcess);
+    CloseHandle(program.pi.hThread);
+    program.pi = {};
+    main = nullptr;
+  }
 }
 
 namespace {
