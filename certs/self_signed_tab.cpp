@@ -123,8 +123,9 @@ bool TSelfSignedTab::SetCertParams(TSelfSignedForm& form, bool caCert) {
       if (row.Folder != certs_.DirWellKnown) row.Folder = certs_.DirWellKnown;
     }
   }
-  // The common name is always one of the alternative names: shown in the first empty row.
-  if (!holdsCommonName) {
+  // The certificate names its common name among the alternative names in any case; the grid
+  // shows it in its first empty row only where the certificates go to public web servers.
+  if (!holdsCommonName && !certs_.DirPubWebCert.empty()) {
     for (auto& row : form.SanRows) {
       if (row.Name.empty()) {
         row = TSanRow{form.CommonName, certs_.DirWellKnown};

@@ -68,6 +68,8 @@ class TSslX509Certs {
   // Folder of the files written (with or without a trailing separator).
   std::u16string DirCertWork;
   std::u16string DirWellKnown;
+  // Folders of the public web servers that are given the certificates made (none unless set).
+  std::vector<std::u16string> DirPubWebCert;
 
   // The CA: its certificate file (PEM, DER or PKCS#12), its key file (PEM; empty
   // or the same file when the PKCS#12 holds the key) and the pass phrase.

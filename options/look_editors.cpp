@@ -1,5 +1,8 @@
 #include "options/look_editors.hpp"
 
+#include <climits>
+#include <utility>
+
 #include "platform/strings.hpp"
 
 namespace vr::options {
@@ -179,34 +182,34 @@ constexpr FontSlot kAllFonts[] = {FontSlot::LeftBar, FontSlot::RightBar, FontSlo
 
 bool LookEditors::Open() { return registry_.OpenKey(store_.KeyPath(kCustom)); }
 
-void LookEditors::ReadColours(bool barOnly) {
+void LookEditors::ReadColours(const Wanted& wanted) {
   for (const auto& p : ColourPanels()) {
-    if (barOnly && p.tab != LookTab::CustomBar) continue;
+    if (!wanted(p.tab, p.textName)) continue;
     *p.textVar = store_.ReadString(kCustom, p.textName);
     if (auto v = TryInt(store_, p.intName)) *p.intVar = *v;
   }
 }
 
-void LookEditors::ReadRadios(LookControls& c, bool barOnly, bool withBar) {
+void LookEditors::ReadRadios(LookControls& c, const Wanted& wanted) {
   for (const auto& g : LookRadioGroups()) {
-    bool bar = g.tab == LookTab::CustomBar;
-    if ((barOnly && !bar) || (!withBar && bar)) continue;
+    if (!wanted(g.tab, g.valueName)) continue;
     if (auto v = TryInt(store_, g.valueName)) c.radios[g.valueName] = *v;
   }
 }
 
-void LookEditors::ReadSpins(LookControls& c, bool barOnly, bool withBar) {
+void LookEditors::ReadSpins(LookControls& c, const Wanted& wanted) {
   for (const auto& s : LookSpinEdits()) {
-    bool bar = s.tab == LookTab::CustomBar;
-    if ((barOnly && !bar) || (!withBar && bar)) continue;
+    if (!wanted(s.tab, s.valueName)) continue;
     if (auto v = TryInt(store_, s.valueName)) c.spins[s.valueName] = *v;
   }
 }
 
-void LookEditors::ReadBarTexts(LookControls& c) {
-  for (const char16_t* n : LookEditNames()) c.edits[n] = store_.ReadString(kCustom, n);
+void LookEditors::ReadBarTexts(LookControls& c, const Wanted& wanted) {
+  for (const char16_t* n : LookEditNames())
+    if (wanted(LookTab::CustomBar, n)) c.edits[n] = store_.ReadString(kCustom, n);
   for (const char16_t* n : LookCheckNames())
-    if (auto v = TryBool(store_, n)) c.checks[n] = *v;
+    if (wanted(LookTab::CustomBar, n))
+      if (auto v = TryBool(store_, n)) c.checks[n] = *v;
 }
 
 void LookEditors::ReadFont(LookControls& c, FontSlot slot) {
@@ -221,10 +224,11 @@ void LookEditors::ReadFont(LookControls& c, FontSlot slot) {
 
 bool LookEditors::Load(LookControls& c) {
   if (!Open()) return false;
-  ReadColours(false);
-  ReadRadios(c, false, true);
-  ReadSpins(c, false, true);
-  ReadBarTexts(c);
+  const Wanted all = [](LookTab, std::u16string_view) { return true; };
+  ReadColours(all);
+  ReadRadios(c, all);
+  ReadSpins(c, all);
+  ReadBarTexts(c, all);
   for (FontSlot f : kAllFonts) ReadFont(c, f);
   return true;
 }
@@ -308,12 +312,35 @@ bool LookEditors::SaveCustomBar(const LookControls& c) {
   return true;
 }
 
+bool LookEditors::ResetRewrites(bool barReset, std::u16string_view valueName) {
+#define VR_REWRITTEN(n, kind, text, number, load, colourReset, barResetWrites) \
+  if (valueName == u"" #n) return barReset ? (barResetWrites) != 0 : (colourReset) != 0;
+  VR_CUSTOM_VALUES(VR_REWRITTEN)
+#undef VR_REWRITTEN
+  return false;
+}
+
+void LookEditors::ReadBack(LookControls& c, bool barReset) {
+  const Wanted rewritten = [barReset](LookTab, std::u16string_view name) { return ResetRewrites(barReset, name); };
+  ReadColours(rewritten);
+  ReadRadios(c, rewritten);
+  ReadSpins(c, rewritten);
+  ReadBarTexts(c, rewritten);
+  for (FontSlot f : kAllFonts)
+    if (ResetRewrites(barReset, FontPrefix(f) + u"Name")) ReadFont(c, f);
+  // The Options tab's three radio groups keep their values in the look variables.
+  const std::pair<const char16_t*, int32_t*> options[] = {{u"StyleMenuItems", &CustomStyleMenuItems},
+                                                          {u"HotKeysLeft", &CustomHotKeysLeft},
+                                                          {u"HotKeysRight", &CustomHotKeysRight}};
+  for (const auto& [name, var] : options)
+    if (ResetRewrites(barReset, name))
+      if (auto v = TryInt(store_, name)) *var = *v;
+}
+
 bool LookEditors::ResetCustom(LookControls& c) {
   if (!Open()) return false;
   store_.WriteDefaultCustomColors();
-  ReadColours(false);
-  ReadRadios(c, false, false);
-  ReadSpins(c, false, false);
+  ReadBack(c, false);
   if (auto v = TryInt(store_, u"ReadSpinEditNbDays")) CustomReadSpinEditNbDays = *v;
   return true;
 }
@@ -321,12 +348,7 @@ bool LookEditors::ResetCustom(LookControls& c) {
 bool LookEditors::ResetCustomBar(LookControls& c) {
   if (!Open()) return false;
   store_.WriteDefaultBarSettings();
-  ReadColours(true);
-  ReadRadios(c, true, true);
-  ReadSpins(c, true, true);
-  ReadBarTexts(c);
-  ReadFont(c, FontSlot::LeftBar);
-  ReadFont(c, FontSlot::RightBar);
+  ReadBack(c, true);
   return true;
 }
 
@@ -346,6 +368,31 @@ std::optional<int32_t> ParseSeparatorHeight(std::u16string_view text) {
   }
   if (v < 8 || v > 60 || v % 2 != 0) return std::nullopt;
   return v;
+}
+
+std::optional<int32_t> ParseSpinEdit(const SpinEditDef& spin, std::u16string_view text) {
+  if (IsSeparatorHeight(spin.valueName)) return ParseSeparatorHeight(text);
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  const bool negative = !text.empty() && text.front() == u'-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  int64_t v = 0;
+  for (char16_t ch : text) {
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    v = v * 10 + (ch - u'0');
+  }
+  if (negative) v = -v;
+  const bool limited = spin.minimum <= spin.maximum;
+  const int64_t lo = limited ? spin.minimum : INT32_MIN, hi = limited ? spin.maximum : INT32_MAX;
+  if (v < lo || v > hi || (v - lo) % spin.step != 0) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+std::u16string SpinEditRefused(const SpinEditDef& spin) {
+  if (IsSeparatorHeight(spin.valueName)) return std::u16string(kSeparatorHeightRefused);
+  if (spin.minimum <= spin.maximum) return std::u16string(kBarWidthRefused);
+  return std::u16string(kPictureOffsetRefused);
 }
 
 bool IsSeparatorHeight(std::u16string_view valueName) {

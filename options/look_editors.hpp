@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,28 +113,36 @@ class LookEditors {
   // reports the failure instead of reloading.
   bool SaveCustom(const LookControls& controls);
   bool SaveCustomBar(const LookControls& controls);
-  // Writes the default colours and reads back the colours (the look variables) and the radio
-  // groups and spin edits of Custom Items and Custom Separator. The Custom Bar controls keep
-  // what they hold: an unsaved edit there stays until its own Save or Reset.
+  // Writes the default colours, then reads back every value it rewrote into its look variable
+  // and its control: the colours, the item, separator and bar style radio groups, the separator
+  // heights and the menu style and hot keys of the Options tab (their look variables; the
+  // window shows them there). Controls of values it did not write keep what they hold, an
+  // unsaved edit included.
   bool ResetCustom(LookControls& controls);
-  // Writes the default bar settings and refreshes the Custom Bar controls and the two pending
-  // bar fonts, so that a later Save Custom Bar keeps the defaults; the other tabs' controls
-  // keep what they hold.
+  // Writes the default bar settings and reads back what it rewrote the same way: the Custom Bar
+  // values, the two pending bar fonts and the two pending separator fonts.
   bool ResetCustomBar(LookControls& controls);
-  // The tabs whose controls a reset refreshes (Reset Custom Bar: the bar tab; Reset Custom:
-  // the two others).
-  static bool ResetShows(bool barReset, LookTab tab) { return barReset == (tab == LookTab::CustomBar); }
+  // True when the reset (barReset: Reset Custom Bar) writes the value of that name; a control
+  // showing such a value is shown again after the reset.
+  static bool ResetRewrites(bool barReset, std::u16string_view valueName);
+  // The tabs whose values a save writes (Save Custom Bar: the bar tab; Save Custom: the two
+  // others): typed spin edit values there are checked before anything is written.
+  static bool SaveWrites(bool barSave, LookTab tab) { return barSave == (tab == LookTab::CustomBar); }
 
   // The font as the look variables keep it (what its font panel shows).
   static PendingFont StoredFont(FontSlot slot);
 
  private:
+  // Which values a read takes, by tab and value name.
+  using Wanted = std::function<bool(LookTab, std::u16string_view)>;
   bool Open();
-  void ReadRadios(LookControls& c, bool barOnly, bool withBar);
-  void ReadSpins(LookControls& c, bool barOnly, bool withBar);
-  void ReadColours(bool barOnly);
-  void ReadBarTexts(LookControls& c);
+  void ReadRadios(LookControls& c, const Wanted& wanted);
+  void ReadSpins(LookControls& c, const Wanted& wanted);
+  void ReadColours(const Wanted& wanted);
+  void ReadBarTexts(LookControls& c, const Wanted& wanted);
   void ReadFont(LookControls& c, FontSlot slot);
+  // After a reset: the values it rewrote into their look variables and controls.
+  void ReadBack(LookControls& c, bool barReset);
 
   shell::IRegistry& registry_;
   shell::SettingsStore& store_;
@@ -145,6 +154,15 @@ std::optional<int32_t> ParseSeparatorHeight(std::u16string_view text);
 bool IsSeparatorHeight(std::u16string_view valueName);
 inline constexpr std::u16string_view kSeparatorHeightRefused =
     u"The separator height must be an even number from 8 to 60.";
+
+// A typed spin edit text: the value it stands for, or nullopt when the spin edit does not take
+// it (not a whole number, outside its limits or off its step); then the save does not run.
+std::optional<int32_t> ParseSpinEdit(const SpinEditDef& spin, std::u16string_view text);
+// Why a typed text is refused, for the message shown with the focus on the field.
+std::u16string SpinEditRefused(const SpinEditDef& spin);
+inline constexpr std::u16string_view kBarWidthRefused = u"The bar width must be a whole number from 10 to 90.";
+inline constexpr std::u16string_view kPictureOffsetRefused =
+    u"The picture offset must be a whole number (a minus sign before it for a shift to the left or up).";
 
 // The picture pick accepts only a bitmap: ".bmp", case ignored.
 bool IsBitmapFileName(std::u16string_view path);

@@ -1,5 +1,7 @@
 #include "options/options_form.hpp"
 
+#include "shell/tray_drawing.hpp"
+
 #include "platform/strings.hpp"
 
 namespace vr::options {
@@ -160,8 +162,14 @@ bool SaveGeneralOptions(shell::IRegistry& registry, shell::SettingsStore& store,
   return true;
 }
 
-std::optional<SeparatorGradient> SaveOptionsSeparatorColours(int32_t styleMenuItems, const SeparatorLookVariables& v) {
-  if (styleMenuItems == 2) return SeparatorGradient{v.startLeft, v.endLeft, v.start, v.end, v.fontColour};
+std::optional<SeparatorGradient> SaveOptionsSeparatorColours(int32_t styleMenuItems,
+                                                             const shell::TrayMenuDrawing& drawing) {
+  const auto& left = drawing.LeftSeparator;
+  const auto& right = drawing.RightSeparator;
+  if (styleMenuItems == 2)
+    return SeparatorGradient{static_cast<int32_t>(left.start), static_cast<int32_t>(left.end),
+                             static_cast<int32_t>(right.start), static_cast<int32_t>(right.end),
+                             static_cast<int32_t>(right.fontColor)};
   if (styleMenuItems == 1) return SeparatorGradient{8421504, 12632256, 5570560, 16755285, 0x00FFFFFF};
   return std::nullopt;
 }

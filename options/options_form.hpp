@@ -16,6 +16,10 @@
 #include "shell/ports.hpp"
 #include "shell/settings_store.hpp"
 
+namespace vr::shell {
+class TrayMenuDrawing;
+}
+
 namespace vr::options {
 
 // Program-wide state of the options window. DoubleClickLock is the tray's own flag (the
@@ -111,10 +115,10 @@ bool SaveGeneralOptions(shell::IRegistry& registry, shell::SettingsStore& store,
 struct SeparatorGradient {
   int32_t leftStart, leftEnd, rightStart, rightEnd, fontColour;
 };
-struct SeparatorLookVariables {
-  int32_t startLeft, endLeft, start, end, fontColour;  // the tray drawing's separator colours
-};
-std::optional<SeparatorGradient> SaveOptionsSeparatorColours(int32_t styleMenuItems, const SeparatorLookVariables& v);
+// Style 2: the colours the tray menus' drawing last converted from the stored colour texts (what
+// a menu shows until the reload; the texts' integer twins may differ); style 1 the fixed ones.
+std::optional<SeparatorGradient> SaveOptionsSeparatorColours(int32_t styleMenuItems,
+                                                             const shell::TrayMenuDrawing& drawing);
 
 // Message texts of the Options tab.
 inline constexpr std::u16string_view kSaveOptionsProgress = u"Save Options in Progress !";

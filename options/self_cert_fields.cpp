@@ -94,18 +94,17 @@ void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store
 }
 
 std::vector<std::u16string> WebIpAddresses(const INetworkConfiguration& network) {
-  std::vector<std::u16string> out{std::u16string(kWebIpAtShow)};
-  auto add = [&out](std::u16string entry) {
-    if (entry.empty() || std::find(out.begin(), out.end(), entry) != out.end()) return;
-    out.push_back(std::move(entry));
-  };
+  std::vector<std::u16string> out;
   const int count = network.AdapterCount();
   for (int i = 0; i < count; ++i) {
     std::u16string v4 = shell::JoinNames(network.Adapter(i).IPv4Address);
-    if (v4 != u"0.0.0.0") add(std::move(v4));
+    if (v4 != u"0.0.0.0") out.push_back(std::move(v4));
   }
-  for (int i = 0; i < count; ++i) add(CommaText(network.Adapter(i).IPv6Address));
-  add(u"0.0.0.0");
+  for (int i = 0; i < count; ++i) {
+    std::u16string v6 = CommaText(network.Adapter(i).IPv6Address);
+    if (!v6.empty()) out.push_back(std::move(v6));
+  }
+  out.insert(out.begin(), std::u16string(kWebIpAtShow));
   return out;
 }
 

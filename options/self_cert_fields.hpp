@@ -32,10 +32,11 @@ void LoadSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store,
 // Closing: the alternative names (CertSANGrid) and the other kept fields from form.
 void StoreSelfCertFields(shell::IRegistry& registry, shell::SettingsStore& store, const certs::TSelfSignedForm& form);
 
-// The address list of the local server field: 127.0.0.1 first, then each adapter's IPv4
-// addresses (one entry per adapter, none where they read 0.0.0.0 or there are none), then each
-// adapter's IPv6 addresses, then 0.0.0.0 (every address); an entry already listed (the
-// loopback adapter's 127.0.0.1) is not repeated. Raises what the network raises.
+// The address list of the local server field, one entry per adapter and family: each adapter's
+// IPv4 addresses in adapter order (left out where they read 0.0.0.0, the adapter having none
+// assigned yet; an adapter without IPv4 gives an empty entry), then each adapter's IPv6 addresses where it has any, and 127.0.0.1 at the top.
+// Nothing is merged: the loopback adapter's 127.0.0.1 shows again in its place. Raises what the
+// network raises.
 std::vector<std::u16string> WebIpAddresses(const INetworkConfiguration& network);
 inline constexpr std::u16string_view kInsertingIncorrectData = u"Inserting incorrect data!";
 

@@ -114,6 +114,7 @@ int RunProgram(HINSTANCE instance) {
   };
   optionsHost.closed = [&mainForm] { mainForm.Form().Flags().DoubleClickLock = 0; };
   // Save Options gives the tray menus' separators their new colours at once, before the reload.
+  optionsHost.trayDrawing = &mainForm.Drawing();
   optionsHost.applySeparators = [&mainForm](const options::SeparatorGradient& g) {
     TBcSeparators& left = mainForm.Form().LeftClickPopup().Separators();
     TBcSeparators& right = mainForm.Form().RightClickPopup().Separators();

@@ -8,6 +8,7 @@
 
 #include "certs/win/cert_dialogs_ids.h"
 #include "certs/win/cert_windows.hpp"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
@@ -92,6 +93,8 @@ bool SelfSignedSheet::OnInit() {
   SendMessageW(PageItem(IDC_VALIDITY), EM_LIMITTEXT, 3, 0);
   SendMessageW(PageItem(IDC_VERIFY_LOG), EM_LIMITTEXT, 0, 0);
   for (int id : {IDC_IMPORT_PFX, IDC_MANAGE_LU, IDC_MANAGE_LM}) SendMessageW(PageItem(id), BCM_SETSHIELD, 0, TRUE);
+  ui::SetHint(PageItem(IDC_MANAGE_LU), u"Manage the certificates of the local user");
+  ui::SetHint(PageItem(IDC_MANAGE_LM), u"Manage the certificates of the local computer");
 
   grid_.Attach(PageItem(IDC_SAN_GRID));
   grid_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);

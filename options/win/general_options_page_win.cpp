@@ -12,6 +12,7 @@
 #include "options/win/registry_editor_win.hpp"
 #include "options/win/registry_tree_win.hpp"
 #include "platform/win/ui/hints.hpp"
+#include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
 
@@ -58,6 +59,12 @@ void GeneralOptionsPage::ShowStored() {
   context_.store.SetCheckUpdate(general_.notifyMe);
   EnableItem(IDC_GEN_QUIET, false);
   if (general_.startOnOff) SetStartChecked(true);
+}
+
+void GeneralOptionsPage::ShowMenuStyleAndHotKeys() {
+  SetRadio(IDC_GEN_HOTKEYS_LEFT, shell::CustomHotKeysLeft);
+  SetRadio(IDC_GEN_HOTKEYS_RIGHT, shell::CustomHotKeysRight);
+  SetRadio(IDC_GEN_MENU_STYLE, shell::CustomStyleMenuItems);
 }
 
 bool GeneralOptionsPage::OnCommand(int id, int code, HWND) {
@@ -111,11 +118,9 @@ void GeneralOptionsPage::SaveOptions() {
     return;
   }
   general_ = g;
-  SeparatorLookVariables v{shell::CustomReadGradientSeparatorStartLeft, shell::CustomReadGradientSeparatorEndLeft,
-                           shell::CustomReadGradientSeparatorStart, shell::CustomReadGradientSeparatorEnd,
-                           shell::CustomReadFontColorSeparator};
-  if (auto sep = SaveOptionsSeparatorColours(shell::CustomStyleMenuItems, v); sep && host.applySeparators)
-    host.applySeparators(*sep);
+  if (host.trayDrawing && host.applySeparators)
+    if (auto sep = SaveOptionsSeparatorColours(shell::CustomStyleMenuItems, *host.trayDrawing))
+      host.applySeparators(*sep);
   if (host.reload) host.reload(std::u16string(kSaveOptionsProgress));
   Box(kSaveOptionsDone, ui::MessageKind::Information);
 }
@@ -202,22 +207,15 @@ void GeneralOptionsPage::RestoreBackup() {
     Box(plan.message, ui::MessageKind::Error);
     return;
   }
-  // The registry editor imports exactly what was checked, from a copy of our own.
-  wchar_t temp[MAX_PATH], tempFile[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  GetTempFileNameW(temp, L"vrr", 0, tempFile);
-  std::wstring copy = std::wstring(tempFile) + L".reg";
-  MoveFileW(tempFile, copy.c_str());
-  WinFileWriter writer;
-  std::optional<DWORD> rc;
-  EnableWindow(Window(), FALSE);
-  if (writer.WriteWholeFile(U(copy), plan.bytes)) rc = WinRegistryEditor(Window()).ImportFileAndWait(U(copy), 120000);
-  EnableWindow(Window(), TRUE);
-  DeleteFileW(copy.c_str());
-  if (rc && *rc == 0)
-    Box(u"Restore : \r" + U(file) + u"\rSuccessfully.", ui::MessageKind::Information);
-  else
-    Box(u"The registry editor did not import\r" + U(file) + u"\rNothing was restored.", ui::MessageKind::Error);
+  // The registry editor imports exactly what was checked, from a copy of our own. It reports
+  // its own outcome; the window closes once it has been started.
+  RestoreCopy copy = MakeRestoreCopy(plan.bytes);
+  if (!copy.failure.empty()) {
+    Box(u"Nothing was restored.\r" + copy.failure, ui::MessageKind::Error);
+    return;
+  }
+  RegistryImportStart start = StartRegistryImport(Window(), copy.path);
+  if (!start.started) Box(vr::win::SystemErrorMessage(start.code), ui::MessageKind::Plain);
   PostMessageW(Window(), WM_CLOSE, 0, 0);
 }
 

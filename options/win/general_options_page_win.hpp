@@ -22,6 +22,8 @@ class GeneralOptionsPage : public OptionsPage, public IAutostartWindow {
   // FormCreate steps 7 and 10: the stored values into the controls, then the three switches
   // (setting a box runs its handler, as a click does).
   void ShowStored();
+  // The menu style and hot keys radio groups from their look variables (after Reset Custom).
+  void ShowMenuStyleAndHotKeys();
 
  protected:
   bool OnInit() override;

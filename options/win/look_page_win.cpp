@@ -80,9 +80,13 @@ bool LookPage::OnInit() {
 }
 
 void LookPage::ShowControls() {
+  ShowValues([](std::u16string_view) { return true; });
+}
+
+void LookPage::ShowValues(const std::function<bool(std::u16string_view)>& shown) {
   const auto& groups = LookRadioGroups();
   for (size_t g = 0; g < groups.size(); ++g) {
-    if (groups[g].tab != tab_) continue;
+    if (groups[g].tab != tab_ || !shown(groups[g].valueName)) continue;
     auto it = controls_.radios.find(groups[g].valueName);
     if (it == controls_.radios.end()) continue;
     for (int i = 0; i < static_cast<int>(groups[g].items.size()); ++i)
@@ -90,7 +94,7 @@ void LookPage::ShowControls() {
   }
   const auto& spins = LookSpinEdits();
   for (size_t s = 0; s < spins.size(); ++s) {
-    if (spins[s].tab != tab_) continue;
+    if (spins[s].tab != tab_ || !shown(spins[s].valueName)) continue;
     auto it = controls_.spins.find(spins[s].valueName);
     if (it != controls_.spins.end()) SendMessageW(Item(SpinId(s)), UDM_SETPOS32, 0, it->second);
   }
@@ -98,12 +102,13 @@ void LookPage::ShowControls() {
     const auto& edits = LookEditNames();
     for (size_t i = 0; i < edits.size(); ++i) {
       auto it = controls_.edits.find(edits[i]);
-      if (it != controls_.edits.end()) SetItemText(IDC_LOOK_EDIT_FIRST + static_cast<int>(i), it->second);
+      if (it != controls_.edits.end() && shown(edits[i]))
+        SetItemText(IDC_LOOK_EDIT_FIRST + static_cast<int>(i), it->second);
     }
     const auto& checks = LookCheckNames();
     for (size_t i = 0; i < checks.size(); ++i) {
       auto it = controls_.checks.find(checks[i]);
-      if (it != controls_.checks.end())
+      if (it != controls_.checks.end() && shown(checks[i]))
         CheckDlgButton(hwnd_, IDC_LOOK_CHECK_FIRST + static_cast<int>(i), it->second ? BST_CHECKED : BST_UNCHECKED);
     }
   }
@@ -120,24 +125,20 @@ void LookPage::ShowFontPanels() {
   }
 }
 
-int LookPage::ReadControls(bool checkHeights) {
+int LookPage::ReadControls(bool checkSpins) {
   const auto& groups = LookRadioGroups();
   for (size_t g = 0; g < groups.size(); ++g) {
     if (groups[g].tab != tab_) continue;
     for (int i = 0; i < static_cast<int>(groups[g].items.size()); ++i)
       if (IsDlgButtonChecked(hwnd_, RadioId(g, i)) == BST_CHECKED) controls_.radios[groups[g].valueName] = i;
   }
+  // A spin edit's value is what its edit shows: a typed text it does not take is refused
+  // when its value is to be saved, and otherwise leaves the value as it was.
   const auto& spins = LookSpinEdits();
   for (size_t s = 0; s < spins.size(); ++s) {
     if (spins[s].tab != tab_) continue;
-    if (IsSeparatorHeight(spins[s].valueName)) {
-      if (auto v = ParseSeparatorHeight(ItemText(SpinEditId(s)))) controls_.spins[spins[s].valueName] = *v;
-      else if (checkHeights) return SpinEditId(s);
-      continue;
-    }
-    BOOL err = FALSE;
-    int v = static_cast<int>(SendMessageW(Item(SpinId(s)), UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&err)));
-    if (!err) controls_.spins[spins[s].valueName] = v;
+    if (auto v = ParseSpinEdit(spins[s], ItemText(SpinEditId(s)))) controls_.spins[spins[s].valueName] = *v;
+    else if (checkSpins) return SpinEditId(s);
   }
   if (tab_ == LookTab::CustomBar) {
     const auto& edits = LookEditNames();
@@ -149,8 +150,10 @@ int LookPage::ReadControls(bool checkHeights) {
   return 0;
 }
 
-void LookPage::RefuseHeight(int editId) {
-  Box(kSeparatorHeightRefused, ui::MessageKind::Error);
+void LookPage::RefuseSpinEdit(int editId) {
+  const auto& spins = LookSpinEdits();
+  const int s = editId - IDC_LOOK_SPIN_EDIT_FIRST;
+  if (s >= 0 && s < static_cast<int>(spins.size())) Box(SpinEditRefused(spins[static_cast<size_t>(s)]), ui::MessageKind::Error);
   SetFocus(Item(editId));
   SendMessageW(Item(editId), EM_SETSEL, 0, -1);
 }

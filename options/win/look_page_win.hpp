@@ -4,6 +4,9 @@
 // them over the three pages.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "options/look_editors.hpp"
 #include "options/win/options_page_win.hpp"
 
@@ -24,11 +27,14 @@ class LookPage : public OptionsPage {
   LookTab Tab() const { return tab_; }
   // The shared state of this page's controls into them; the colour and font panels repainted.
   void ShowControls();
-  // This page's controls into the shared state. With checkHeights, a separator height that is
-  // not an even number from 8 to 60 is refused: its edit's id is returned (0: all taken).
-  int ReadControls(bool checkHeights);
-  // Says why the typed height is refused and puts the focus on it.
-  void RefuseHeight(int editId);
+  // The same for the controls of the values named (by value name) only; the others keep what
+  // they show.
+  void ShowValues(const std::function<bool(std::u16string_view)>& shown);
+  // This page's controls into the shared state. With checkSpins, a typed spin edit text that
+  // the spin edit does not take is refused: its edit's id is returned (0: all taken).
+  int ReadControls(bool checkSpins);
+  // Says why the typed text is refused and puts the focus on it, the text selected.
+  void RefuseSpinEdit(int editId);
   void RepaintPanels();
 
  protected:

@@ -354,11 +354,12 @@ std::vector<LookPage*> OptionsWindow::LookPages() const {
 }
 
 void OptionsWindow::SaveLook(bool bar) {
-  // Save Custom writes the separator heights: a typed height that is not taken stops it.
+  // A typed spin edit value that this save would write and that its spin edit does not take
+  // stops it, with the focus on the field.
   for (LookPage* page : LookPages()) {
-    if (int refused = page->ReadControls(!bar)) {
+    if (int refused = page->ReadControls(LookEditors::SaveWrites(bar, page->Tab()))) {
       SelectTab(GetDlgCtrlID(page->Handle()));
-      page->RefuseHeight(refused);
+      page->RefuseSpinEdit(refused);
       return;
     }
   }
@@ -366,14 +367,14 @@ void OptionsWindow::SaveLook(bool bar) {
 }
 
 void OptionsWindow::ResetLook(bool bar) {
-  // The pages of this reset show what it wrote, so that a later Save keeps it; the other look
-  // page keeps what the user changed there.
+  // Every control whose value the reset wrote shows the new value, on whichever tab it is, so
+  // that a later Save keeps it; the other controls keep what the user changed there.
   const bool ok = bar ? look_.ResetCustomBar(controls_) : look_.ResetCustom(controls_);
-  if (ok)
-    for (LookPage* page : LookPages()) {
-      if (LookEditors::ResetShows(bar, page->Tab())) page->ShowControls();
-      page->RepaintPanels();
-    }
+  if (ok) {
+    for (LookPage* page : LookPages())
+      page->ShowValues([bar](std::u16string_view name) { return LookEditors::ResetRewrites(bar, name); });
+    if (LookEditors::ResetRewrites(bar, u"StyleMenuItems")) general_->ShowMenuStyleAndHotKeys();
+  }
   AfterSave(ok, bar ? kResetCustomBar : kResetCustom);
 }
 

@@ -29,7 +29,8 @@ struct OptionsWindowHost {
   std::function<void()> hideQuietIcon;
   // The configuration reload after a save (the wait window's text when one is shown).
   std::function<void(const std::u16string& progress)> reload;
-  // Save Options step 3: the two tray menus' separator colours.
+  // Save Options step 3: the two tray menus' separator colours, taken from their drawing.
+  const shell::TrayMenuDrawing* trayDrawing = nullptr;
   std::function<void(const SeparatorGradient&)> applySeparators;
   // After the window closed (the tray double-click action is armed again).
   std::function<void()> closed;

@@ -213,15 +213,17 @@ TEST_P(OwnCASignTest, SignedCertificateIsWhatWasChosenAndVerifies) {
   Shell("openssl x509 -noout -modulus -in '" + dir_ + "/" + cn + "-cert.pem'", &certMod);
   Shell("openssl rsa -provider legacy -provider default -noout -modulus -in '" + key + "' -passin pass:" + kKeyPassword, &keyMod);
   EXPECT_EQ(certMod, keyMod);
-  // The grid shows the names trimmed, lower-cased, with their folder, the common name among them.
-  bool cnShown = false;
+  // The grid shows the names trimmed, lower-cased, with their folder; the common name only where
+  // it was typed there (the certificate names it in any case, above).
+  bool cnShown = false, cnTyped = false;
+  for (const auto& typed : c.altNames) cnTyped = cnTyped || vr::AsciiLowerCase(std::u16string(vr::TrimCtl(typed))) == view_.form.CommonName;
   for (const auto& row : view_.form.SanRows) {
     if (row.Name.empty()) continue;
     EXPECT_EQ(row.Name, vr::AsciiLowerCase(std::u16string(vr::TrimCtl(row.Name))));
     EXPECT_FALSE(row.Folder.empty());
     cnShown = cnShown || row.Name == view_.form.CommonName;
   }
-  EXPECT_TRUE(cnShown);
+  EXPECT_EQ(cnShown, cnTyped);
   // Pass phrases are never written to the log.
   for (const auto* memo : {&verifyLog_, &windowLog_}) {
     EXPECT_EQ(memo->text.find(vr::U16(kKeyPassword)), std::u16string::npos);
@@ -380,6 +382,44 @@ TEST_F(OwnCATest, PeriodAndSequentialSerialNumbers) {
   EXPECT_EQ(seconds, 0);
   X509_free(cert);
   BIO_free(bio);
+}
+
+// The grid gets the common name in its first empty row only when the certificates go to public
+// web server folders; a row that holds it gets the well-known folder in any case.
+TEST(SelfSignedGrid, CommonNameWrittenIntoAnEmptyRowOnlyForPublicWebServerFolders) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> publicFolders;
+    std::vector<TSanRow> rows;
+    std::vector<TSanRow> shown;  // after; the folder "*" stands for the well-known folder
+  };
+  const std::u16string wk = u"*";
+  const Case cases[] = {
+      {"no public folders: the grid as typed", {}, {{u" Alt.Test ", u""}, {}, {}}, {{u"alt.test", wk}, {}, {}}},
+      {"public folders: into the first empty row", {u"C:\\www"}, {{u"alt.test", u"f"}, {}, {}},
+       {{u"alt.test", u"f"}, {u"www.site.test", wk}, {}}},
+      {"already there: its folder set, nothing added", {}, {{u"WWW.site.test", u"x"}, {}},
+       {{u"www.site.test", wk}, {}}},
+      {"public folders, no empty row: nothing added", {u"C:\\www"}, {{u"a.test", u"f"}, {u"b.test", u"f"}},
+       {{u"a.test", u"f"}, {u"b.test", u"f"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeView view;
+    TCertLog log;
+    FakeImporter importer;
+    TSelfSignedTab tab(view, log, importer, u"C:\\work", u"C:\\Vantorel");
+    tab.Certs().DirPubWebCert = c.publicFolders;
+    TSelfSignedForm form;
+    form.CommonName = u"www.site.test";
+    form.SanRows = c.rows;
+    ASSERT_TRUE(tab.SetCertParams(form, false));
+    ASSERT_EQ(form.SanRows.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(form.SanRows[i].Name, c.shown[i].Name) << i;
+      EXPECT_EQ(form.SanRows[i].Folder, c.shown[i].Folder == wk ? tab.Certs().DirWellKnown : c.shown[i].Folder) << i;
+    }
+  }
 }
 
 TEST_F(OwnCATest, WorkFilesAreDeletedInAnyLetterCase) {

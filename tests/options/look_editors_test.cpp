@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
+#include <stdexcept>
 
 #include "fakes/memory_registry.hpp"
 #include "options/look_editors.hpp"
@@ -146,9 +148,100 @@ TEST_F(Look, AResetLeavesTheOtherTabsUnsavedControlsAlone) {
   EXPECT_EQ(controls.radios[u"StyleBckgLeft"], 2);
 
   for (LookTab tab : {LookTab::CustomItems, LookTab::CustomSeparator, LookTab::CustomBar}) {
-    EXPECT_EQ(LookEditors::ResetShows(true, tab), tab == LookTab::CustomBar);
-    EXPECT_EQ(LookEditors::ResetShows(false, tab), tab != LookTab::CustomBar);
+    EXPECT_EQ(LookEditors::SaveWrites(true, tab), tab == LookTab::CustomBar);
+    EXPECT_EQ(LookEditors::SaveWrites(false, tab), tab != LookTab::CustomBar);
   }
+}
+
+// After a reset every control whose stored value it rewrote shows the new value, whichever tab
+// it is on, so that a later Save of that tab keeps the reset; the controls of values it did
+// not write keep their unsaved edits.
+TEST_F(Look, AResetShowsEveryValueItRewroteAndASaveAfterItKeepsTheDefaults) {
+  struct Stored {
+    const char16_t* name;
+    int32_t before, after;  // stored before the reset; what the control and the save then hold
+  };
+  // Reset Custom: its own tabs, the two bar styles of Custom Bar and the Options tab's groups.
+  const Stored custom[] = {{u"StyleHighLight", 3, 0},   {u"StyleLineSeparatorLeft", 0, 2},
+                           {u"LeftStyleBar", 0, 2},     {u"RightStyleBar", 3, 2},
+                           {u"StyleMenuItems", 1, 2},   {u"HotKeysLeft", 2, 0},
+                           {u"HotKeysRight", 1, 0},     {u"ReadSpinEditSeparatorHeight", 30, 16}};
+  for (const auto& v : custom) store.WriteInteger(u"Custom", v.name, v.before);
+  ASSERT_TRUE(editors.Load(controls));
+  controls.radios[u"LeftBarDirection"] = 1;  // unsaved edits of values the reset does not write
+  controls.spins[u"ReadSpinEditLeftBarWidth"] = 70;
+  ASSERT_TRUE(editors.ResetCustom(controls));
+  for (const auto& v : custom) EXPECT_TRUE(LookEditors::ResetRewrites(false, v.name)) << Utf16ToUtf8(v.name);
+  // The look pages' controls (the Options tab's three are shown from the look variables).
+  for (const auto& v : custom) {
+    auto r = controls.radios.find(v.name);
+    auto sp = controls.spins.find(v.name);
+    if (r != controls.radios.end()) {
+      EXPECT_EQ(r->second, v.after) << Utf16ToUtf8(v.name);
+    }
+    if (sp != controls.spins.end()) {
+      EXPECT_EQ(sp->second, v.after) << Utf16ToUtf8(v.name);
+    }
+  }
+  EXPECT_EQ(CustomStyleMenuItems, 2);
+  EXPECT_EQ(CustomHotKeysLeft, 0);
+  EXPECT_EQ(CustomHotKeysRight, 0);
+  EXPECT_EQ(controls.radios[u"LeftBarDirection"], 1);
+  EXPECT_EQ(controls.spins[u"ReadSpinEditLeftBarWidth"], 70);
+  ASSERT_TRUE(editors.SaveCustomBar(controls));
+  ASSERT_TRUE(editors.SaveCustom(controls));
+  for (const auto& v : custom) EXPECT_EQ(Int(v.name), v.after) << Utf16ToUtf8(v.name);
+  EXPECT_EQ(Int(u"LeftBarDirection"), 1);
+  EXPECT_EQ(Int(u"ReadSpinEditLeftBarWidth"), 70);
+
+  // Reset Custom Bar writes the separator fonts too: the pending ones follow, and Save Custom
+  // keeps the defaults; a separator height typed meanwhile stays.
+  store.WriteString(u"Custom", u"LeftSeparatorFontName", u"Courier New");
+  store.WriteInteger(u"Custom", u"RightSeparatorFontSize", 14);
+  ASSERT_TRUE(editors.Load(controls));
+  controls.spins[u"ReadSpinEditSeparatorHeight"] = 40;
+  ASSERT_TRUE(editors.ResetCustomBar(controls));
+  EXPECT_TRUE(LookEditors::ResetRewrites(true, u"LeftSeparatorFontName"));
+  EXPECT_FALSE(LookEditors::ResetRewrites(true, u"ReadSpinEditSeparatorHeight"));
+  EXPECT_EQ(controls.fonts[FontSlot::LeftSeparator], (PendingFont{u"Tahoma", 14127388, 0, 8}));
+  EXPECT_EQ(controls.fonts[FontSlot::RightSeparator], (PendingFont{u"Tahoma", 14127388, 0, 8}));
+  EXPECT_EQ(LookEditors::StoredFont(FontSlot::LeftSeparator).name, u"Tahoma");
+  ASSERT_TRUE(editors.SaveCustom(controls));
+  EXPECT_EQ(Text(u"LeftSeparatorFontName"), u"Tahoma");
+  EXPECT_EQ(Int(u"RightSeparatorFontSize"), 8);
+  EXPECT_EQ(Int(u"ReadSpinEditSeparatorHeight"), 40);
+}
+
+// What the spin edits take when typed: the separator heights even 8..60, the bar widths 10..90,
+// the picture offsets any whole number; anything else is refused with the field's message.
+TEST(LookSpinEditTyped, EachSpinEditTakesItsRangeAndRefusesTheRest) {
+  auto spin = [](std::u16string_view name) -> const SpinEditDef& {
+    for (const auto& s : LookSpinEdits())
+      if (name == s.valueName) return s;
+    throw std::runtime_error("no such spin edit");
+  };
+  const struct {
+    const char16_t* spin;
+    const char16_t* typed;
+    std::optional<int32_t> taken;
+  } cases[] = {
+      {u"ReadSpinEditSeparatorHeight", u"24", 24},       {u"ReadSpinEditSeparatorHeightLeft", u"25", std::nullopt},
+      {u"ReadSpinEditLeftBarWidth", u"10", 10},          {u"ReadSpinEditLeftBarWidth", u"90", 90},
+      {u"ReadSpinEditRightBarWidth", u" 33 ", 33},       {u"ReadSpinEditRightBarWidth", u"9", std::nullopt},
+      {u"ReadSpinEditLeftBarWidth", u"91", std::nullopt}, {u"ReadSpinEditLeftBarWidth", u"-20", std::nullopt},
+      {u"ReadSpinEditLeftBarWidth", u"", std::nullopt},   {u"ReadSpinEditLeftBarWidth", u"3O", std::nullopt},
+      {u"ReadSpinEditLeftBarPictureOffsetX", u"-4", -4}, {u"ReadSpinEditRightBarPictureOffsetY", u"250000", 250000},
+      {u"ReadSpinEditLeftBarPictureOffsetY", u"0", 0},   {u"ReadSpinEditRightBarPictureOffsetX", u"-", std::nullopt},
+      {u"ReadSpinEditLeftBarPictureOffsetX", u"1.5", std::nullopt},
+      {u"ReadSpinEditLeftBarPictureOffsetX", u"2147483648", std::nullopt},
+      {u"ReadSpinEditLeftBarPictureOffsetX", u"-2147483648", INT32_MIN},
+      {u"ReadSpinEditRightBarPictureOffsetY", u"99999999999", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseSpinEdit(spin(c.spin), c.typed), c.taken) << Utf16ToUtf8(c.spin) << " " << Utf16ToUtf8(c.typed);
+  EXPECT_EQ(SpinEditRefused(spin(u"ReadSpinEditSeparatorHeight")), kSeparatorHeightRefused);
+  EXPECT_EQ(SpinEditRefused(spin(u"ReadSpinEditRightBarWidth")), kBarWidthRefused);
+  EXPECT_EQ(SpinEditRefused(spin(u"ReadSpinEditLeftBarPictureOffsetY")), kPictureOffsetRefused);
 }
 
 TEST(LookSeparatorHeight, EvenValuesFrom8To60AreTakenAnythingElseRefused) {

@@ -2,10 +2,15 @@
 
 #include <set>
 
+#include "barmenu/pixels.hpp"
+#include "fakes/barmenu_fakes.hpp"
 #include "fakes/memory_file_port.hpp"
 #include "fakes/memory_registry.hpp"
+#include "fakes/recording_message_boxes.hpp"
 #include "options/options_form.hpp"
 #include "platform/strings.hpp"
+#include "shell/ini_sections.hpp"
+#include "shell/tray_drawing.hpp"
 
 using namespace vr;
 using namespace vr::options;
@@ -161,21 +166,48 @@ TEST_F(OptionsTabStore, AKeyThatCannotBeOpenedIsAFailureAndChangesNothing) {
   EXPECT_EQ(registry.Count(store.KeyPath(u"Custom")), 0u);
 }
 
-TEST(OptionsSaveSeparators, StyleDecidesTheMenusSeparatorColours) {
-  SeparatorLookVariables v{1, 2, 3, 4, 5};
-  auto s2 = SaveOptionsSeparatorColours(2, v);
+// Save Options gives the tray menus' separators, in style 2, the colours their drawing converted
+// from the stored colour texts, which are what the menus show; the texts' integer twins may
+// differ (the default end colour text is $00C57F0B, its twin 16711680). Style 1 has fixed
+// colours, the others none.
+TEST_F(Store, SaveOptionsGivesTheSeparatorsTheColoursTheirDrawingConverted) {
+  store.WriteCustomDefaults();
+  store.WriteInteger(u"Custom", u"StyleMenuItems", 2);
+  store.WriteString(u"Custom", u"GradientSeparatorStartLeft", u"$00030201");
+  store.WriteString(u"Custom", u"FontColorSeparator", u"$00ABCDEF");
+  fakes::RecordingMessageBoxes boxes;
+  shell::TrayMenuDrawing drawing{boxes, [] {}};
+  TBcBarPopupMenu left, right;
+  drawing.Install(left, right);
+  MemIniFile ini;
+  shell::WriteIniDefaults(ini, false);
+  drawing.Refresh(&store, ini);
+  TBitmap screen{160, 20, 0};
+  BitmapCanvas canvas{screen};
+  fakes::FakeSystemColors sys;
+  canvas.SystemColors = &sys;
+  for (bool isLeft : {true, false}) {
+    TBcBarPopupMenu& menu = isLeft ? left : right;
+    bool defaultDraw = false;
+    drawing.DrawItem(isLeft, menu, menu.Items().Add(u"-"), canvas, TRect{0, 0, 150, 16}, 0, defaultDraw);
+  }
+  ASSERT_NE(shell::CustomReadGradientSeparatorEnd, 0x00C57F0B);  // the twin differs from the text
+
+  auto s2 = SaveOptionsSeparatorColours(2, drawing);
   ASSERT_TRUE(s2);
-  EXPECT_EQ(s2->leftStart, 1);
-  EXPECT_EQ(s2->rightEnd, 4);
-  EXPECT_EQ(s2->fontColour, 5);
-  auto s1 = SaveOptionsSeparatorColours(1, v);
+  EXPECT_EQ(s2->leftStart, 0x00030201);
+  EXPECT_EQ(s2->leftEnd, 0x00C57F0B);
+  EXPECT_EQ(s2->rightStart, 0x00F2A626);
+  EXPECT_EQ(s2->rightEnd, 0x00C57F0B);
+  EXPECT_EQ(s2->fontColour, 0x00ABCDEF);
+  auto s1 = SaveOptionsSeparatorColours(1, drawing);
   ASSERT_TRUE(s1);
   EXPECT_EQ(s1->leftStart, 8421504);
   EXPECT_EQ(s1->leftEnd, 12632256);
   EXPECT_EQ(s1->rightStart, 5570560);
   EXPECT_EQ(s1->rightEnd, 16755285);
   EXPECT_EQ(s1->fontColour, 0x00FFFFFF);
-  EXPECT_FALSE(SaveOptionsSeparatorColours(0, v));
+  for (int style : {0, 3, 4}) EXPECT_FALSE(SaveOptionsSeparatorColours(style, drawing)) << style;
 }
 
 using OptionsPlacement = Store;

@@ -154,15 +154,29 @@ TAdapter WithAddresses(std::vector<std::u16string> v4, std::vector<std::u16strin
 
 }  // namespace
 
-TEST(SelfCertWebIp, LoopbackFirstThenEachAdaptersIPv4ThenIPv6ThenEveryAddress) {
-  fakes::FakeNetwork network;
-  network.adapters = {WithAddresses({u"127.0.0.1=255.0.0.0"}, {u"::1"}),  // loopback: listed first already
-                  WithAddresses({u"192.168.1.20=255.255.255.0"}, {u"fe80::1"}),
-                  WithAddresses({u"0.0.0.0=0.0.0.0"}, {}),  // no address yet: left out
-                  WithAddresses({}, {u"2001:db8::5", u"fe80::2"}),
-                  WithAddresses({u"10.0.0.2=255.0.0.0"}, {})};
-  const std::vector<std::u16string> list = WebIpAddresses(network);
-  EXPECT_EQ(list, (std::vector<std::u16string>{u"127.0.0.1", u"192.168.1.20", u"10.0.0.2", u"::1", u"fe80::1",
-                                                u"2001:db8::5,fe80::2", u"0.0.0.0"}));
-  EXPECT_EQ(WebIpAddresses(fakes::FakeNetwork{}), (std::vector<std::u16string>{u"127.0.0.1", u"0.0.0.0"}));
+TEST(SelfCertWebIp, LoopbackOnTopThenEachAdaptersIPv4ThenEachAdaptersIPv6NothingMerged) {
+  struct Case {
+    const char* name;
+    std::vector<TAdapter> adapters;
+    std::vector<std::u16string> listed;
+  };
+  const Case cases[] = {
+      {"none", {}, {u"127.0.0.1"}},
+      {"loopback listed again in its place",
+       {WithAddresses({u"127.0.0.1=255.0.0.0"}, {u"::1"}), WithAddresses({u"192.168.1.20=255.255.255.0"}, {u"fe80::1"})},
+       {u"127.0.0.1", u"127.0.0.1", u"192.168.1.20", u"::1", u"fe80::1"}},
+      {"0.0.0.0 left out, no IPv4 an empty entry, no IPv6 nothing",
+       {WithAddresses({u"0.0.0.0=0.0.0.0"}, {u"fe80::9"}), WithAddresses({}, {u"2001:db8::5", u"fe80::2"}),
+        WithAddresses({u"10.0.0.2=255.0.0.0", u"10.0.0.3=255.0.0.0"}, {})},
+       {u"127.0.0.1", u"", u"10.0.0.2,10.0.0.3", u"fe80::9", u"2001:db8::5,fe80::2"}},
+      {"the same address on two adapters twice",
+       {WithAddresses({u"10.1.1.1=255.0.0.0"}, {}), WithAddresses({u"10.1.1.1=255.0.0.0"}, {})},
+       {u"127.0.0.1", u"10.1.1.1", u"10.1.1.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::FakeNetwork network;
+    network.adapters = c.adapters;
+    EXPECT_EQ(WebIpAddresses(network), c.listed);
+  }
 }

@@ -14,6 +14,7 @@
 #include "certs/win/cert_dialogs_ids.h"
 #include "certs/win/cert_windows.hpp"
 #include "platform/strings.hpp"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/wstr.hpp"
 #include "certs/openssl_folder_fake.hpp"
 #include "win/support/screenshots.hpp"
@@ -189,6 +190,17 @@ TEST(CertWindows, SelfSignedSheetPagesFormAndLogs) {
   EXPECT_EQ(GetParent(sheet.Handle()), host.Sheet());
   HWND tabs = GetDlgItem(sheet.Handle(), IDC_SS_TABS);
   EXPECT_EQ(TabCtrl_GetItemCount(tabs), 4);
+  // The two console buttons say which store they open.
+  const std::pair<int, const char16_t*> consoleHints[] = {
+      {IDC_MANAGE_LU, u"Manage the certificates of the local user"},
+      {IDC_MANAGE_LM, u"Manage the certificates of the local computer"}};
+  for (const auto& [id, hint] : consoleHints) {
+    HWND button = nullptr;
+    for (HWND child = GetWindow(sheet.Handle(), GW_CHILD); child && !button; child = GetWindow(child, GW_HWNDNEXT))
+      button = GetDlgItem(child, id);
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_EQ(vr::ui::HintOf(button), hint) << id;
+  }
 
   // The form goes to the controls and comes back unchanged.
   TSelfSignedForm form;

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "certs/win/cert_dialogs_ids.h"
+#include "options/win/general_options_page_ids.h"
 #include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
@@ -196,6 +198,38 @@ bool KeyExists(const std::wstring& key) {
   RegCloseKey(k);
   return true;
 }
+
+// The files of a folder whose names match the pattern.
+std::vector<std::string> Files(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\" + pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// The temporary folder (TMP and TEMP) of the programs this test starts, while it lives.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& folder) {
+    for (const char* name : {"TMP", "TEMP"}) {
+      char old[4096] = {};
+      DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+      saved_.emplace_back(name, n ? std::optional<std::string>(old) : std::nullopt);
+      SetEnvironmentVariableA(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolder() {
+    for (const auto& [name, value] : saved_) SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 class OptionsWindowEndToEnd : public ::testing::Test {
  protected:
@@ -405,7 +439,7 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
   HWND webIp = Descendant(sheet, IDC_WEBIP);
   ASSERT_TRUE(organization && commonName && webIp);
   EXPECT_EQ(ControlText(webIp), L"127.0.0.1");
-  // Its list: loopback first, this computer's addresses, every address last.
+  // Its list: loopback on top, then this computer's addresses by adapter; no 0.0.0.0 entry.
   const int items = static_cast<int>(SendMessageW(webIp, CB_GETCOUNT, 0, 0));
   ASSERT_GE(items, 2);
   auto item = [&](int i) {
@@ -414,7 +448,7 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
     return std::wstring(buf);
   };
   EXPECT_EQ(item(0), L"127.0.0.1");
-  EXPECT_EQ(item(items - 1), L"0.0.0.0");
+  for (int i = 0; i < items; ++i) EXPECT_NE(item(i), L"0.0.0.0") << i;
   // The OpenSSL the certificate tools run with, in the tab's log.
   EXPECT_EQ(ControlText(Descendant(sheet, IDC_VERIFY_LOG)).rfind(L"SSL/TLS DLL: OpenSSL 3", 0), 0u)
       << ControlText(Descendant(sheet, IDC_VERIFY_LOG));
@@ -440,6 +474,10 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
 TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
   WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"C:\\bar \"left\"");
+  // The program's own temporary folder: the copy handed to the registry editor goes from it.
+  const std::string temp = dir + "\\temp";
+  CreateDirectoryA(temp.c_str(), nullptr);
+  TemporaryFolder own(temp);
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
   HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
@@ -462,19 +500,20 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   HWND open = WaitDialog(pid, L"Restore Backup Registry");
   ASSERT_NE(open, nullptr);
   ChooseFile(open, backup);
-  HWND restored = WaitDialog(pid, L"Restore : ", 60000);
-  ASSERT_NE(restored, nullptr);
-  CloseBox(restored);
+  // The window closes once the registry editor was started, which imports the file and reports
+  // its own outcome: no box of the program's own.
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
   DWORD v = 9;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+  EXPECT_TRUE(WaitFor([&] { return ReadDword(key + L"\\Custom", L"HotKeysLeft", v) && v == 2; }, 60000));
   EXPECT_EQ(v, 2u);
+  for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
+  // The copy goes once the editor has ended.
+  EXPECT_TRUE(WaitFor([&] { return Files(temp, "vrr*").empty(); }, 60000)) << "the copy stayed";
   wchar_t text[64] = {};
   DWORD size = sizeof text;
   RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"LeftCaptionBarText", RRF_RT_REG_SZ, nullptr, text,
                &size);
   EXPECT_STREQ(text, L"C:\\bar \"left\"");
-  // The window closes after a restore.
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
 
   // A crafted file that writes the program's key and another one: refused whole.
   const std::wstring evil = L"Software\\VantorelEvil" + std::wstring(id.begin(), id.end());
@@ -504,6 +543,58 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
             ERROR_SUCCESS);
   EXPECT_TRUE(IsWindowVisible(w2));  // a refused file leaves the window open
   CloseOptions(w2);
+}
+
+// Without a temporary folder the copy for the registry editor can be made in, the restore says
+// so and stops; nothing is imported and no temporary file is left behind.
+TEST_F(OptionsWindowEndToEnd, ARestoreWithoutAUsableTemporaryFolderSaysSoAndLeavesNothing) {
+  WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
+  const std::string backup = dir + "\\backup.reg";
+  {
+    std::ofstream f(backup, std::ios::binary);
+    f << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" << std::string(key.begin(), key.end())
+      << "\\Custom]\r\n\"HotKeysLeft\"=dword:00000001\r\n";
+  }
+  const struct {
+    const char* name;
+    std::string folder;
+    const wchar_t* message;
+  } cases[] = {
+      {"a folder that does not exist", dir + "\\no such folder", L"No temporary file can be made in"},
+      {"a name longer than a path may be", dir + "\\" + std::string(300, 'a'), L"The temporary folder cannot be used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = nullptr;
+    {
+      TemporaryFolder unusable(c.folder);
+      w = StartProgram();
+    }
+    ASSERT_NE(w, nullptr);
+    HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+    PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+    HWND open = WaitDialog(pid, L"Restore Backup Registry");
+    ASSERT_NE(open, nullptr);
+    ChooseFile(open, backup);
+    HWND failed = WaitDialog(pid, c.message);
+    ASSERT_NE(failed, nullptr);
+    WaitFor([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 10000);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    vr::testsupport::Screenshot(std::string("restore_no_temp-") + (c.folder.size() > 260 ? "long" : "missing"));
+    EXPECT_NE(DialogText(failed).find(L"Nothing was restored."), std::wstring::npos);
+    CloseBox(failed);
+    DWORD v = 9;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
+    EXPECT_EQ(v, 2u);
+    EXPECT_TRUE(Files(dir, "vrr*").empty());
+    EXPECT_TRUE(IsWindowVisible(w));  // nothing was started: the window stays
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(program.pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(program.pi.hProcess);
+    CloseHandle(program.pi.hThread);
+    program.pi = {};
+    main = nullptr;
+  }
 }
 
 namespace {
@@ -656,6 +747,116 @@ TEST_F(OptionsWindowEndToEnd, ResetCustomLeavesTheBarPagesUnsavedChangesAlone) {
   DWORD direction = 0;
   EXPECT_TRUE(ReadDword(key + L"\\Custom", L"LeftBarDirection", direction));
   EXPECT_EQ(direction, 1u);
+}
+
+// Reset Custom writes the default menu style, hot keys and bar styles besides its own tabs'
+// values, and Reset Custom Bar the separator fonts: every control showing one of them follows,
+// so that Save Options, Save Custom Bar and Save Custom afterwards keep the defaults.
+TEST_F(OptionsWindowEndToEnd, AResetShowsWhatItWroteSoThatTheNextSavesKeepTheDefaults) {
+  struct Value {
+    const wchar_t* name;
+    DWORD before, reset;
+  };
+  const Value values[] = {{L"StyleMenuItems", 1, 2}, {L"HotKeysLeft", 2, 0}, {L"HotKeysRight", 1, 0},
+                          {L"LeftStyleBar", 0, 2},   {L"RightStyleBar", 3, 2}};
+  for (const auto& v : values) WriteDword(key + L"\\Custom", v.name, v.before);
+  WriteText(key + L"\\Custom", L"LeftSeparatorFontName", L"Courier New");
+  WriteDword(key + L"\\Custom", L"RightSeparatorFontSize", 14);
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND options = Sheet(w, vr::options::OptionsTabId::Options);
+  HWND items = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  HWND separator = Sheet(w, vr::options::OptionsTabId::CustomSeparator);
+  HWND bar = Sheet(w, vr::options::OptionsTabId::CustomBar);
+  ASSERT_TRUE(options && items && separator && bar);
+  // The radio button showing each value: its page and its first button.
+  const std::pair<HWND, int> shows[] = {{options, IDC_GEN_MENU_STYLE},
+                                        {options, IDC_GEN_HOTKEYS_LEFT},
+                                        {options, IDC_GEN_HOTKEYS_RIGHT},
+                                        {bar, IDC_LOOK_LEFT_STYLE_BAR},
+                                        {bar, IDC_LOOK_RIGHT_STYLE_BAR}};
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_TRUE(IsChecked(GetDlgItem(shows[i].first, shows[i].second + static_cast<int>(values[i].before))))
+        << "before the reset: " << i;
+
+  ClickAndConfirm(items, L"Reset Custom", L"Reset Custom Successfully Saved.");
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_TRUE(IsChecked(GetDlgItem(shows[i].first, shows[i].second + static_cast<int>(values[i].reset))))
+        << "after the reset: " << i;
+  ClickAndConfirm(options, L"Save Options", L"Save Options Successfully.");
+  ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
+  for (const auto& v : values) {
+    DWORD now = 99;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", v.name, now));
+    EXPECT_EQ(now, v.reset) << std::string(v.name, v.name + wcslen(v.name));
+  }
+
+  ClickAndConfirm(bar, L"Reset Custom Bar", L"Reset Custom Bar Successfully.");
+  ClickAndConfirm(separator, L"Save Custom", L"Custom Successfully Saved.");
+  EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftSeparatorFontName"), L"Tahoma");
+  DWORD size = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"RightSeparatorFontSize", size));
+  EXPECT_EQ(size, 8u);
+}
+
+// A bar width or picture offset typed that its spin edit does not take is refused at Save Custom
+// Bar with a message and the focus on the field; nothing is saved and no success is reported.
+TEST_F(OptionsWindowEndToEnd, ATypedBarWidthOrPictureOffsetItDoesNotTakeIsRefused) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND bar = Sheet(w, vr::options::OptionsTabId::CustomBar);
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    int edit;
+    const wchar_t* value;  // the stored value's name
+    const wchar_t* typed;
+    const wchar_t* message;
+  } cases[] = {
+      {IDC_LOOK_LEFT_BAR_WIDTH_EDIT, L"ReadSpinEditLeftBarWidth", L"95", L"The bar width must be a whole number from 10 to 90."},
+      {IDC_LOOK_RIGHT_BAR_WIDTH_EDIT, L"ReadSpinEditRightBarWidth", L"9", L"The bar width must be a whole number from 10 to 90."},
+      {IDC_LOOK_LEFT_BAR_PICTURE_OFFSET_X_EDIT, L"ReadSpinEditLeftBarPictureOffsetX", L"4x", L"The picture offset must be a whole number"},
+      {IDC_LOOK_RIGHT_BAR_PICTURE_OFFSET_Y_EDIT, L"ReadSpinEditRightBarPictureOffsetY", L"99999999999", L"The picture offset must be a whole number"},
+  };
+  const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + wcslen(c.typed)));
+    HWND edit = GetDlgItem(bar, c.edit);
+    ASSERT_NE(edit, nullptr);
+    DWORD before = 0;
+    ASSERT_TRUE(ReadDword(key + L"\\Custom", c.value, before));
+    const std::wstring shown = ControlText(edit);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+    PostMessageW(Child(bar, L"Button", L"Save Custom Bar"), BM_CLICK, 0, 0);
+    HWND refused = WaitDialog(pid, c.message);
+    ASSERT_NE(refused, nullptr) << "no message";
+    EXPECT_EQ(WaitDialog(pid, L"Save Custom Bar Successfully.", 0), nullptr);
+    if (c.edit == IDC_LOOK_LEFT_BAR_WIDTH_EDIT) {
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      HDC screen = GetDC(nullptr);
+      const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+      ReleaseDC(nullptr, screen);
+      vr::testsupport::Screenshot("bar_width_refused-" + std::to_string(dpi));
+    }
+    CloseBox(refused);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    EXPECT_TRUE(WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit; }, 5000))
+        << "the focus is not on the field";
+    DWORD now = 0;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", c.value, now));
+    EXPECT_EQ(now, before);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  }
+  // Good values are saved.
+  SendMessageW(GetDlgItem(bar, IDC_LOOK_LEFT_BAR_WIDTH_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"90"));
+  SendMessageW(GetDlgItem(bar, IDC_LOOK_LEFT_BAR_PICTURE_OFFSET_X_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-7"));
+  ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
+  DWORD width = 0, offset = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditLeftBarWidth", width));
+  EXPECT_EQ(width, 90u);
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditLeftBarPictureOffsetX", offset));
+  EXPECT_EQ(static_cast<int32_t>(offset), -7);
 }
 
 // The alternative names' grid has a row per stored name and ten more.
