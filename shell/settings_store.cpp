@@ -238,6 +238,24 @@ void SettingsStore::LoadCustomSettings() {
     if (t.target) LoadInto(*this, t);
 }
 
+void SettingsStore::LoadTrayMenuLook() {
+  static constexpr std::u16string_view kNames[] = {
+      u"StyleMenuItems", u"HotKeysLeft", u"HotKeysRight",
+      u"HColorStart", u"HColorEnd", u"StyleHighLight", u"FontColorHighlight", u"ColorBckgStart", u"ColorBckgEnd",
+      u"StyleBckg", u"FontColorBckg", u"GradientSeparatorStart", u"GradientSeparatorEnd", u"FontColorSeparator",
+      u"RightSeparatorFontName", u"RightSeparatorFontSize", u"RightSeparatorFontStyle", u"StyleLineSeparator",
+      u"StyleTextSeparator", u"StyleLineRightColorSeparator", u"GradientLineSeparatorStart",
+      u"GradientLineSeparatorEnd",
+      u"HColorStartLeft", u"HColorEndLeft", u"StyleHighLightLeft", u"FontColorHighlightLeft", u"ColorBckgStartLeft",
+      u"ColorBckgEndLeft", u"StyleBckgLeft", u"FontColorBckgLeft", u"GradientSeparatorStartLeft",
+      u"GradientSeparatorEndLeft", u"FontColorSeparatorLeft", u"LeftSeparatorFontName", u"LeftSeparatorFontSize",
+      u"LeftSeparatorFontStyle", u"StyleLineSeparatorLeft", u"StyleTextSeparatorLeft",
+      u"StyleLineLeftColorSeparator", u"GradientLineSeparatorStartLeft", u"GradientLineSeparatorEndLeft"};
+  if (!reg_.OpenKey(KeyPath(kCustom))) return;
+  for (const auto& t : kLookTargets)
+    if (t.target && std::find(std::begin(kNames), std::end(kNames), t.name) != std::end(kNames)) LoadInto(*this, t);
+}
+
 void SettingsStore::LoadLeftSeparatorFont() {
   if (!reg_.OpenKey(KeyPath(kCustom))) return;
   for (const auto& t : kLookTargets)

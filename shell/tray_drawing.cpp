@@ -96,7 +96,7 @@ TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLo
   int32_t heightLeft = 16, heightRight = 16;
   if (store) {
     try {
-      if (!customLoaded) store->LoadCustomSettings();
+      if (!customLoaded) store->LoadTrayMenuLook();
       heightRight = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeight");
       heightLeft = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeightLeft");
     } catch (const Exception& e) {

@@ -57,7 +57,7 @@ struct TrayLook {
   MemIniFile sections;  // the .ini file's look sections as they were taken
 };
 
-// The look: LoadCustomSettings and the separator heights through the store (none: the
+// The look: the drawing's look variables and the separator heights through the store (none: the
 // Custom look variables as they are), and a copy of the in-memory .ini file's look sections
 // (BigMenu, TextMenu, TextMenuColor and the two separator colour sections). customLoaded:
 // LoadCustomSettings has just run (a configuration load): the variables are taken as they are.

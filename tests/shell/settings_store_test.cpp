@@ -135,10 +135,11 @@ TEST_F(Store, BarWidthsTheMenusCannotDrawAreRefusedWhenRead) {
         error = e.Message();
       }
       EXPECT_EQ(error, c.message) << (onePass ? "load" : "LoadCustomSettings");
-      if (error.empty())
+      if (error.empty()) {
         EXPECT_EQ(std::u16string(c.name) == u"ReadSpinEditLeftBarWidth" ? CustomReadSpinEditLeftBarWidth
                                                                          : CustomReadSpinEditRightBarWidth,
                   int32_t(c.value));
+      }
     }
   }
 }
