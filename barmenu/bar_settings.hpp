@@ -220,6 +220,12 @@ class TBcBarCaption : public TPersistent {
 
 class TBcBar : public TBcGradientBar {
  public:
+  // The widest side bar the menus can draw and the widest space beside it, in pixels (the
+  // bar is painted into a bitmap as wide as the bar and as high as the popup). The readers
+  // of the look (script directives, registry) refuse values outside 0 to these.
+  static constexpr int kMaxWidth = 2000;
+  static constexpr int kMaxSpace = 2000;
+
   explicit TBcBar(TMenu* owner);
 
   int Width() const { return width_; }

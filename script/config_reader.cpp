@@ -620,6 +620,12 @@ void TVRConfigReader::MenuSettingsLine(const AnsiString& line, TBcBarPopupMenu& 
     if (!LookupWord(value, table, out)) RaiseParseErrorFmt(msg::InvalidDirectiveValue, {Upper(value), name});
   };
   auto integer = [&] { return ParseIntValue(value, name); };
+  // A size the menu cannot draw is refused here rather than failing at the popup.
+  auto bounded = [&](int max) {
+    const int v = integer();
+    if (v < 0 || v > max) RaiseParseErrorFmt(msg::ValueOutOfRange, {value, name, "0", std::to_string(max)});
+    return v;
+  };
   auto color = [&]() -> TColor {
     auto c = StringToColor(value);
     if (!c) RaiseParseErrorFmt(msg::InvalidColor, {name});
@@ -678,9 +684,9 @@ void TVRConfigReader::MenuSettingsLine(const AnsiString& line, TBcBarPopupMenu& 
     case mnd::BarGradientStart: bar.SetGradientColor(0, color()); break;
     case mnd::BarGradientStyle: { TGradientStyle v{}; word(kGradients, v); bar.SetGradientStyle(v); break; }
     case mnd::BarSide: { TSide v{}; word(kSides, v); bar.SetSide(v); break; }
-    case mnd::BarSpace: bar.SetSpace(integer()); break;
+    case mnd::BarSpace: bar.SetSpace(bounded(TBcBar::kMaxSpace)); break;
     case mnd::BarVisible: bar.SetVisible(boolean()); break;
-    case mnd::BarWidth: bar.SetWidth(integer()); break;
+    case mnd::BarWidth: bar.SetWidth(bounded(TBcBar::kMaxWidth)); break;
     case mnd::MenuFont:
       font(menu.MenuFont());
       menu.SetUseSystemFont(false);

@@ -51,6 +51,7 @@ const char* const FlagsAfterActionType = "Please specify action flags after spec
 const char* const InvalidActionFlag = "The \"%s\" flag is invalid in combination with this type of action";
 const char* const InvalidDirectiveValue = "Invalid value \"%s\" on directive \"%s\"";
 const char* const InvalidColor = "Invalid color specification on directive \"%s\"";
+const char* const ValueOutOfRange = "Value \"%s\" out of range on directive \"%s\" (%s to %s)";
 const char* const UnknownFontStyle = "Unknown font style flag";
 const char* const InvalidFont = "Invalid font specification";
 const char* const NotInitialized = "Internal error: TVRConfigReader hasn't been initialized properly";

@@ -49,6 +49,7 @@ extern const char* const ParameterExpected;
 extern const char* const FlagsAfterActionType;
 extern const char* const InvalidActionFlag;
 extern const char* const InvalidDirectiveValue;
+extern const char* const ValueOutOfRange;
 extern const char* const InvalidColor;
 extern const char* const UnknownFontStyle;
 extern const char* const InvalidFont;

@@ -110,6 +110,9 @@ row('first load with start-up actions (Wine)', w.get('config_load_first'), 'the 
 row('200-item tray popup: every item measured and drawn by its owner-draw handlers (Wine)', w.get('menu_handlers'),
     'the same items measured and drawn as a plain popup draws them (Wine)', w.get('menu_plain_drawing'), 'under 16 ms')
 row('... of which measuring (Wine)', w.get('menu_handlers_measure'), '', None, '')
+row('the same popup after a look edit: the look taken again from the registry and the .ini file first (Wine)',
+    w.get('menu_handlers_after_edit'), 'the popup with nothing edited (Wine)', w.get('menu_handlers'), 'under 16 ms')
+row('... of which taking the look again (Wine)', w.get('menu_look_taken_again'), '', None, '')
 row('200-item tray popup opened until on screen (Wine)', w.get('menu_popup_owner_drawn'),
     'plain popup of the same items, opened the same way (Wine)', w.get('menu_popup_plain'),
     'at most 2× the plain popup')

@@ -260,7 +260,7 @@ ItemColors ApplyColorSection(const MemIniFile& ini, std::u16string_view section,
       cur.gradientEnd = FieldToInt(e.fields[2]);
       cur.fontColor = FieldToInt(e.fields[3]);
       int32_t style = FieldToInt(e.fields[4]);
-      if (style > 3) boxes.ShowWarningBox(head + std::u16string(styleName) + u" > 3");
+      if (style > 3) boxes.ShowErrorBox(head + std::u16string(styleName) + u" > 3");
       else cur.fontStyle = style;
       if (separator) {
         cur.fontName = e.fields[5];

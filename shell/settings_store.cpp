@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "barmenu/bar_settings.hpp"
+#include "platform/strings.hpp"
+
 namespace vr::shell {
 
 std::u16string DefaultPrivKeyPassword = u"quirtanv";
@@ -136,10 +139,18 @@ std::u16string TextOf(const std::optional<RegValue>& v, std::u16string_view name
   return v->text;
 }
 
+// A look value the menus cannot draw is refused when it is read: the side bars' widths.
+int32_t Bounded(std::u16string_view name, int32_t v) {
+  if (name != u"ReadSpinEditLeftBarWidth" && name != u"ReadSpinEditRightBarWidth") return v;
+  if (v >= 0 && v <= TBcBar::kMaxWidth) return v;
+  throw ERegistryException(u"Invalid value " + Utf8ToUtf16(std::to_string(v)) + u" for '" + std::u16string(name) +
+                           u"': 0 to " + Utf8ToUtf16(std::to_string(TBcBar::kMaxWidth)) + u" pixels");
+}
+
 int32_t IntegerOf(const std::optional<RegValue>& v, std::u16string_view name) {
   if (!v || v->type != RegType::DWord)
     throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'");
-  return static_cast<int32_t>(v->number);
+  return Bounded(name, static_cast<int32_t>(v->number));
 }
 
 }  // namespace
@@ -214,7 +225,7 @@ namespace {
 void LoadInto(SettingsStore& store, const LookTarget& t) {
   switch (t.kind) {
     case Kind::Text: *static_cast<std::u16string*>(t.target) = store.ReadString(u"Custom", t.name); break;
-    case Kind::Integer: *static_cast<int32_t*>(t.target) = store.ReadInteger(u"Custom", t.name); break;
+    case Kind::Integer: *static_cast<int32_t*>(t.target) = Bounded(t.name, store.ReadInteger(u"Custom", t.name)); break;
     case Kind::Boolean: *static_cast<bool*>(t.target) = store.ReadBool(u"Custom", t.name); break;
   }
 }
@@ -225,6 +236,24 @@ void SettingsStore::LoadCustomSettings() {
   if (!reg_.OpenKey(KeyPath(kCustom))) return;
   for (const auto& t : kLookTargets)
     if (t.target) LoadInto(*this, t);
+}
+
+void SettingsStore::LoadTrayMenuLook() {
+  static constexpr std::u16string_view kNames[] = {
+      u"StyleMenuItems", u"HotKeysLeft", u"HotKeysRight",
+      u"HColorStart", u"HColorEnd", u"StyleHighLight", u"FontColorHighlight", u"ColorBckgStart", u"ColorBckgEnd",
+      u"StyleBckg", u"FontColorBckg", u"GradientSeparatorStart", u"GradientSeparatorEnd", u"FontColorSeparator",
+      u"RightSeparatorFontName", u"RightSeparatorFontSize", u"RightSeparatorFontStyle", u"StyleLineSeparator",
+      u"StyleTextSeparator", u"StyleLineRightColorSeparator", u"GradientLineSeparatorStart",
+      u"GradientLineSeparatorEnd",
+      u"HColorStartLeft", u"HColorEndLeft", u"StyleHighLightLeft", u"FontColorHighlightLeft", u"ColorBckgStartLeft",
+      u"ColorBckgEndLeft", u"StyleBckgLeft", u"FontColorBckgLeft", u"GradientSeparatorStartLeft",
+      u"GradientSeparatorEndLeft", u"FontColorSeparatorLeft", u"LeftSeparatorFontName", u"LeftSeparatorFontSize",
+      u"LeftSeparatorFontStyle", u"StyleLineSeparatorLeft", u"StyleTextSeparatorLeft",
+      u"StyleLineLeftColorSeparator", u"GradientLineSeparatorStartLeft", u"GradientLineSeparatorEndLeft"};
+  if (!reg_.OpenKey(KeyPath(kCustom))) return;
+  for (const auto& t : kLookTargets)
+    if (t.target && std::find(std::begin(kNames), std::end(kNames), t.name) != std::end(kNames)) LoadInto(*this, t);
 }
 
 void SettingsStore::LoadLeftSeparatorFont() {

@@ -39,6 +39,10 @@ class SettingsStore {
   void WriteDefaultBarSettings();
   // Reads the look variables; throws ERegistryException for a missing integer or Boolean.
   void LoadCustomSettings();
+  // Reads only the look variables the tray menus' owner drawing uses (the item, highlight
+  // and separator values of both menus and StyleMenuItems): what a popup reads again after
+  // the look was edited. Throws as LoadCustomSettings.
+  void LoadTrayMenuLook();
   // WriteCustomDefaults, WriteSelfCertDefaults and LoadCustomSettings in this order, as a
   // configuration load does them, reading each Custom value once.
   void WriteDefaultsAndLoadLook();

@@ -96,7 +96,7 @@ TrayLook TakeTrayLook(SettingsStore* store, const MemIniFile& ini, bool customLo
   int32_t heightLeft = 16, heightRight = 16;
   if (store) {
     try {
-      if (!customLoaded) store->LoadCustomSettings();
+      if (!customLoaded) store->LoadTrayMenuLook();
       heightRight = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeight");
       heightLeft = store->ReadInteger(u"Custom", u"ReadSpinEditSeparatorHeightLeft");
     } catch (const Exception& e) {
@@ -173,11 +173,28 @@ void TrayMenuDrawing::Refresh(SettingsStore* store, const MemIniFile& ini, bool 
   Refresh(TakeTrayLook(store, ini, customLoaded));
 }
 
-void TrayMenuDrawing::Refresh(TrayLook look) {
+void TrayMenuDrawing::Refresh(TrayLook look) { Adopt(std::move(look), CurrentMark()); }
+
+std::string TrayMenuDrawing::CurrentMark() const { return source_.mark ? source_.mark() : std::string(); }
+
+void TrayMenuDrawing::Adopt(TrayLook look, std::string mark) {
   look_ = std::move(look);
+  mark_ = std::move(mark);
   boxes_.Reset();
   terminated_ = false;
   ++generation_;
+}
+
+bool TrayMenuDrawing::TakeLookIfChanged() {
+  if (!source_.take) return false;
+  // The mark is read before the look: an edit in between is taken again next time.
+  std::string mark = CurrentMark();
+  if (!mark.empty() && mark == mark_) return false;
+  Adopt(source_.take(), std::move(mark));
+  // The window system keeps the items' measures with the menu it was given.
+  for (MenuState* st : {&left_, &right_})
+    if (st->menu) st->menu->MenuChanged(nullptr, nullptr, true);
+  return true;
 }
 
 void TrayMenuDrawing::Install(TBcBarPopupMenu& left, TBcBarPopupMenu& right) {
@@ -193,6 +210,7 @@ void TrayMenuDrawing::Install(TBcBarPopupMenu& left, TBcBarPopupMenu& right) {
       DrawItem(isLeft, menu, item, canvas, r, state, defaultDraw);
     };
     menu.SetDrawModule(&st.module);
+    st.menu = &menu;
     if (!st.saved.saved) SaveSeparatorLook(isLeft, menu.Separators());
   }
 }
@@ -393,11 +411,14 @@ void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, 
         r.Left += kTextIndent;
       }
     } else {
+      // The background values are converted in every mode, so a malformed one is reported
+      // whichever mode is on; only mode 2 paints with them.
+      const TColor backStart = Use(look.backStart), backEnd = Use(look.backEnd), fontBack = Use(look.fontBack);
       TColor gs = clMenu, ge = clBtnFace, fc = canvas.Font.Color();
       if (mode == 2) {
-        gs = Use(look.backStart);
-        ge = Use(look.backEnd);
-        fc = Use(look.fontBack);
+        gs = backStart;
+        ge = backEnd;
+        fc = fontBack;
       }
       ItemColors start;
       start.fontStyle = textColorStyle_;
@@ -442,7 +463,9 @@ void TrayMenuDrawing::DrawItem(bool left, IBarMenusIntf& menu, TMenuItem& item, 
     }
     if (mode != 0) DrawTextAndImage(look, menu, item, canvas, rect, r);
   } catch (const Exception& e) {
-    // A bad look value: the item stays as far as it was drawn; the message is shown once.
+    // A bad look value: the item stays as far as it was drawn (the menu does not draw it
+    // either); the message is shown once.
+    defaultDraw = false;
     boxes_.ShowErrorBox(e.Message());
   }
 }

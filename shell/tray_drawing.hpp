@@ -1,7 +1,7 @@
 // The owner drawing of the two tray menus: the look of both menus held in memory
-// (the per-user look variables and the .ini look sections, taken when a configuration
-// load or the options window refreshes it), and the measure and draw handlers that
-// the menus' draw modules call. Breaking submenus into columns (BigMenu) and turning
+// (the per-user look variables and the .ini look sections, taken at each configuration
+// load and again before a menu opens whenever the registry key or the .ini file changed
+// since), and the measure and draw handlers that the menus' draw modules call. Breaking submenus into columns (BigMenu) and turning
 // items into text-key message items (TextMenu) happen when an item is drawn
 // highlighted.
 #pragma once
@@ -57,7 +57,7 @@ struct TrayLook {
   MemIniFile sections;  // the .ini file's look sections as they were taken
 };
 
-// The look: LoadCustomSettings and the separator heights through the store (none: the
+// The look: the drawing's look variables and the separator heights through the store (none: the
 // Custom look variables as they are), and a copy of the in-memory .ini file's look sections
 // (BigMenu, TextMenu, TextMenuColor and the two separator colour sections). customLoaded:
 // LoadCustomSettings has just run (a configuration load): the variables are taken as they are.
@@ -75,6 +75,15 @@ bool ApplyColumnBreaks(TMenuItem& parent, int32_t columnLength, bool bar);
 // (blanks removed, split at "#") + 60 wide; height * lines - 10 high.
 bool MeasureMultiLineCaption(TCanvas& canvas, const std::u16string& caption, int& width, int& height);
 
+// Where the look comes from while the program runs. mark tells cheaply whether the look
+// can have changed: it changes whenever the per-user key or the .ini file is written (an
+// empty mark: cannot tell, the look is taken again before every popup). take reads the
+// look as it now stands.
+struct TrayLookSource {
+  std::function<std::string()> mark;
+  std::function<TrayLook()> take;
+};
+
 class TrayMenuDrawing {
  public:
   // boxes shows the look sections' errors and conversion errors; requestTermination is
@@ -86,6 +95,13 @@ class TrayMenuDrawing {
   void Refresh(SettingsStore* store, const MemIniFile& ini, bool customLoaded = false);
   void Refresh(TrayLook look);
   const TrayLook& Look() const { return look_; }
+  // The source of the look edits made while the program runs (by hand in the .ini file or
+  // the registry, or by the options window).
+  void SetLookSource(TrayLookSource source) { source_ = std::move(source); }
+  // Before a menu opens: takes the look again when its source changed since the look was
+  // last taken, and has both menus built again (their items measured anew). True when the
+  // look was taken again.
+  bool TakeLookIfChanged();
   // How many times the look was taken.
   int Generation() const { return generation_; }
 
@@ -136,6 +152,7 @@ class TrayMenuDrawing {
   };
   struct MenuState {
     TBcCustomDrawModule module;
+    TBcBarPopupMenu* menu = nullptr;
     SavedSeparators saved;
     TColor extraStart = 0, extraEnd = 0;
     TFontStyles separatorStyles = 0;
@@ -152,8 +169,13 @@ class TrayMenuDrawing {
   OnceBoxes boxes_;
   std::function<void()> terminate_;
   bool terminated_ = false;
+  std::string CurrentMark() const;
+  void Adopt(TrayLook look, std::string mark);
+
   TrayLook look_;
   int generation_ = 0;
+  TrayLookSource source_;
+  std::string mark_;  // the source's mark when the look was taken; empty: unknown
   MenuState left_, right_;
   int32_t textColorStyle_ = 0;
 };

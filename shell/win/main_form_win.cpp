@@ -137,6 +137,7 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   form_->LeftClickPopup().SetWindowHandle(reinterpret_cast<uint64_t>(hwnd_));
   form_->RightClickPopup().SetWindowHandle(reinterpret_cast<uint64_t>(hwnd_));
   InstallTrayMenuDrawing(drawing_, form_->LeftClickPopup(), form_->RightClickPopup());
+  WatchTrayLook();
   try {
     form_->Create();
   } catch (const EAbort&) {
@@ -149,6 +150,27 @@ void TMainFormWindow::Create(IConfigReaderFactory& readers) {
   }
   if (form_->TerminateRequested()) return;
   if (ConfigLoaded) ConfigLoaded();
+}
+
+void TMainFormWindow::WatchTrayLook() {
+  const std::u16string iniPath = IniFileNameForExe(ExePath());
+  const std::u16string base = ExeBaseNameOf(ExePath());
+  const std::u16string key = SettingsStore(registry_, protection_, base).KeyPath(u"Custom");
+  TrayLookSource source;
+  source.mark = [key, iniPath] { return TrayLookChangeMark(key, iniPath); };
+  source.take = [this, iniPath, base] {
+    SettingsStore store(registry_, protection_, base);
+    try {
+      MemIniFile ini(iniPath, files_);
+      return TakeTrayLook(&store, ini);
+    } catch (const Exception&) {
+      // The file cannot be read just now (held by an editor): its sections stay as taken.
+      TrayLook look = TakeTrayLook(&store, MemIniFile());
+      look.sections = drawing_.Look().sections;
+      return look;
+    }
+  };
+  drawing_.SetLookSource(std::move(source));
 }
 
 void TMainFormWindow::SwitchTrayIcons() {
@@ -180,7 +202,34 @@ int TMainFormWindow::Run() {
 LRESULT CALLBACK TMainFormWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<TMainFormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->Handle(msg, wp, lp);
+  // Nothing may unwind through the window system's frames (a menu item drawn, a tray
+  // click, a command): the failure is reported here and the message counts as handled.
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (...) {
+    self->ReportWindowProcedureFailure();
+    return 0;
+  }
+}
+
+void TMainFormWindow::ReportWindowProcedureFailure() {
+  std::u16string text;
+  try {
+    throw;
+  } catch (const EAbort&) {
+    return;  // the silent abort
+  } catch (const Exception& e) {
+    text = e.Message();
+  } catch (const std::exception& e) {
+    text = Utf8ToUtf16(e.what());
+  } catch (...) {
+    text = u"Unknown failure";
+  }
+  // A failure at every item of a menu gives one box, not one per item.
+  if (reportingFailure_) return;
+  reportingFailure_ = true;
+  MessageBoxW(hwnd_, WP(text), L"Vantorel", MB_OK | MB_ICONERROR);
+  reportingFailure_ = false;
 }
 
 LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -303,6 +352,8 @@ void TMainFormWindow::PopupMenu(TBcBarPopupMenu* menu) {
   GetCursorPos(&pt);
   // A tray menu closes when the user clicks elsewhere only while its owner is in front.
   SetForegroundWindow(hwnd_);
+  // A look edited since the menu was last opened (in the .ini file or the registry) shows now.
+  drawing_.TakeLookIfChanged();
   menu->Popup(pt.x, pt.y);
 }
 

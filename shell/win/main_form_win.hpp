@@ -137,11 +137,16 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   void PopupMenu(TBcBarPopupMenu* menu);
   void Tick();
   void ShowUnhandled(const Exception& e);
+  // A failure that reached the window procedure: reported in an error box (one at a time),
+  // never passed on to the window system.
+  void ReportWindowProcedureFailure();
   // withWait: through the wait window, showing text (the reload text when none), in its
   // large panel when large.
   void Reload(bool withWait, const std::u16string* text = nullptr, bool large = false);
   void ClearIcons();
   void PromptCancelled();
+  // The tray look is taken again before a menu opens when its key or the .ini file changed.
+  void WatchTrayLook();
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
@@ -175,6 +180,7 @@ class TMainFormWindow : public IMainFormHost, public ITrayPlatform {
   bool leftDownRanAction_ = false, rightDownRanAction_ = false;
   HANDLE mutex_ = nullptr;
   int optionsRequests_ = 0;
+  bool reportingFailure_ = false;
 };
 
 }  // namespace vr::shell::win

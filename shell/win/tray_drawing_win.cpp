@@ -1,7 +1,10 @@
 #include "shell/win/tray_drawing_win.hpp"
 
+#include <cstdio>
+
 #include "barmenu/win/item_painter_win.hpp"
 #include "barmenu/win/menu_win.hpp"
+#include "platform/win/wstr.hpp"
 
 namespace vr::shell::win {
 
@@ -52,6 +55,23 @@ void InstallTrayMenuDrawing(shell::TrayMenuDrawing& drawing, TBcBarPopupMenu& le
       if (auto* p = dynamic_cast<vr::win::Win32MenuPlatform*>(m->Platform()))
         if (ApplyColumnsToMenuHandle(p->Handle(), parent)) return;
   };
+}
+
+std::string TrayLookChangeMark(const std::u16string& registryKey, const std::u16string& iniPath) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, vr::win::WP(registryKey), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  FILETIME keyTime{};
+  const LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &keyTime);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return {};
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  if (!GetFileAttributesExW(vr::win::WP(iniPath), GetFileExInfoStandard, &file)) file = {};  // no file: all zero
+  char mark[96];
+  std::snprintf(mark, sizeof mark, "%08lx%08lx/%08lx%08lx/%08lx%08lx", keyTime.dwHighDateTime, keyTime.dwLowDateTime,
+                file.ftLastWriteTime.dwHighDateTime, file.ftLastWriteTime.dwLowDateTime, file.nFileSizeHigh,
+                file.nFileSizeLow);
+  return mark;
 }
 
 }  // namespace vr::shell::win

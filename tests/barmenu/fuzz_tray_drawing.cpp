@@ -1,7 +1,10 @@
-// Draws tray menu items with look sections read from arbitrary .ini bytes: the first
-// byte chooses the drawing mode and which item is highlighted.
+// Draws tray menu items with look sections read from arbitrary .ini bytes, taken at a
+// load or (as before a popup after an edit) through the look source: the first byte
+// chooses the drawing mode, which item is highlighted, a malformed background colour
+// and the path the look takes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "barmenu/pixels.hpp"
 #include "platform/ini.hpp"
@@ -19,14 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shell::CustomStyleMenuItems = ctl % 5;
   shell::CustomHColorStart = u"$00D7911C";
   shell::CustomHColorEnd = (ctl & 0x80) ? u"bad" : u"$00ECD0AE";
-  shell::CustomColorBckgStart = u"$00EEEEEE";
+  shell::CustomColorBckgStart = (ctl & 0x10) ? u"$00GG" : u"$00EEEEEE";
   shell::CustomColorBckgEnd = u"$00EEEEEE";
   shell::CustomStyleHighLight = (ctl >> 3) % 6;
   SilentBoxes boxes;
   shell::TrayMenuDrawing drawing(boxes, [] {});
-  drawing.Refresh(nullptr, ini);
   TBcBarPopupMenu left, right;
   drawing.Install(left, right);
+  if (ctl & 0x08) {
+    // No mark: the look is taken again before every popup.
+    drawing.SetLookSource({[] { return std::string(); }, [&] { return shell::TakeTrayLook(nullptr, ini); }});
+    drawing.TakeLookIfChanged();
+  } else {
+    drawing.Refresh(nullptr, ini);
+  }
   // Items named like the default keys and a big submenu.
   TMenuItem& nc = right.Items().Add(u"N&C");
   for (int i = 0; i < 7; ++i) nc.Add(u"x");

@@ -65,8 +65,9 @@ TEST(LookSections, ColourEntriesAppliedInKeyOrder) {
   EXPECT_TRUE(c.matched);
   EXPECT_EQ(c.gradientStart, 4);
   EXPECT_EQ(c.fontStyle, 1);  // style 7 is reported and the previous one kept
-  ASSERT_EQ(boxes.warnings.size(), 1u);
-  EXPECT_EQ(boxes.warnings[0], u"The \"TextMenuColor\" section contains a syntax error:\r\nBoldNameMenuColor > 3");
+  ASSERT_EQ(boxes.errors.size(), 1u);
+  EXPECT_EQ(boxes.errors[0], u"The \"TextMenuColor\" section contains a syntax error:\r\nBoldNameMenuColor > 3");
+  EXPECT_TRUE(boxes.warnings.empty());
   EXPECT_FALSE(c.terminate);
 
   auto bad = Ini("[TextMenuColor]\nTextKeyColor0=Start,x,2,3,1\n");
@@ -92,6 +93,40 @@ TEST(LookSections, SeparatorEntries) {
   EXPECT_FALSE(c.matched);
   EXPECT_EQ(boxes.errors.back(), u"The \"LeftSeparatorMenuColor\" section contains a syntax error:\r\n"
                                  u"Number of incorrect variables.\r\nTerminate the application.");
+}
+
+// A style number above 3 comes in an error box, and the drawing goes on with the style
+// the entries before it left (no termination).
+TEST(LookSections, StyleAboveThreeIsAnErrorBoxAndKeepsThePreviousStyle) {
+  struct Case {
+    const char* section;
+    const char* entries;  // key 0 sets style 2, key 1 a style above 3
+    bool separator, left;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {"TextMenuColor", "TextKeyColor0=Go,1,2,3,2\nTextKeyColor1=Go,4,5,6,4\n", false, false,
+       u"The \"TextMenuColor\" section contains a syntax error:\r\nBoldNameMenuColor > 3"},
+      {"LeftSeparatorMenuColor", "LeftSeparatorKeyColor0=Go,1,2,3,2,Arial,9\nLeftSeparatorKeyColor1=Go,4,5,6,9,Arial,9\n",
+       true, true,
+       u"The \"LeftSeparatorMenuColor\" section contains a syntax error:\r\nLeftSeparatorBoldNameMenuColor > 3"},
+      {"RightSeparatorMenuColor",
+       "RightSeparatorKeyColor0=Go,1,2,3,2,Arial,9\nRightSeparatorKeyColor1=Go,4,5,6,5,Arial,9\n", true, false,
+       u"The \"RightSeparatorMenuColor\" section contains a syntax error:\r\nRightSeparatorBoldNameMenuColor > 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    Boxes boxes;
+    auto ini = Ini(std::string("[") + c.section + "]\n" + c.entries);
+    ItemColors got = c.separator ? FindSeparatorColor(ini, c.left, u"Go on", boxes) : FindTextMenuColor(ini, u"Go on", boxes);
+    EXPECT_TRUE(got.matched);
+    EXPECT_FALSE(got.terminate);
+    EXPECT_EQ(got.fontStyle, 2);
+    EXPECT_EQ(got.gradientStart, 4);  // the entry's other values still apply
+    EXPECT_TRUE(boxes.warnings.empty());
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_EQ(boxes.errors[0], c.message);
+  }
 }
 
 // A key text must occur in the caption or the separator's text; an empty key (a value

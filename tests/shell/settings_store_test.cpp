@@ -101,6 +101,49 @@ TEST_F(Store, LoadCustomSettingsFillsTheLookVariables) {
   EXPECT_THROW(store.LoadCustomSettings(), ERegistryException);
 }
 
+// A side-bar width the menus cannot draw is refused when the look is read, by both
+// readers, with a message naming the value; widths from 0 to 2000 pixels are taken.
+TEST_F(Store, BarWidthsTheMenusCannotDrawAreRefusedWhenRead) {
+  struct Case {
+    const char16_t* name;
+    uint32_t value;  // as the registry keeps it
+    const char16_t* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {u"ReadSpinEditRightBarWidth", 0, u""},
+      {u"ReadSpinEditLeftBarWidth", 2000, u""},
+      {u"ReadSpinEditLeftBarWidth", 2001, u"Invalid value 2001 for 'ReadSpinEditLeftBarWidth': 0 to 2000 pixels"},
+      {u"ReadSpinEditRightBarWidth", 0x7FFFFFFF,
+       u"Invalid value 2147483647 for 'ReadSpinEditRightBarWidth': 0 to 2000 pixels"},
+      {u"ReadSpinEditRightBarWidth", 0xFFFFFFFF, u"Invalid value -1 for 'ReadSpinEditRightBarWidth': 0 to 2000 pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.name) + " " + std::to_string(c.value));
+    for (bool onePass : {false, true}) {
+      fakes::MemoryRegistry r;
+      SettingsStore s{r, prot, u"Vantorel"};
+      s.WriteCustomDefaults();
+      RegValue v;
+      v.type = RegType::DWord;
+      v.number = c.value;
+      r.Write(custom, c.name, v);
+      std::u16string error;
+      try {
+        if (onePass) s.WriteDefaultsAndLoadLook();
+        else s.LoadCustomSettings();
+      } catch (const ERegistryException& e) {
+        error = e.Message();
+      }
+      EXPECT_EQ(error, c.message) << (onePass ? "load" : "LoadCustomSettings");
+      if (error.empty()) {
+        EXPECT_EQ(std::u16string(c.name) == u"ReadSpinEditLeftBarWidth" ? CustomReadSpinEditLeftBarWidth
+                                                                         : CustomReadSpinEditRightBarWidth,
+                  int32_t(c.value));
+      }
+    }
+  }
+}
+
 // A configuration load writes the look and certificate defaults and loads the look in one
 // pass that reads each value once: the registry, the look variables and the error end as
 // the three steps one after another leave them.

@@ -2,6 +2,9 @@
 // big menus, and the colours each mode paints (on a bitmap canvas).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "barmenu/pixels.hpp"
 #include "fakes/barmenu_fakes.hpp"
 #include "fakes/memory_registry.hpp"
@@ -18,10 +21,14 @@ using Boxes = fakes::RecordingMessageBoxes;
 
 // Counts what the drawing asks of the registry.
 struct CountingRegistry : fakes::MemoryRegistry {
-  int reads = 0;
+  int reads = 0, writes = 0;
   std::optional<RegValue> Read(std::u16string_view key, std::u16string_view name) override {
     ++reads;
     return MemoryRegistry::Read(key, name);
+  }
+  bool Write(std::u16string_view key, std::u16string_view name, const RegValue& value) override {
+    ++writes;
+    return MemoryRegistry::Write(key, name, value);
   }
 };
 
@@ -56,33 +63,79 @@ struct TrayDrawing : ::testing::Test {
   }
 };
 
-TEST_F(TrayDrawing, DrawingAndMeasuringDoNotReadTheRegistryAgain) {
-  Refresh();
+// A look edited while the program runs (in the registry or the .ini file, by hand or by
+// the options window) shows at the next popup, with no configuration load; a popup with
+// nothing edited reads no look value again.
+TEST_F(TrayDrawing, LookEditsShowAtTheNextPopupWithoutALoad) {
+  // The registry's writes and the file's text stand in for the key's and the file's
+  // last-write marks.
+  drawing.SetLookSource({[this] { return std::to_string(reg.writes) + "|" + ini.ToBytes(); },
+                         [this] { return TakeTrayLook(&store, ini); }});
+  SetMode(2);  // the load
   TMenuItem& a = right.Items().Add(u"Apache");
   TMenuItem& line = right.Items().Add(u"-");
-  const int after = reg.reads;
-  const int generation = drawing.Generation();
-  for (int i = 0; i < 50; ++i) {
-    Draw(a, TRect{0, 0, 150, 20}, i % 2 ? odSelected : 0);
-    Draw(line, TRect{0, 20, 150, 36}, 0);
+  auto separatorHeight = [&] {
     int w = 10, h = 20;
     bool dm = true;
     drawing.MeasureItem(false, line, canvas, w, h, dm);
-    EXPECT_EQ(h, 16);
-    EXPECT_EQ(drawing.HeightCenter, 8);
+    return h;
+  };
+  auto background = [&] {
+    Draw(a, TRect{0, 0, 150, 20}, 0);
+    return screen.PixelColor(75, 10);
+  };
+  ASSERT_EQ(background(), 0xEEEEEE);
+  ASSERT_EQ(separatorHeight(), 16);
+
+  // Nothing edited: the popups read nothing again.
+  const int reads = reg.reads;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(drawing.TakeLookIfChanged());
+    Draw(a, TRect{0, 0, 150, 20}, i % 2 ? odSelected : 0);
+    Draw(line, TRect{0, 20, 150, 36}, 0);
+    separatorHeight();
   }
-  EXPECT_EQ(reg.reads, after);
-  EXPECT_EQ(drawing.Generation(), generation);
-  // A new look shows after the refresh (the options window saved a separator height).
-  store.WriteInteger(u"Custom", u"ReadSpinEditSeparatorHeight", 22);
-  int w = 10, h = 20;
-  bool dm = true;
-  drawing.MeasureItem(false, line, canvas, w, h, dm);
-  EXPECT_EQ(h, 16);
-  Refresh();
-  drawing.MeasureItem(false, line, canvas, w, h, dm);
-  EXPECT_EQ(h, 22);
-  EXPECT_FALSE(dm);
+  EXPECT_EQ(reg.reads, reads);
+
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::function<bool()> shows;  // the edit's effect on the drawing
+  };
+  TMenuItem& big = right.Items().Add(u"Services");
+  for (int i = 0; i < 6; ++i) big.Add(u"S" + std::u16string(1, char16_t(u'a' + i)));
+  const Case cases[] = {
+      {"registry colours",
+       [&] {
+         store.WriteString(u"Custom", u"ColorBckgStart", u"$000000FF");
+         store.WriteString(u"Custom", u"ColorBckgEnd", u"$000000FF");
+       },
+       [&] { return background() == 0x0000FF; }},
+      {"registry separator height", [&] { store.WriteInteger(u"Custom", u"ReadSpinEditSeparatorHeight", 22); },
+       [&] { return separatorHeight() == 22; }},
+      {"registry mode", [&] { store.WriteInteger(u"Custom", u"StyleMenuItems", 1); },
+       [&] {  // mode 1: from clMenu (a fake system colour) at the left edge
+         Draw(a, TRect{0, 0, 150, 20}, 0);
+         return screen.PixelColor(0, 10) == 0x040404;
+       }},
+      {".ini TextMenuColor", [&] { ini.WriteString(u"TextMenuColor", u"TextKeyColor1", u"Apache,$0000FF00,$0000FF00,0,0"); },
+       [&] { return background() == 0x00FF00; }},
+      {".ini BigMenu", [&] { ini.WriteString(u"BigMenu", u"BigKey1", u"Services,2,0"); },
+       [&] {
+         Draw(big, TRect{0, 0, 150, 20}, odSelected);
+         return big.Items(2).Break() == TMenuBreak::mbBreak;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit();
+    EXPECT_FALSE(c.shows()) << "shown before the next popup";
+    right.ClearDirty();
+    EXPECT_TRUE(drawing.TakeLookIfChanged());
+    EXPECT_TRUE(c.shows());
+    EXPECT_TRUE(right.Dirty()) << "the menu is not built again, its items keep their old measures";
+    EXPECT_FALSE(drawing.TakeLookIfChanged());
+  }
 }
 
 TEST_F(TrayDrawing, ItemsAreMeasuredWideEnoughForTheCaptionTheModesDrawThemselves) {
@@ -136,6 +189,24 @@ TEST_F(TrayDrawing, BadColourIsShownOnceUntilTheLookIsTakenAgain) {
   Refresh();
   Draw(a, TRect{0, 0, 150, 20}, 0);
   EXPECT_EQ(boxes.errors.size(), 2u);
+}
+
+// The background colours of other items are converted in every mode: a malformed one is
+// reported whatever the mode, also where the mode paints without it.
+TEST_F(TrayDrawing, MalformedBackgroundColourIsReportedInEveryMode) {
+  TMenuItem& a = right.Items().Add(u"Apache");
+  for (const char16_t* name : {u"ColorBckgStart", u"ColorBckgEnd", u"FontColorBckg"}) {
+    for (int mode : {0, 1, 2, 3}) {
+      SCOPED_TRACE(Utf16ToUtf8(name) + " mode " + std::to_string(mode));
+      store.WriteString(u"Custom", name, u"$00GG");
+      boxes.errors.clear();
+      SetMode(mode);
+      EXPECT_FALSE(Draw(a, TRect{0, 0, 150, 20}, 0)) << "the item is left as far as it was drawn";
+      ASSERT_EQ(boxes.errors.size(), 1u);
+      EXPECT_NE(boxes.errors[0].find(u"$00GG"), std::u16string::npos);
+      store.WriteString(u"Custom", name, u"$00EEEEEE");  // a good colour again
+    }
+  }
 }
 
 TEST_F(TrayDrawing, LookSectionErrorIsShownAndEndsTheProgramOnce) {

@@ -1,8 +1,11 @@
 // Benchmark: a 200-item tray popup (side bar with caption, separators, glyphs, the tray
 // look of mode 2).
-// - handlers: every item measured and drawn through the same owner-draw messages the popup
-//   window sends, into a memory device context, beside the same items measured and drawn as
-//   the system draws a plain popup's items (the baseline);
+// - handlers: the look's check for edits that a popup makes first (the per-user key's and the
+//   .ini file's last-write marks), then every item measured and drawn through the same
+//   owner-draw messages the popup window sends, into a memory device context, beside the same
+//   items measured and drawn as the system draws a plain popup's items (the baseline);
+// - after an edit: the same once the look was edited (a registry value written), so that the
+//   popup takes the look again from the registry and the .ini file first;
 // - shown: the popup opened by the window system until it is on screen and idle (from the
 //   call to the menu loop's first WM_ENTERIDLE), beside a plain popup of the same items
 //   (the system's own drawing) opened the same way in the same run: the baseline.
@@ -76,10 +79,19 @@ int main(int argc, char** argv) {
   shell::win::WinDataProtection prot;
   shell::SettingsStore store(reg, prot, u"VrDrawingBench");
   store.WriteCustomDefaults();
-  MemIniFile ini;
-  shell::WriteIniDefaults(ini, false);
+  wchar_t tempDir[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, tempDir);
+  const std::u16string iniPath = reinterpret_cast<const char16_t*>(tempDir) + std::u16string(u"VrDrawingBench.ini");
+  MemIniFile ini(iniPath);
+  shell::WriteIniDefaults(ini, true);
   NoBoxes boxes;
   shell::TrayMenuDrawing drawing(boxes, [] {});
+  const std::u16string lookKey = store.KeyPath(u"Custom");
+  drawing.SetLookSource({[&] { return shell::win::TrayLookChangeMark(lookKey, iniPath); },
+                         [&] {
+                           MemIniFile now(iniPath);
+                           return shell::TakeTrayLook(&store, now);
+                         }});
   drawing.Refresh(&store, ini);
 
   TBcBarPopupMenu left, right;
@@ -106,10 +118,50 @@ int main(int argc, char** argv) {
   HBITMAP bmp = CreateCompatibleBitmap(screen, width, maxHeight);
   HGDIOBJ old = SelectObject(mem, bmp);
 
-  std::vector<double> runs, measures, plainRuns;
+  std::vector<double> runs, measures, plainRuns, editedRuns, takes;
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
   testsupport::SamplingProfiler profiler;
+  // One popup's owner drawing, from the look's check on; returns the milliseconds of the
+  // whole and, in takeMs and measureMs, those up to the end of the check and of the measuring.
+  auto handlers = [&](double& takeMs, double& measureMs) {
+    right.GetBarProtected().SetUpdatePopupHeight(true);  // a new popup: measure and paint the bar again
+    LARGE_INTEGER t0, t1, tt, tm;
+    QueryPerformanceCounter(&t0);
+    drawing.TakeLookIfChanged();
+    QueryPerformanceCounter(&tt);
+    std::vector<int> heights;
+    int itemWidth = 0;
+    for (int i = 0; i < right.Items().Count(); ++i) {
+      MEASUREITEMSTRUCT mis{};
+      mis.CtlType = ODT_MENU;
+      mis.itemData = reinterpret_cast<ULONG_PTR>(&right.Items().Items(i));
+      LRESULT r = 0;
+      win::HandleMenuOwnerDraw(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis), r);
+      heights.push_back(int(mis.itemHeight));
+      itemWidth = std::max(itemWidth, int(mis.itemWidth));
+    }
+    QueryPerformanceCounter(&tm);
+    int y = 0;
+    for (int i = 0; i < right.Items().Count(); ++i) {
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_MENU;
+      dis.itemData = reinterpret_cast<ULONG_PTR>(&right.Items().Items(i));
+      dis.hDC = mem;
+      dis.rcItem = RECT{0, y, std::min(itemWidth, width), y + heights[size_t(i)]};
+      dis.itemState = (i == 5) ? ODS_SELECTED : 0;
+      LRESULT r = 0;
+      win::HandleMenuOwnerDraw(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis), r);
+      y += heights[size_t(i)];
+    }
+    QueryPerformanceCounter(&t1);
+    const auto ms = [&](LARGE_INTEGER a, LARGE_INTEGER b) {
+      return double(b.QuadPart - a.QuadPart) * 1000.0 / double(freq.QuadPart);
+    };
+    takeMs = ms(t0, tt);
+    measureMs = ms(t0, tm);
+    return ms(t0, t1);
+  };
   for (int run = 0; run < 30; ++run) {
     // The baseline: the same items as the system draws a plain popup's items (each caption
     // measured in the menu font, then background and caption or the separator's edge).
@@ -151,37 +203,14 @@ int main(int argc, char** argv) {
       plainRuns.push_back(double(p1.QuadPart - p0.QuadPart) * 1000.0 / double(freq.QuadPart));
     }
     if (profile) profiler.Start();
-    right.GetBarProtected().SetUpdatePopupHeight(true);  // a new popup: measure and paint the bar again
-    LARGE_INTEGER t0, t1, tm;
-    QueryPerformanceCounter(&t0);
-    std::vector<int> heights;
-    int itemWidth = 0;
-    for (int i = 0; i < right.Items().Count(); ++i) {
-      MEASUREITEMSTRUCT mis{};
-      mis.CtlType = ODT_MENU;
-      mis.itemData = reinterpret_cast<ULONG_PTR>(&right.Items().Items(i));
-      LRESULT r = 0;
-      win::HandleMenuOwnerDraw(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis), r);
-      heights.push_back(int(mis.itemHeight));
-      itemWidth = std::max(itemWidth, int(mis.itemWidth));
-    }
-    QueryPerformanceCounter(&tm);
-    int y = 0;
-    for (int i = 0; i < right.Items().Count(); ++i) {
-      DRAWITEMSTRUCT dis{};
-      dis.CtlType = ODT_MENU;
-      dis.itemData = reinterpret_cast<ULONG_PTR>(&right.Items().Items(i));
-      dis.hDC = mem;
-      dis.rcItem = RECT{0, y, std::min(itemWidth, width), y + heights[size_t(i)]};
-      dis.itemState = (i == 5) ? ODS_SELECTED : 0;
-      LRESULT r = 0;
-      win::HandleMenuOwnerDraw(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis), r);
-      y += heights[size_t(i)];
-    }
-    QueryPerformanceCounter(&t1);
+    double take = 0, measure = 0;
+    runs.push_back(handlers(take, measure));
     if (profile) profiler.Stop();
-    runs.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
-    measures.push_back(double(tm.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
+    measures.push_back(measure);
+    // The same popup after the look was edited (one registry value, as by hand).
+    store.WriteString(u"Custom", u"HColorStart", run % 2 ? u"$00D7911C" : u"$00D7911D");
+    editedRuns.push_back(handlers(take, measure));
+    takes.push_back(take);
   }
   std::sort(runs.begin(), runs.end());
   std::sort(measures.begin(), measures.end());
@@ -189,6 +218,8 @@ int main(int argc, char** argv) {
               runs.front(), runs[runs.size() / 2], runs.back());
   std::printf("handlers: of which measuring: median %.2f ms\n", measures[measures.size() / 2]);
   std::printf("plain drawing of the same items: median %.2f ms\n", Median(plainRuns));
+  std::printf("handlers after a look edit: median %.2f ms, of which taking the look again %.2f ms\n",
+              Median(editedRuns), Median(takes));
   if (profile) profiler.Print(40);
   SelectObject(mem, old);
   DeleteObject(bmp);
@@ -213,7 +244,10 @@ int main(int argc, char** argv) {
   HMENU plainHandle = win::BuildMenuHandle(plain);
   std::vector<double> ownerDrawn, plainShown;
   for (int run = 0; run < 30; ++run) {
-    ownerDrawn.push_back(TimeShown(owner, [&] { right.Popup(40, 40); }));
+    ownerDrawn.push_back(TimeShown(owner, [&] {
+      drawing.TakeLookIfChanged();  // as the tray's popup does first
+      right.Popup(40, 40);
+    }));
     plainShown.push_back(TimeShown(
         owner, [&] { TrackPopupMenuEx(plainHandle, TPM_RETURNCMD | TPM_RIGHTBUTTON, 40, 40, owner, nullptr); }));
   }
@@ -230,5 +264,8 @@ int main(int argc, char** argv) {
               runs[runs.size() / 2], measures[measures.size() / 2], Median(plainRuns));
   std::printf("RESULT menu_popup_owner_drawn %.2f\nRESULT menu_popup_plain %.2f\n", Median(ownerDrawn),
               Median(plainShown));
+  std::printf("RESULT menu_handlers_after_edit %.2f\nRESULT menu_look_taken_again %.2f\n", Median(editedRuns),
+              Median(takes));
+  DeleteFileW(reinterpret_cast<const wchar_t*>(iniPath.c_str()));
   return 0;
 }

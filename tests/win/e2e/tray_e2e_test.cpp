@@ -2,7 +2,8 @@
 // a script beside a copy of the program, the main window found by its caption, a second
 // start with the same identifier, the right-click menu opened through the tray callback
 // and chosen from with the keyboard, Exit, and a quit start. And text-key items of mode
-// PDF: the document in the PDF window, checked on the screen's pixels.
+// PDF: the document in the PDF window, checked on the screen's pixels; and the menu look
+// edited in the registry and the .ini file while the program runs, seen at the next popup.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -340,6 +341,174 @@ TEST_F(TrayEndToEndMenus, ServiceSubmenusWithoutItemsOpenWithoutAnError) {
   ASSERT_TRUE(Start(quit, exe, "-quit -id=" + id));
   EXPECT_TRUE(quit.Ended(20000));
   EXPECT_TRUE(running.Ended(20000)) << "the quit start did not close the instance";
+}
+
+// The per-user look key of the copies of the program (all named Vantorel.exe). The values
+// a test sets are put back as they were when it ends.
+class LookValues {
+ public:
+  static constexpr const wchar_t* kKey = L"Software\\Vantorel64\\Custom";
+  ~LookValues() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had) RegSetKeyValueW(HKEY_CURRENT_USER, kKey, it->name.c_str(), it->type, it->data.data(), DWORD(it->data.size()));
+      else RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, it->name.c_str());
+    }
+  }
+  void Text(const std::wstring& name, const std::wstring& value) {
+    Save(name);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, name.c_str(), REG_SZ, value.c_str(), DWORD((value.size() + 1) * 2));
+  }
+  void Number(const std::wstring& name, DWORD value) {
+    Save(name);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, name.c_str(), REG_DWORD, &value, sizeof value);
+  }
+
+ private:
+  struct Saved {
+    std::wstring name;
+    bool had = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+  };
+  void Save(const std::wstring& name) {
+    for (const auto& s : saved_)
+      if (s.name == name) return;
+    Saved s{name};
+    DWORD size = 0;
+    s.had = RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &s.type, nullptr, &size) ==
+            ERROR_SUCCESS;
+    if (s.had) {
+      s.data.resize(size);
+      RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &s.type, s.data.data(), &size);
+      s.data.resize(size);
+    }
+    saved_.push_back(std::move(s));
+  }
+  std::vector<Saved> saved_;
+};
+
+// Rows of an open menu whose pixel near the right edge (right of every caption) shows c.
+int RowsShowing(HWND menu, COLORREF c) {
+  RECT r;
+  GetWindowRect(menu, &r);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  const int x = r.right - MulDiv(10, dpi, 96);
+  int rows = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    if (Near(ScreenPixel(x, y), c, 8)) ++rows;
+  return rows;
+}
+
+class TrayLookEdits : public ProgramFolder {};
+
+// The menu look edited by hand while the program runs shows the next time the menu opens,
+// with no reload: the item colours in the registry, then a TextMenuColor entry added to
+// the .ini file, then a style number above 3 there, reported in an error box.
+TEST_F(TrayLookEdits, ShowAtTheNextPopupWithoutAReload) {
+  const COLORREF red = RGB(0xFF, 0, 0), green = RGB(0, 0xC0, 0), blue = RGB(0, 0, 0xFF);
+  LookValues look;
+  look.Number(L"StyleMenuItems", 2);
+  look.Text(L"ColorBckgStart", L"$000000FF");  // 00BBGGRR: red
+  look.Text(L"ColorBckgEnd", L"$000000FF");
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("look"));
+  WriteIni("[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
+           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+           "[Menu.Right]\r\n"
+           "Type: item; Caption: Alpha; Action: ReadConfig\r\n"
+           "Type: item; Caption: Beta; Action: ReadConfig\r\n"
+           "Type: item; Caption: Gamma; Action: ReadConfig\r\n"
+           "Type: separator\r\n"
+           "Type: item; Caption: Exit; Action: Exit\r\n");
+  Process program;
+  ASSERT_TRUE(Start(program, exe, ""));
+  const DWORD pid = program.pi.dwProcessId;
+  HWND main = WaitWindow(nullptr, "Vantorel[" + id + "]", Shown::Any);
+  ASSERT_NE(main, nullptr) << DialogTexts(pid);
+  ASSERT_TRUE(WaitStartEnded(pid));
+  // The file as the load left it, with entries added to its TextMenuColor section.
+  const std::string loaded = ReadFileText(ini);
+  const auto writeWithColourEntries = [&](const std::string& entries) {
+    std::string text = loaded;
+    const size_t at = text.find("TextKeyColor0=");
+    if (at == std::string::npos) return false;
+    text.insert(text.find("\r\n", at) + 2, entries);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    return true;
+  };
+
+  // Opens the menu, waits until it shows at least `rows` rows of each colour, takes its
+  // picture and closes it.
+  const auto popupShows = [&](std::vector<std::pair<COLORREF, int>> want, const char* shot) {
+    RightClick(main);
+    HWND menu = WaitMenuOf(pid);
+    if (!menu) return ::testing::AssertionFailure() << "the menu did not open: " << DialogTexts(pid);
+    const bool shows = WaitUntil(
+        [&] {
+          for (auto [c, rows] : want)
+            if (RowsShowing(menu, c) < rows) return false;
+          return true;
+        },
+        5000);
+    ShotWindow(menu, shot);
+    std::ostringstream seen;
+    for (auto [c, rows] : want) seen << std::hex << c << ": " << std::dec << RowsShowing(menu, c) << " rows; ";
+    Key(menu, VK_ESCAPE);
+    WaitUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    if (!shows) return ::testing::AssertionFailure() << shot << ": " << seen.str();
+    return ::testing::AssertionSuccess();
+  };
+  const int itemRows = 10;  // well under one item's height at any scale
+  EXPECT_TRUE(popupShows({{red, 3 * itemRows}}, "e2e_look_loaded"));
+
+  // The registry, as by hand: the items' background.
+  look.Text(L"ColorBckgStart", L"$0000C000");
+  look.Text(L"ColorBckgEnd", L"$0000C000");
+  EXPECT_TRUE(popupShows({{green, 3 * itemRows}}, "e2e_look_registry_edited"));
+
+  // The .ini file, as by hand: Beta gets colours of its own.
+  ASSERT_TRUE(writeWithColourEntries("TextKeyColor1=Beta,$00FF0000,$00FF0000,$00FFFFFF,0\r\n")) << loaded;
+  EXPECT_TRUE(popupShows({{blue, itemRows}, {green, 2 * itemRows}}, "e2e_look_ini_edited"));
+
+  // A style number above 3: an error box, and the menu goes on.
+  ASSERT_TRUE(writeWithColourEntries("TextKeyColor1=Beta,$00FF0000,$00FF0000,$00FFFFFF,0\r\n"
+                                     "TextKeyColor2=Gamma,$00FF0000,$00FF0000,$00FFFFFF,7\r\n"));
+  const ULONGLONG edited = WriteTime(ini);
+  RightClick(main);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    auto boxes = DialogsOf(pid);
+    if (!boxes.empty()) box = boxes[0];
+    return box != nullptr;
+  })) << "no box for the style above 3";
+  char title[64] = {};
+  GetWindowTextA(box, title, sizeof title);
+  EXPECT_STREQ(title, "Error");
+  EXPECT_NE(DialogTexts(pid).find("BoldNameMenuColor > 3"), std::string::npos) << DialogTexts(pid);
+  ShotWindow(box, "e2e_look_style_error_box");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return DialogsOf(pid).empty(); }, 5000));
+  // The box took the menu down; the program goes on, and the next popup draws both entries'
+  // items (Gamma in the style before it) without the box again.
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
+  if (HWND open = WaitMenuOf(pid, 500)) {
+    Key(open, VK_ESCAPE);
+    WaitUntil([&] { return !IsWindowVisible(open); }, 5000);
+  }
+  EXPECT_TRUE(popupShows({{blue, 2 * itemRows}}, "e2e_look_after_error_box"));
+  EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+  // No reload took place: every load writes the .ini file.
+  EXPECT_EQ(WriteTime(ini), edited);
+
+  // Exit, the last item, ends the program.
+  RightClick(main);
+  HWND menu = WaitMenuOf(pid);
+  ASSERT_NE(menu, nullptr);
+  Key(menu, VK_UP);
+  Key(menu, VK_RETURN);
+  EXPECT_TRUE(program.Ended(20000)) << "Exit did not end the program";
 }
 
 // A start while another program holds the .ini file open exclusively: a message box that

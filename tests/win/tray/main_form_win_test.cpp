@@ -1,6 +1,6 @@
 // The main window's platform pieces on the real platform: icons made from the model's
-// pictures, and the start-up update check held to its short budget against a host that
-// accepts the connection and never answers.
+// pictures, the start-up update check held to its short budget against a host that
+// accepts the connection and never answers, and failures kept inside the window procedure.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "shell/program_start.hpp"
 #include "shell/win/main_form_win.hpp"
+#include "win/support/waiting.hpp"
 
 using namespace vr;
 
@@ -97,4 +100,86 @@ TEST(MainFormWindow, StartupUpdateCheckKeepsToItsBudget) {
   const ULONGLONG took = GetTickCount64() - start;
   EXPECT_FALSE(version.has_value());
   EXPECT_LT(took, shell::win::kStartupUpdateCheckMs + 1000u);
+}
+
+namespace {
+
+// The text of a message box of this process, read and the box closed by another thread.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    thread_ = std::thread([this] {
+      vr::testsupport::WaitUntil(
+          [this] {
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+              DWORD pid = 0;
+              GetWindowThreadProcessId(box, &pid);
+              if (pid != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+              wchar_t title[64] = {};
+              GetWindowTextW(box, title, 64);
+              EnumChildWindows(
+                  box,
+                  [](HWND h, LPARAM lp) -> BOOL {
+                    wchar_t cls[16] = {}, text[512] = {};
+                    GetClassNameW(h, cls, 16);
+                    GetWindowTextW(h, text, 512);
+                    if (_wcsicmp(cls, L"Static") == 0) *reinterpret_cast<std::wstring*>(lp) += text;
+                    return TRUE;
+                  },
+                  reinterpret_cast<LPARAM>(&text));
+              this->title = title;
+              PostMessageW(box, WM_COMMAND, IDOK, 0);
+              return true;
+            }
+            return stop_.load();
+          },
+          20000);
+    });
+  }
+  ~BoxCloser() { Join(); }
+  void Join() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::wstring title, text;
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+// A failure while a menu item is drawn (here: the side bar's bitmap cannot be had) does not
+// unwind through the window system: the main window reports it in an error box and goes on.
+TEST(MainFormWindow, AFailureWhileAnItemIsDrawnStaysInTheWindowProcedure) {
+  script::win::TWinActionPlatform actions;
+  shell::win::TMainFormWindow window(GetModuleHandleW(nullptr), actions, 1);
+  TPopupMenu menu;
+  TMenuItem& item = menu.Items().Add(u"Faulty");
+  item.OnAdvancedDrawItem.Fn_ = [](TMenuItem&, TCanvas&, TRect, TOwnerDrawState) {
+    throw std::length_error("the side bar is too large to paint");
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_MENU;
+  dis.itemData = reinterpret_cast<ULONG_PTR>(&item);
+  dis.hDC = dc;
+  dis.rcItem = RECT{0, 0, 100, 20};
+  BoxCloser closer;
+  bool threw = false;
+  try {
+    SendMessageW(window.Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+  } catch (...) {
+    threw = true;
+  }
+  closer.Join();
+  DeleteDC(dc);
+  EXPECT_FALSE(threw) << "the failure left through the window procedure";
+  EXPECT_EQ(closer.title, L"Vantorel");
+  EXPECT_EQ(closer.text, L"the side bar is too large to paint");
+  // The window still answers.
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(window.Handle(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
 }
