@@ -454,8 +454,7 @@ TEST_F(TrayLookEdits, ShowAtTheNextPopupWithoutAReload) {
     ShotWindow(menu, shot);
     std::ostringstream seen;
     for (auto [c, rows] : want) seen << std::hex << c << ": " << std::dec << RowsShowing(menu, c) << " rows; ";
-    Key(menu, VK_ESCAPE);
-    WaitUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    Choose(menu, {VK_ESCAPE});
     if (!shows) return ::testing::AssertionFailure() << shot << ": " << seen.str();
     return ::testing::AssertionSuccess();
   };
@@ -494,8 +493,7 @@ TEST_F(TrayLookEdits, ShowAtTheNextPopupWithoutAReload) {
   DWORD_PTR answer = 0;
   ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0) << "the program does not answer";
   if (HWND open = WaitMenuOf(pid, 500)) {
-    Key(open, VK_ESCAPE);
-    WaitUntil([&] { return !IsWindowVisible(open); }, 5000);
+    Choose(open, {VK_ESCAPE});
   }
   EXPECT_TRUE(popupShows({{blue, 2 * itemRows}}, "e2e_look_after_error_box"));
   EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
@@ -506,8 +504,7 @@ TEST_F(TrayLookEdits, ShowAtTheNextPopupWithoutAReload) {
   RightClick(main);
   HWND menu = WaitMenuOf(pid);
   ASSERT_NE(menu, nullptr);
-  Key(menu, VK_UP);
-  Key(menu, VK_RETURN);
+  Choose(menu, {VK_UP, VK_RETURN});
   EXPECT_TRUE(program.Ended(20000)) << "Exit did not end the program";
 }
 
