@@ -142,9 +142,9 @@ class TTrigger {
   void SetTriggerDelayMinutes(uint32_t minutes);
   std::u16string UserName() const { return FUserName; }
   void SetUserName(const std::u16string& v) { FUserName = v; modified_ = true; }
-  TVistaMDOWWeeks VistaMonthlyDOWWeeks() const { return FVistaMDOWWeeks; }
+  TVistaMDOWWeeks VistaMonthlyDOWWeeks() const;
   void SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks v);
-  bool RunOnLastDayOfMonth() const { return FRunOnLastDayOfMonth; }
+  bool RunOnLastDayOfMonth() const;
   void SetRunOnLastDayOfMonth(bool v);
   std::u16string EventTriggerSubscription() const;
   void SetEventTriggerSubscription(const std::u16string& v);

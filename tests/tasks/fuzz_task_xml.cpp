@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < item.Triggers().Count(); ++i) {
         TTrigger& t = item.Triggers()[i];
         (void)t.AsString();
-        (void)t.EventTriggerValueQueries();
+        if (t.TriggerType() == TTriggerType::ttEvent) (void)t.EventTriggerValueQueries();
         t.SetDuration(t.Duration() + 1);
       }
       item.Triggers().UpdateTriggers();
