@@ -74,11 +74,11 @@ void TTaskItem::SetApplicationName(const std::u16string& v) {
   SetNodeText(EnsureChild(ExecAction(true), "Command"), v);
 }
 
-// Reading the program's parameters or folder never adds an action: a task
-// without actions reads an empty text.
+// Reading the parameters chooses the first action when none is chosen; a task
+// without actions has no action 1 and raises.
 std::u16string TTaskItem::Parameters() {
   if (!V2()) return Need1().Parameters();
-  if (NeedDefinition().Actions().empty()) return {};
+  NeedDefinition();
   if (CurrentTask < 1) CurrentTask = 1;
   return Child(ExecAction(false), "Arguments");
 }
@@ -93,6 +93,8 @@ void TTaskItem::SetParameters(const std::u16string& v) {
   SetNodeText(EnsureChild(a, "Arguments"), v);
 }
 
+// Reading the folder never adds an action: a task without actions reads an
+// empty text.
 std::u16string TTaskItem::WorkingDirectory() {
   if (!V2()) return Need1().WorkingDirectory();
   if (NeedDefinition().Actions().empty()) return {};
@@ -144,11 +146,8 @@ void TTaskItem::RemoveAction(int32_t index) {
   TaskDefinition& d = NeedDefinition();
   auto actions = d.Actions();
   if (index < 1 || index > static_cast<int32_t>(actions.size())) return;
+  // The later actions move down by one; CurrentAction stays the number it was.
   d.RemoveAction(actions[static_cast<size_t>(index - 1)]);
-  // CurrentAction keeps naming the same action, or the last one when its own went.
-  int32_t count = static_cast<int32_t>(actions.size()) - 1;
-  if (index < CurrentTask) --CurrentTask;
-  if (CurrentTask > count) CurrentTask = count;
 }
 
 void TTaskItem::GetTasksLists(std::vector<std::u16string>& list1, std::vector<std::u16string>& list2) {

@@ -97,10 +97,19 @@ TEST_F(ActionsTest, ApplicationNameByCountAndCurrentAction) {
   TTaskItem* t = sched->CreateNewItem(u"Acts");
   // No action.
   EXPECT_EQ(t->ApplicationName(), u"Empty");
-  EXPECT_EQ(t->Parameters(), u"");        // reading adds nothing
   EXPECT_EQ(t->WorkingDirectory(), u"");  // reading adds nothing
   EXPECT_EQ(t->ActionsCount(), 0);
   EXPECT_EQ(t->CurrentAction(), 0);
+  // Reading the parameters chooses action 1 first, which this task does not have.
+  try {
+    t->Parameters();
+    ADD_FAILURE() << "Parameters of a task without actions";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), hr::kInvalidArg);
+  }
+  EXPECT_EQ(t->CurrentAction(), 1);
+  EXPECT_EQ(t->ActionsCount(), 0);  // and adds nothing
+  t->SetCurrentAction(0);
   // One program action, written through the program properties.
   t->SetApplicationName(u"C:\\Tools\\run.exe");
   EXPECT_EQ(t->CurrentAction(), 1);
@@ -146,20 +155,30 @@ TEST_F(ActionsTest, ApplicationNameByCountAndCurrentAction) {
   EXPECT_EQ(l1, (std::vector<std::u16string>{u"C:\\Tools\\run.exe", u"ops@example.org Report"}));
   EXPECT_EQ(types, (std::vector<int32_t>{0, 6}));
 
-  // Removing keeps CurrentAction on a valid action.
+  // Removing moves the later actions down and leaves CurrentAction as it was,
+  // even when it then names no action.
   ASSERT_EQ(t->ActionsCount(), 3);
   t->SetCurrentAction(3);
   t->RemoveAction(0);
   t->RemoveAction(4);
   EXPECT_EQ(t->ActionsCount(), 3);
   t->RemoveAction(1);
-  EXPECT_EQ(t->CurrentAction(), 2);  // still the message action
-  EXPECT_EQ(t->ApplicationName(), u"Display a message");
+  EXPECT_EQ(t->ActionsCount(), 2);
+  EXPECT_EQ(t->CurrentAction(), 3);
+  EXPECT_THROW(t->ApplicationName(), EOleSysError);  // there is no action 3 now
+  struct After {
+    int32_t current;
+    const char16_t* want;
+  } after[] = {{1, u"Send an e-mail"}, {2, u"Display a message"}};
+  for (const auto& a : after) {
+    t->SetCurrentAction(a.current);
+    EXPECT_EQ(t->ApplicationName(), a.want) << a.current;
+  }
+  t->SetCurrentAction(1);
   t->RemoveAction(2);
-  EXPECT_EQ(t->CurrentAction(), 1);
-  EXPECT_EQ(t->ApplicationName(), u"Send an e-mail");
   t->RemoveAction(1);
-  EXPECT_EQ(t->CurrentAction(), 0);
+  EXPECT_EQ(t->CurrentAction(), 1);
+  t->SetCurrentAction(0);
   EXPECT_EQ(t->ApplicationName(), u"Empty");
 }
 
