@@ -88,6 +88,10 @@ void SetLogonTypeOfPrincipal(pugi::xml_node principal, TTaskLogonType type) {
 
 // ---- item ----
 
+// 1.0-only members under 2.0: the activation error without a registered task,
+// else the interface-cast error (a registered task is no work item).
+static void NotAWorkItem() { RaiseOle(hr::kNoInterface); }
+
 TTaskItem::TTaskItem(TTaskScheduler* manager, std::u16string name, std::unique_ptr<WorkItemPort> workItem)
     : FInterface(std::move(workItem)), FTaskManager(manager), FTaskName(std::move(name)) {
   FTriggers = std::make_unique<TTriggers>(this);
@@ -203,7 +207,28 @@ void TTaskItem::Run() {
   Need1().Run();
 }
 
-void TTaskItem::Terminate() { Need1().Terminate(); }
+void TTaskItem::Terminate() {
+  if (V2()) {
+    NeedRegistered();
+    NotAWorkItem();
+  }
+  Need1().Terminate();
+}
+
+void TTaskItem::GetInterface(const TInterfaceId& iid, void** pUnk) {
+  *pUnk = nullptr;
+  bool held = V2() ? static_cast<bool>(FInterface2) : static_cast<bool>(FInterface);
+  if (!held) {
+    Activate();
+    held = V2() ? static_cast<bool>(FInterface2) : static_cast<bool>(FInterface);
+    if (!held) NotActivated();  // a 2.0 task not registered yet
+  }
+  int32_t result = V2() ? FInterface2->QueryInterface(iid, pUnk) : FInterface->QueryInterface(iid, pUnk);
+  if (result < 0) {
+    *pUnk = nullptr;
+    RaiseOle(result);
+  }
+}
 
 std::u16string TTaskItem::Comment() {
   if (V2()) return NeedDefinition().Text({"RegistrationInfo", "Description"});
@@ -246,10 +271,6 @@ void TTaskItem::SetEnabled(bool v) {
     f.Include(TTaskFlag::tfDisabled);
   SetFlags(f);
 }
-
-// 1.0-only members under 2.0: the activation error without a registered task,
-// else the interface-cast error (a registered task is no work item).
-static void NotAWorkItem() { RaiseOle(hr::kNoInterface); }
 
 TTaskFlags TTaskItem::Flags() {
   if (V2()) {

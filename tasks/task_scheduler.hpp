@@ -243,6 +243,9 @@ class TTaskItem {
   void GetTimeProperties(std::vector<std::u16string>& arr);
   void SetTimeProperties(const std::vector<std::u16string>& arr);
   void GetRunTimes(TDateTime begin, TDateTime end, uint16_t& count, TDateTimeArray& times);
+  // The interface `iid` of the work item (1.0) or of the registered task (2.0), activating
+  // the item first when it holds neither; *pUnk is a reference the caller releases.
+  void GetInterface(const TInterfaceId& iid, void** pUnk);
 
   std::u16string Name() const;
   const std::u16string& StoredName() const { return FTaskName; }

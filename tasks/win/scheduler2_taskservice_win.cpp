@@ -81,6 +81,9 @@ class Win32RegisteredTask : public RegisteredTaskPort {
     CoTaskMemFree(times);
     return r;
   }
+  int32_t QueryInterface(const TInterfaceId& iid, void** out) override {
+    return static_cast<int32_t>(t_->QueryInterface(ToIid(iid), out));
+  }
 
  private:
   ComPtr<IRegisteredTask> t_;
