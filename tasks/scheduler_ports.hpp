@@ -75,6 +75,10 @@ class TaskService2Port {
                                          const std::u16string& xml, int32_t flags, const std::u16string& user,
                                          const std::u16string& password, int32_t logonType) = 0;
   virtual void DeleteTask(const std::u16string& folder, const std::u16string& name) = 0;
+  // Hands task XML to a new definition of the Task Scheduler's own, as setting its
+  // XML text does: XML it rejects raises here, with the Task Scheduler's result
+  // code and text. The default takes any text (a scheduler with nothing to check).
+  virtual void LoadDefinitionXml(const std::u16string& xml) { (void)xml; }
 };
 
 // ---- Task Scheduler 1.0 ----

@@ -55,14 +55,21 @@ const char* const kPolicyNames[] = {"Parallel", "Queue", "IgnoreNew", "StopExist
 
 }  // namespace
 
-bool IsServiceAccountName(const std::u16string& user) {
-  static const char16_t* const names[] = {u"S-1-5-18", u"S-1-5-19", u"S-1-5-20", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"LocalSystem",
-                                          u"LocalService", u"NT AUTHORITY\\LocalService", u"NetworkService",
-                                          u"NT AUTHORITY\\NetworkService", u"LOCAL SERVICE", u"NETWORK SERVICE",
-                                          u"NT AUTHORITY\\LOCAL SERVICE", u"NT AUTHORITY\\NETWORK SERVICE"};
+bool IsLowRightsServiceAccountName(const std::u16string& user) {
+  static const char16_t* const names[] = {u"S-1-5-19", u"S-1-5-20", u"LocalService", u"NT AUTHORITY\\LocalService",
+                                          u"NetworkService", u"NT AUTHORITY\\NetworkService", u"LOCAL SERVICE",
+                                          u"NETWORK SERVICE", u"NT AUTHORITY\\LOCAL SERVICE",
+                                          u"NT AUTHORITY\\NETWORK SERVICE"};
   for (auto n : names)
     if (CompareNoCase(user, n) == 0) return true;
   return false;
+}
+
+bool IsServiceAccountName(const std::u16string& user) {
+  static const char16_t* const names[] = {u"S-1-5-18", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"LocalSystem"};
+  for (auto n : names)
+    if (CompareNoCase(user, n) == 0) return true;
+  return IsLowRightsServiceAccountName(user);
 }
 
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal) {

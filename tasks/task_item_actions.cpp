@@ -194,7 +194,11 @@ void TTaskItem::SetAccountInformation(const std::u16string& account, const std::
   if (!V2()) {
     WorkItemPort& w = Need1();
     // An empty name without a password is the work item's form of the local
-    // system account; so is the system account asked for by name.
+    // system account; so is the system account asked for by name. The other
+    // service accounts have no such form: written as the empty name the task
+    // would run as SYSTEM, so they are refused and the work item keeps its account.
+    if (password.empty() && IsLowRightsServiceAccountName(account))
+      throw ETaskError(Fmt(msg::kServiceAccountNeedsTaskService2, {account}));
     if (password.empty() && (account.empty() || IsServiceAccountName(account))) {
       w.SetAccountInformation(u"", u"", false);
       return;
@@ -272,11 +276,17 @@ std::u16string TTaskItem::Xml() {
 void TTaskItem::SetXml(const std::u16string& xml) {
   if (FTaskManager->UseTaskScheduler1Only || !V2()) throw ETaskError(msg::kNeedTaskService2);
   NeedDefinition();
-  TaskDefinition replacement = TaskDefinition::FromXml(xml);
-  *FTaskDefinition = std::move(replacement);
-  // The trigger objects refer to the old definition: read them again, so none
-  // writes old values back.
-  FTriggers->InitTriggers();
+  // The Task Scheduler's own definition takes the text first: what it rejects
+  // fails here, with its result code and text.
+  if (FTaskManager->Connected2()) FTaskManager->Service2()->LoadDefinitionXml(xml);
+  auto replacement = std::make_unique<TaskDefinition>(TaskDefinition::FromXml(xml));
+  // The trigger objects refer to the old definition: they are read again from
+  // the new one, so none writes old values back. All of it or nothing: the item
+  // changes only once the new triggers have been read.
+  std::vector<std::unique_ptr<TTrigger>> triggers;
+  FTriggers->ReadTriggers(replacement.get(), triggers);
+  *FTaskDefinition = std::move(*replacement);  // the same object: callers may hold it
+  FTriggers->items_ = std::move(triggers);
   int32_t count = static_cast<int32_t>(FTaskDefinition->Actions().size());
   if (CurrentTask > count) CurrentTask = count;
 }

@@ -97,6 +97,8 @@ TTaskStatus StatusFromState2(int32_t state);
 
 // The built-in service accounts (SYSTEM, LocalService, NetworkService) by name or SID.
 bool IsServiceAccountName(const std::u16string& name);
+// LocalService and NetworkService (by name or SID): the service accounts that are not SYSTEM.
+bool IsLowRightsServiceAccountName(const std::u16string& name);
 
 // Logon types as task XML writes them.
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal);
@@ -215,7 +217,9 @@ class TTriggers {
 
  private:
   friend class TTrigger;
+  friend class TTaskItem;
   bool Vista() const;
+  void ReadTriggers(const TaskDefinition* definition, std::vector<std::unique_ptr<TTrigger>>& read);
   TTaskItem* FTaskItem;
   std::vector<std::unique_ptr<TTrigger>> items_;
 };

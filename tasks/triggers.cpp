@@ -731,9 +731,14 @@ void TTriggers::Delete(int index) {
 
 void TTriggers::InitTriggers() {
   items_.clear();
-  if (Vista()) {
-    TaskDefinition& def = FTaskItem->NeedDefinition();
-    for (pugi::xml_node n : def.Triggers()) {
+  ReadTriggers(Vista() ? &FTaskItem->NeedDefinition() : nullptr, items_);
+}
+
+// Appends the triggers of the 2.0 definition, or of the work item when there is
+// none, to `read` (a trigger that cannot be read raises, after those before it).
+void TTriggers::ReadTriggers(const TaskDefinition* definition, std::vector<std::unique_ptr<TTrigger>>& read) {
+  if (definition) {
+    for (pugi::xml_node n : definition->Triggers()) {
       auto t = std::make_unique<TTrigger>(this);
       t->FInterfaceVista = n;
       // The start time is cached from the start boundary, which keeps its text.
@@ -773,7 +778,7 @@ void TTriggers::InitTriggers() {
       t->FTaskTrigger.TriggerType = static_cast<uint32_t>(type);
       t->modified_ = false;
       t->startChanged_ = false;
-      items_.push_back(std::move(t));
+      read.push_back(std::move(t));
     }
   } else {
     WorkItemPort& w = FTaskItem->Need1();
@@ -782,7 +787,7 @@ void TTriggers::InitTriggers() {
       auto t = std::make_unique<TTrigger>(this);
       t->FTaskTrigger = w.GetTrigger(i);
       t->FInterface = true;
-      items_.push_back(std::move(t));
+      read.push_back(std::move(t));
     }
   }
 }

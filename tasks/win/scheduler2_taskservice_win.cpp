@@ -177,6 +177,12 @@ class Win32TaskService2 : public TaskService2Port {
     Bstr n(name);
     Check(Folder(folder)->DeleteTask(n.Get(), 0));
   }
+  void LoadDefinitionXml(const std::u16string& xml) override {
+    ComPtr<ITaskDefinition> def;
+    Check(Svc()->NewTask(0, def.Out()));
+    Bstr x(xml);
+    Check(def->put_XmlText(x.Get()));
+  }
 
  private:
   ITaskService* Svc() {
