@@ -313,6 +313,12 @@ RegisteredTaskRef InProcessTaskService2::GetTask(const std::u16string& folder, c
   return MakeTask(canon, file.substr(0, file.size() - 4));
 }
 
+// What this scheduler asks of task XML, at registration and when a definition
+// takes the text: that it is task XML.
+static TaskDefinition ReadDefinition(const std::u16string& xml) { return TaskDefinition::FromXml(xml); }
+
+void InProcessTaskService2::LoadDefinitionXml(const std::u16string& xml) { (void)ReadDefinition(xml); }
+
 RegisteredTaskRef InProcessTaskService2::RegisterTask(const std::u16string& folder, const std::u16string& name,
                                                       const std::u16string& xml, int32_t flags,
                                                       const std::u16string& user, const std::u16string& password,
@@ -320,7 +326,7 @@ RegisteredTaskRef InProcessTaskService2::RegisterTask(const std::u16string& fold
   std::u16string canon;
   fs::path dir = FolderDir(folder, true, &canon);
   if (!ValidName(name)) RaiseOle(hr::kInvalidName);
-  TaskDefinition def = TaskDefinition::FromXml(xml);
+  TaskDefinition def = ReadDefinition(xml);
   fs::path existing = TaskFile(folder, name);
   if (!existing.empty() && !(flags & kTaskUpdate)) RaiseOle(hr::kAlreadyExists);
   if (existing.empty() && !(flags & kTaskCreate)) RaiseOle(hr::kFileNotFound);

@@ -36,6 +36,7 @@ class InProcessTaskService2 : public TaskService2Port, public std::enable_shared
                                  int32_t flags, const std::u16string& user, const std::u16string& password,
                                  int32_t logonType) override;
   void DeleteTask(const std::u16string& folder, const std::u16string& name) override;
+  void LoadDefinitionXml(const std::u16string& xml) override;
 
   // Test hooks.
   std::function<TDateTime()> clock;                // "now" for run times (default: the system clock)

@@ -14,6 +14,17 @@
 
 namespace vr::tasks {
 
+// An interface identifier, laid out as the platform's GUID.
+struct TInterfaceId {
+  uint32_t Data1 = 0;
+  uint16_t Data2 = 0, Data3 = 0;
+  uint8_t Data4[8] = {};
+};
+static_assert(sizeof(TInterfaceId) == 16, "an interface identifier is 16 bytes");
+
+// The answer of a platform object without interfaces to offer: E_NOINTERFACE.
+inline constexpr int32_t kResultNoInterface = static_cast<int32_t>(0x80004002);
+
 // ---- Task Scheduler 2.0 ----
 
 struct TaskFolderInfo {
@@ -33,6 +44,12 @@ class RegisteredTaskPort {  // one registered task
   virtual TDateTime NextRunTime() = 0;
   virtual void Run(const std::u16string& parameters) = 0;
   virtual std::vector<SystemTime> GetRunTimes(const SystemTime& begin, const SystemTime& end, uint32_t count) = 0;
+  // The platform object's QueryInterface: a result code, and the interface in *out
+  // (a reference the caller releases) when it succeeds.
+  virtual int32_t QueryInterface(const TInterfaceId&, void** out) {
+    *out = nullptr;
+    return kResultNoInterface;
+  }
 };
 using RegisteredTaskRef = std::shared_ptr<RegisteredTaskPort>;
 
@@ -58,6 +75,10 @@ class TaskService2Port {
                                          const std::u16string& xml, int32_t flags, const std::u16string& user,
                                          const std::u16string& password, int32_t logonType) = 0;
   virtual void DeleteTask(const std::u16string& folder, const std::u16string& name) = 0;
+  // Hands task XML to a new definition of the Task Scheduler's own, as setting its
+  // XML text does: XML it rejects raises here, with the Task Scheduler's result
+  // code and text. The default takes any text (a scheduler with nothing to check).
+  virtual void LoadDefinitionXml(const std::u16string& xml) { (void)xml; }
 };
 
 // ---- Task Scheduler 1.0 ----
@@ -140,7 +161,12 @@ class WorkItemPort {  // one activated work item (ITask)
   virtual std::vector<uint8_t> WorkItemData() = 0;
   virtual void SetWorkItemData(const std::vector<uint8_t>& data) = 0;  // at most 65535 bytes
   virtual void EditWorkItem() = 0;
-  virtual void* NativeInterface() { return nullptr; }  // the platform's work item, where there is one
+  // The platform work item's QueryInterface: a result code, and the interface in
+  // *out (a reference the caller releases) when it succeeds.
+  virtual int32_t QueryInterface(const TInterfaceId&, void** out) {
+    *out = nullptr;
+    return kResultNoInterface;
+  }
 };
 
 class TaskService1Port {

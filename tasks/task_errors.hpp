@@ -73,6 +73,11 @@ inline constexpr char kFolderTaskNotMovable[] =
 
 // Added: data a task cannot keep is refused rather than cut or mangled.
 inline constexpr char kWorkItemDataTooLong[] = "Binary data of %d bytes is longer than the 65535 bytes a work item keeps.";
+// Added: Task Scheduler 1.0 runs a work item as SYSTEM or as a user with a password;
+// a service account with lower rights cannot be set there.
+inline constexpr char kServiceAccountNeedsTaskService2[] =
+    "Task Scheduler 1.0 cannot run a task as \"%s\": it runs tasks only as the system account (SYSTEM) or as a "
+    "user account with its password.";
 inline constexpr char kTaskDataNotText[] =
     "Binary data of a Task Scheduler 2.0 task must be UTF-16 text of even length without control characters.";
 

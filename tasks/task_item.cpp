@@ -55,14 +55,21 @@ const char* const kPolicyNames[] = {"Parallel", "Queue", "IgnoreNew", "StopExist
 
 }  // namespace
 
-bool IsServiceAccountName(const std::u16string& user) {
-  static const char16_t* const names[] = {u"S-1-5-18", u"S-1-5-19", u"S-1-5-20", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"LocalSystem",
-                                          u"LocalService", u"NT AUTHORITY\\LocalService", u"NetworkService",
-                                          u"NT AUTHORITY\\NetworkService", u"LOCAL SERVICE", u"NETWORK SERVICE",
-                                          u"NT AUTHORITY\\LOCAL SERVICE", u"NT AUTHORITY\\NETWORK SERVICE"};
+bool IsLowRightsServiceAccountName(const std::u16string& user) {
+  static const char16_t* const names[] = {u"S-1-5-19", u"S-1-5-20", u"LocalService", u"NT AUTHORITY\\LocalService",
+                                          u"NetworkService", u"NT AUTHORITY\\NetworkService", u"LOCAL SERVICE",
+                                          u"NETWORK SERVICE", u"NT AUTHORITY\\LOCAL SERVICE",
+                                          u"NT AUTHORITY\\NETWORK SERVICE"};
   for (auto n : names)
     if (CompareNoCase(user, n) == 0) return true;
   return false;
+}
+
+bool IsServiceAccountName(const std::u16string& user) {
+  static const char16_t* const names[] = {u"S-1-5-18", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"LocalSystem"};
+  for (auto n : names)
+    if (CompareNoCase(user, n) == 0) return true;
+  return IsLowRightsServiceAccountName(user);
 }
 
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal) {
@@ -87,6 +94,10 @@ void SetLogonTypeOfPrincipal(pugi::xml_node principal, TTaskLogonType type) {
 }
 
 // ---- item ----
+
+// 1.0-only members under 2.0: the activation error without a registered task,
+// else the interface-cast error (a registered task is no work item).
+static void NotAWorkItem() { RaiseOle(hr::kNoInterface); }
 
 TTaskItem::TTaskItem(TTaskScheduler* manager, std::u16string name, std::unique_ptr<WorkItemPort> workItem)
     : FInterface(std::move(workItem)), FTaskManager(manager), FTaskName(std::move(name)) {
@@ -203,7 +214,28 @@ void TTaskItem::Run() {
   Need1().Run();
 }
 
-void TTaskItem::Terminate() { Need1().Terminate(); }
+void TTaskItem::Terminate() {
+  if (V2()) {
+    NeedRegistered();
+    NotAWorkItem();
+  }
+  Need1().Terminate();
+}
+
+void TTaskItem::GetInterface(const TInterfaceId& iid, void** pUnk) {
+  *pUnk = nullptr;
+  bool held = V2() ? static_cast<bool>(FInterface2) : static_cast<bool>(FInterface);
+  if (!held) {
+    Activate();
+    held = V2() ? static_cast<bool>(FInterface2) : static_cast<bool>(FInterface);
+    if (!held) NotActivated();  // a 2.0 task not registered yet
+  }
+  int32_t result = V2() ? FInterface2->QueryInterface(iid, pUnk) : FInterface->QueryInterface(iid, pUnk);
+  if (result < 0) {
+    *pUnk = nullptr;
+    RaiseOle(result);
+  }
+}
 
 std::u16string TTaskItem::Comment() {
   if (V2()) return NeedDefinition().Text({"RegistrationInfo", "Description"});
@@ -246,10 +278,6 @@ void TTaskItem::SetEnabled(bool v) {
     f.Include(TTaskFlag::tfDisabled);
   SetFlags(f);
 }
-
-// 1.0-only members under 2.0: the activation error without a registered task,
-// else the interface-cast error (a registered task is no work item).
-static void NotAWorkItem() { RaiseOle(hr::kNoInterface); }
 
 TTaskFlags TTaskItem::Flags() {
   if (V2()) {

@@ -74,11 +74,11 @@ void TTaskItem::SetApplicationName(const std::u16string& v) {
   SetNodeText(EnsureChild(ExecAction(true), "Command"), v);
 }
 
-// Reading the program's parameters or folder never adds an action: a task
-// without actions reads an empty text.
+// Reading the parameters chooses the first action when none is chosen; a task
+// without actions has no action 1 and raises.
 std::u16string TTaskItem::Parameters() {
   if (!V2()) return Need1().Parameters();
-  if (NeedDefinition().Actions().empty()) return {};
+  NeedDefinition();
   if (CurrentTask < 1) CurrentTask = 1;
   return Child(ExecAction(false), "Arguments");
 }
@@ -93,6 +93,8 @@ void TTaskItem::SetParameters(const std::u16string& v) {
   SetNodeText(EnsureChild(a, "Arguments"), v);
 }
 
+// Reading the folder never adds an action: a task without actions reads an
+// empty text.
 std::u16string TTaskItem::WorkingDirectory() {
   if (!V2()) return Need1().WorkingDirectory();
   if (NeedDefinition().Actions().empty()) return {};
@@ -144,11 +146,8 @@ void TTaskItem::RemoveAction(int32_t index) {
   TaskDefinition& d = NeedDefinition();
   auto actions = d.Actions();
   if (index < 1 || index > static_cast<int32_t>(actions.size())) return;
+  // The later actions move down by one; CurrentAction stays the number it was.
   d.RemoveAction(actions[static_cast<size_t>(index - 1)]);
-  // CurrentAction keeps naming the same action, or the last one when its own went.
-  int32_t count = static_cast<int32_t>(actions.size()) - 1;
-  if (index < CurrentTask) --CurrentTask;
-  if (CurrentTask > count) CurrentTask = count;
 }
 
 void TTaskItem::GetTasksLists(std::vector<std::u16string>& list1, std::vector<std::u16string>& list2) {
@@ -195,7 +194,11 @@ void TTaskItem::SetAccountInformation(const std::u16string& account, const std::
   if (!V2()) {
     WorkItemPort& w = Need1();
     // An empty name without a password is the work item's form of the local
-    // system account; so is the system account asked for by name.
+    // system account; so is the system account asked for by name. The other
+    // service accounts have no such form: written as the empty name the task
+    // would run as SYSTEM, so they are refused and the work item keeps its account.
+    if (password.empty() && IsLowRightsServiceAccountName(account))
+      throw ETaskError(Fmt(msg::kServiceAccountNeedsTaskService2, {account}));
     if (password.empty() && (account.empty() || IsServiceAccountName(account))) {
       w.SetAccountInformation(u"", u"", false);
       return;
@@ -273,11 +276,17 @@ std::u16string TTaskItem::Xml() {
 void TTaskItem::SetXml(const std::u16string& xml) {
   if (FTaskManager->UseTaskScheduler1Only || !V2()) throw ETaskError(msg::kNeedTaskService2);
   NeedDefinition();
-  TaskDefinition replacement = TaskDefinition::FromXml(xml);
-  *FTaskDefinition = std::move(replacement);
-  // The trigger objects refer to the old definition: read them again, so none
-  // writes old values back.
-  FTriggers->InitTriggers();
+  // The Task Scheduler's own definition takes the text first: what it rejects
+  // fails here, with its result code and text.
+  if (FTaskManager->Connected2()) FTaskManager->Service2()->LoadDefinitionXml(xml);
+  auto replacement = std::make_unique<TaskDefinition>(TaskDefinition::FromXml(xml));
+  // The trigger objects refer to the old definition: they are read again from
+  // the new one, so none writes old values back. All of it or nothing: the item
+  // changes only once the new triggers have been read.
+  std::vector<std::unique_ptr<TTrigger>> triggers;
+  FTriggers->ReadTriggers(replacement.get(), triggers);
+  *FTaskDefinition = std::move(*replacement);  // the same object: callers may hold it
+  FTriggers->items_ = std::move(triggers);
   int32_t count = static_cast<int32_t>(FTaskDefinition->Actions().size());
   if (CurrentTask > count) CurrentTask = count;
 }

@@ -97,6 +97,8 @@ TTaskStatus StatusFromState2(int32_t state);
 
 // The built-in service accounts (SYSTEM, LocalService, NetworkService) by name or SID.
 bool IsServiceAccountName(const std::u16string& name);
+// LocalService and NetworkService (by name or SID): the service accounts that are not SYSTEM.
+bool IsLowRightsServiceAccountName(const std::u16string& name);
 
 // Logon types as task XML writes them.
 TTaskLogonType LogonTypeOfPrincipal(const pugi::xml_node& principal);
@@ -142,9 +144,9 @@ class TTrigger {
   void SetTriggerDelayMinutes(uint32_t minutes);
   std::u16string UserName() const { return FUserName; }
   void SetUserName(const std::u16string& v) { FUserName = v; modified_ = true; }
-  TVistaMDOWWeeks VistaMonthlyDOWWeeks() const { return FVistaMDOWWeeks; }
+  TVistaMDOWWeeks VistaMonthlyDOWWeeks() const;
   void SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks v);
-  bool RunOnLastDayOfMonth() const { return FRunOnLastDayOfMonth; }
+  bool RunOnLastDayOfMonth() const;
   void SetRunOnLastDayOfMonth(bool v);
   std::u16string EventTriggerSubscription() const;
   void SetEventTriggerSubscription(const std::u16string& v);
@@ -215,7 +217,9 @@ class TTriggers {
 
  private:
   friend class TTrigger;
+  friend class TTaskItem;
   bool Vista() const;
+  void ReadTriggers(const TaskDefinition* definition, std::vector<std::unique_ptr<TTrigger>>& read);
   TTaskItem* FTaskItem;
   std::vector<std::unique_ptr<TTrigger>> items_;
 };
@@ -243,6 +247,9 @@ class TTaskItem {
   void GetTimeProperties(std::vector<std::u16string>& arr);
   void SetTimeProperties(const std::vector<std::u16string>& arr);
   void GetRunTimes(TDateTime begin, TDateTime end, uint16_t& count, TDateTimeArray& times);
+  // The interface `iid` of the work item (1.0) or of the registered task (2.0), activating
+  // the item first when it holds neither; *pUnk is a reference the caller releases.
+  void GetInterface(const TInterfaceId& iid, void** pUnk);
 
   std::u16string Name() const;
   const std::u16string& StoredName() const { return FTaskName; }

@@ -320,27 +320,49 @@ void TTrigger::SetTriggerDelayMinutes(uint32_t minutes) {
   SetVistaText(IsScheduleKind(TriggerType()) ? "RandomDelay" : "Delay", MinutesToISODuration(minutes, false));
 }
 
+// The kind-specific properties reach a 2.0 trigger through the interface of its
+// kind (NeedVistaKind): on a trigger of another kind they raise, reading as well
+// as writing. A 1.0 trigger only keeps the weeks and the last-day choice.
+TVistaMDOWWeeks TTrigger::VistaMonthlyDOWWeeks() const {
+  if (IsVista()) NeedVistaKind(5);
+  return FVistaMDOWWeeks;
+}
+
 void TTrigger::SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks v) {
+  if (IsVista()) NeedVistaKind(5);
   FVistaMDOWWeeks = v;
   modified_ = true;
-  if (IsVista() && VistaType() == 5) SetMonthlyDOWTrigger();
+  if (IsVista()) SetMonthlyDOWTrigger();
+}
+
+bool TTrigger::RunOnLastDayOfMonth() const {
+  if (IsVista()) NeedVistaKind(4);
+  return FRunOnLastDayOfMonth;
 }
 
 void TTrigger::SetRunOnLastDayOfMonth(bool v) {
+  if (IsVista()) NeedVistaKind(4);
   if (v == FRunOnLastDayOfMonth) return;
   FRunOnLastDayOfMonth = v;
   modified_ = true;
-  if (IsVista() && VistaType() == 4) SetMonthlyTrigger();
+  if (IsVista()) SetMonthlyTrigger();
 }
 
-std::u16string TTrigger::EventTriggerSubscription() const { return IsVista() ? VistaText("Subscription") : u""; }
+std::u16string TTrigger::EventTriggerSubscription() const {
+  if (!IsVista()) return {};
+  NeedVistaKind(0);
+  return VistaText("Subscription");
+}
 
 void TTrigger::SetEventTriggerSubscription(const std::u16string& v) {
-  if (IsVista() && EventTriggerSubscription() != v) SetNodeText(EnsureChild(FInterfaceVista, "Subscription"), v);
+  if (!IsVista()) return;
+  NeedVistaKind(0);
+  if (EventTriggerSubscription() != v) SetNodeText(EnsureChild(FInterfaceVista, "Subscription"), v);
 }
 
 std::u16string TTrigger::EventTriggerValueQueries() const {
   if (!IsVista()) return {};
+  NeedVistaKind(0);
   std::vector<std::pair<std::u16string, std::u16string>> list;
   for (auto c = FindChild(FInterfaceVista, "ValueQueries").first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
@@ -361,7 +383,9 @@ std::u16string TTrigger::EventTriggerValueQueries() const {
 }
 
 void TTrigger::SetEventTriggerValueQueries(const std::u16string& v) {
-  if (!IsVista() || EventTriggerValueQueries() == v) return;
+  if (!IsVista()) return;
+  NeedVistaKind(0);
+  if (EventTriggerValueQueries() == v) return;
   std::vector<std::pair<std::u16string, std::u16string>> lines;
   size_t pos = 0;
   while (pos < v.size()) {
@@ -707,9 +731,14 @@ void TTriggers::Delete(int index) {
 
 void TTriggers::InitTriggers() {
   items_.clear();
-  if (Vista()) {
-    TaskDefinition& def = FTaskItem->NeedDefinition();
-    for (pugi::xml_node n : def.Triggers()) {
+  ReadTriggers(Vista() ? &FTaskItem->NeedDefinition() : nullptr, items_);
+}
+
+// Appends the triggers of the 2.0 definition, or of the work item when there is
+// none, to `read` (a trigger that cannot be read raises, after those before it).
+void TTriggers::ReadTriggers(const TaskDefinition* definition, std::vector<std::unique_ptr<TTrigger>>& read) {
+  if (definition) {
+    for (pugi::xml_node n : definition->Triggers()) {
       auto t = std::make_unique<TTrigger>(this);
       t->FInterfaceVista = n;
       // The start time is cached from the start boundary, which keeps its text.
@@ -749,7 +778,7 @@ void TTriggers::InitTriggers() {
       t->FTaskTrigger.TriggerType = static_cast<uint32_t>(type);
       t->modified_ = false;
       t->startChanged_ = false;
-      items_.push_back(std::move(t));
+      read.push_back(std::move(t));
     }
   } else {
     WorkItemPort& w = FTaskItem->Need1();
@@ -758,7 +787,7 @@ void TTriggers::InitTriggers() {
       auto t = std::make_unique<TTrigger>(this);
       t->FTaskTrigger = w.GetTrigger(i);
       t->FInterface = true;
-      items_.push_back(std::move(t));
+      read.push_back(std::move(t));
     }
   }
 }

@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/win/wstr.hpp"
+#include "tasks/scheduler_ports.hpp"
 #include "tasks/task_errors.hpp"
 
 namespace vr::tasks::win {
@@ -111,6 +113,19 @@ class ComScope {
  private:
   bool ok_ = false;
 };
+
+// Interface identifiers between the portable library and COM.
+inline IID ToIid(const TInterfaceId& id) {
+  static_assert(sizeof(IID) == sizeof(TInterfaceId), "same layout");
+  IID r;
+  std::memcpy(&r, &id, sizeof r);
+  return r;
+}
+inline TInterfaceId InterfaceIdOf(REFIID iid) {
+  TInterfaceId r;
+  std::memcpy(&r, &iid, sizeof r);
+  return r;
+}
 
 inline std::u16string TaskMemText(LPWSTR p) {
   std::u16string r = p ? vr::win::U(p) : u"";

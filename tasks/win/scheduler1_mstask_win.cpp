@@ -224,7 +224,9 @@ class Win32WorkItem : public WorkItemPort {
     Check(hr);
   }
   void EditWorkItem() override { Check(t_->EditWorkItem(nullptr, 0)); }
-  void* NativeInterface() override { return t_.Get(); }
+  int32_t QueryInterface(const TInterfaceId& iid, void** out) override {
+    return static_cast<int32_t>(t_->QueryInterface(ToIid(iid), out));
+  }
 
  private:
   ComPtr<IPersistFile> Persist() {

@@ -81,6 +81,9 @@ class Win32RegisteredTask : public RegisteredTaskPort {
     CoTaskMemFree(times);
     return r;
   }
+  int32_t QueryInterface(const TInterfaceId& iid, void** out) override {
+    return static_cast<int32_t>(t_->QueryInterface(ToIid(iid), out));
+  }
 
  private:
   ComPtr<IRegisteredTask> t_;
@@ -173,6 +176,12 @@ class Win32TaskService2 : public TaskService2Port {
   void DeleteTask(const std::u16string& folder, const std::u16string& name) override {
     Bstr n(name);
     Check(Folder(folder)->DeleteTask(n.Get(), 0));
+  }
+  void LoadDefinitionXml(const std::u16string& xml) override {
+    ComPtr<ITaskDefinition> def;
+    Check(Svc()->NewTask(0, def.Out()));
+    Bstr x(xml);
+    Check(def->put_XmlText(x.Get()));
   }
 
  private:

@@ -25,10 +25,11 @@ const wchar_t kOwnerProp[] = L"VantorelTaskPropertiesDialog";
 // The work item's page provider, or none where the platform has no pages.
 ComPtr<IProvideTaskPage> PageProvider(TTaskItem& task) {
   ComPtr<IProvideTaskPage> pages;
-  WorkItemPort* w = task.WorkItem();
-  if (!w || !w->NativeInterface()) return pages;
-  auto* t = static_cast<ITask*>(w->NativeInterface());
-  if (FAILED(t->QueryInterface(IID_IProvideTaskPage, reinterpret_cast<void**>(pages.Out())))) pages.Reset();
+  try {
+    task.GetInterface(InterfaceIdOf(IID_IProvideTaskPage), reinterpret_cast<void**>(pages.Out()));
+  } catch (const EOleSysError&) {
+    pages.Reset();
+  }
   return pages;
 }
 

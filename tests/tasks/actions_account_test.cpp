@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -47,6 +48,19 @@ class RecordingService2 : public TaskService2Port {
     return inner_->RegisterTask(f, n, xml, flags, u, pw, type);
   }
   void DeleteTask(const std::u16string& f, const std::u16string& n) override { inner_->DeleteTask(f, n); }
+  // The texts handed to a definition of the Task Scheduler, and a refusal to give
+  // for the next one (as the Task Scheduler refuses XML against its schema).
+  std::vector<std::u16string> definitionTexts;
+  std::optional<EOleSysError> refuseXml;
+  void LoadDefinitionXml(const std::u16string& xml) override {
+    definitionTexts.push_back(xml);
+    if (refuseXml) {
+      EOleSysError e = *refuseXml;
+      refuseXml.reset();
+      throw e;
+    }
+    inner_->LoadDefinitionXml(xml);
+  }
 
  private:
   std::shared_ptr<TaskService2Port> inner_;
@@ -97,10 +111,19 @@ TEST_F(ActionsTest, ApplicationNameByCountAndCurrentAction) {
   TTaskItem* t = sched->CreateNewItem(u"Acts");
   // No action.
   EXPECT_EQ(t->ApplicationName(), u"Empty");
-  EXPECT_EQ(t->Parameters(), u"");        // reading adds nothing
   EXPECT_EQ(t->WorkingDirectory(), u"");  // reading adds nothing
   EXPECT_EQ(t->ActionsCount(), 0);
   EXPECT_EQ(t->CurrentAction(), 0);
+  // Reading the parameters chooses action 1 first, which this task does not have.
+  try {
+    t->Parameters();
+    ADD_FAILURE() << "Parameters of a task without actions";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), hr::kInvalidArg);
+  }
+  EXPECT_EQ(t->CurrentAction(), 1);
+  EXPECT_EQ(t->ActionsCount(), 0);  // and adds nothing
+  t->SetCurrentAction(0);
   // One program action, written through the program properties.
   t->SetApplicationName(u"C:\\Tools\\run.exe");
   EXPECT_EQ(t->CurrentAction(), 1);
@@ -146,20 +169,30 @@ TEST_F(ActionsTest, ApplicationNameByCountAndCurrentAction) {
   EXPECT_EQ(l1, (std::vector<std::u16string>{u"C:\\Tools\\run.exe", u"ops@example.org Report"}));
   EXPECT_EQ(types, (std::vector<int32_t>{0, 6}));
 
-  // Removing keeps CurrentAction on a valid action.
+  // Removing moves the later actions down and leaves CurrentAction as it was,
+  // even when it then names no action.
   ASSERT_EQ(t->ActionsCount(), 3);
   t->SetCurrentAction(3);
   t->RemoveAction(0);
   t->RemoveAction(4);
   EXPECT_EQ(t->ActionsCount(), 3);
   t->RemoveAction(1);
-  EXPECT_EQ(t->CurrentAction(), 2);  // still the message action
-  EXPECT_EQ(t->ApplicationName(), u"Display a message");
+  EXPECT_EQ(t->ActionsCount(), 2);
+  EXPECT_EQ(t->CurrentAction(), 3);
+  EXPECT_THROW(t->ApplicationName(), EOleSysError);  // there is no action 3 now
+  struct After {
+    int32_t current;
+    const char16_t* want;
+  } after[] = {{1, u"Send an e-mail"}, {2, u"Display a message"}};
+  for (const auto& a : after) {
+    t->SetCurrentAction(a.current);
+    EXPECT_EQ(t->ApplicationName(), a.want) << a.current;
+  }
+  t->SetCurrentAction(1);
   t->RemoveAction(2);
-  EXPECT_EQ(t->CurrentAction(), 1);
-  EXPECT_EQ(t->ApplicationName(), u"Send an e-mail");
   t->RemoveAction(1);
-  EXPECT_EQ(t->CurrentAction(), 0);
+  EXPECT_EQ(t->CurrentAction(), 1);
+  t->SetCurrentAction(0);
   EXPECT_EQ(t->ApplicationName(), u"Empty");
 }
 
@@ -281,6 +314,117 @@ TEST_F(ActionsTest, AccountUnderTaskScheduler1) {
   EXPECT_EQ(t->Parameters(), u"-x");
   EXPECT_THROW(t->Xml(), ETaskError);
   EXPECT_EQ(t->CurFile(), u"C:\\windows\\Tasks\\OldAcct.job");
+}
+
+// Task Scheduler 1.0 knows the system account (the empty name) and user accounts
+// with a password. LocalService and NetworkService, by any of their names, are
+// refused with a message: written as the empty name the task would run as SYSTEM.
+TEST_F(ActionsTest, LowRightsServiceAccountsRefusedUnderTaskScheduler1) {
+  sched->UseTaskScheduler1Only = true;
+  sched->Open();
+  TTaskItem* t = sched->CreateNewItem(u"OldSvc");
+  t->SetAccountInformation(u"HX\\svc", kPassword, u"");
+  for (const char16_t* account :
+       {u"LocalService", u"NT AUTHORITY\\LocalService", u"nt authority\\local service", u"LOCAL SERVICE",
+        u"S-1-5-19", u"NetworkService", u"NT AUTHORITY\\NetworkService", u"NT AUTHORITY\\NETWORK SERVICE",
+        u"network service", u"S-1-5-20"}) {
+    try {
+      t->SetAccountInformation(account, u"", u"");
+      ADD_FAILURE() << Utf16ToUtf8(account) << " was taken";
+    } catch (const ETaskError& e) {
+      EXPECT_EQ(e.what(), "Task Scheduler 1.0 cannot run a task as \"" + Utf16ToUtf8(account) +
+                              "\": it runs tasks only as the system account (SYSTEM) or as a user account with "
+                              "its password.");
+    }
+    EXPECT_EQ(t->AccountName(), u"HX\\svc") << Utf16ToUtf8(account);
+  }
+  // The system account by any of its names is the empty name, as before.
+  for (const char16_t* account : {u"", u"SYSTEM", u"NT AUTHORITY\\SYSTEM", u"S-1-5-18", u"LocalSystem"}) {
+    t->SetAccountInformation(u"HX\\svc", kPassword, u"");
+    t->SetAccountInformation(account, u"", u"");
+    EXPECT_EQ(t->AccountName(), u"") << Utf16ToUtf8(account);
+  }
+}
+
+// A task XML that cannot be taken leaves the item as it was: its definition, its
+// triggers (which still write into it) and its current action.
+TEST_F(ActionsTest, RefusedXmlLeavesTheItemAsItWas) {
+  TTaskItem* t = sched->CreateNewItem(u"Whole");
+  t->SetApplicationName(u"a.exe");
+  t->SetComment(u"before");
+  TTrigger* daily = t->Triggers().Add(TTriggerType::ttDaily);
+  daily->SetBeginDate(EncodeDate(2024, 1, 1));
+  t->Triggers().UpdateTriggers();
+  const std::u16string head =
+      u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">"
+      u"<RegistrationInfo><Description>after</Description></RegistrationInfo><Triggers>";
+  const std::u16string tail = u"</Triggers><Actions Context=\"Author\"><Exec><Command>b.exe</Command></Exec>"
+                              u"<Exec><Command>c.exe</Command></Exec></Actions></Task>";
+  struct Case {
+    const char* what;
+    std::u16string triggers;
+  } cases[] = {
+      {"a start boundary that is no date, met after a good trigger",
+       u"<BootTrigger/><TimeTrigger><StartBoundary>2024-13-40T00:00:00</StartBoundary></TimeTrigger>"},
+      {"a start time that is no time, in the first trigger",
+       u"<TimeTrigger><StartBoundary>2024-01-01T25:00:00</StartBoundary></TimeTrigger><BootTrigger/>"},
+  };
+  for (const auto& c : cases) {
+    t->SetCurrentAction(1);
+    const std::u16string before = t->Xml();
+    EXPECT_THROW(t->SetXml(head + c.triggers + tail), EConvertError) << c.what;
+    EXPECT_EQ(t->Xml(), before) << c.what;
+    EXPECT_EQ(t->Comment(), u"before") << c.what;
+    ASSERT_EQ(t->Triggers().Count(), 1) << c.what;
+    EXPECT_EQ(t->Triggers()[0].TriggerType(), TTriggerType::ttDaily) << c.what;
+    EXPECT_EQ(t->ApplicationName(), u"a.exe") << c.what;
+  }
+  // The triggers kept still belong to the definition kept.
+  t->Triggers()[0].SetBeginDate(EncodeDate(2025, 2, 3));
+  t->Triggers().UpdateTriggers();
+  EXPECT_NE(t->Xml().find(u"2025-02-03T"), std::u16string::npos);
+}
+
+// Task XML goes to a definition of the Task Scheduler's own: what the Task
+// Scheduler refuses fails at SetXml with its code and text, and the item stays
+// as it was. (The real Task Scheduler does this under Wine: tests/win/tasks.)
+TEST_F(ActionsTest, XmlTheTaskSchedulerRefusesFailsOnWriting) {
+  TTaskItem* t = sched->CreateNewItem(u"Checked");
+  t->SetApplicationName(u"a.exe");
+  const std::u16string before = t->Xml();
+  const std::u16string xml =
+      u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><Settings>"
+      u"<Priority>12</Priority></Settings><Actions><Exec><Command>b.exe</Command></Exec></Actions></Task>";
+  recorder->refuseXml = EOleSysError(static_cast<int32_t>(0x80041318), u"(1,148):Priority:12");
+  try {
+    t->SetXml(xml);
+    ADD_FAILURE() << "the refused text was taken";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(0x80041318));
+    EXPECT_EQ(e.Message(), u"(1,148):Priority:12");
+  }
+  EXPECT_EQ(recorder->definitionTexts, std::vector<std::u16string>{xml});
+  EXPECT_EQ(t->Xml(), before);
+  // Taken: the same text reaches the Task Scheduler and then the item.
+  t->SetXml(xml);
+  EXPECT_EQ(recorder->definitionTexts.size(), 2u);
+  EXPECT_EQ(t->ApplicationName(), u"b.exe");
+  // The in-process scheduler refuses there what it refuses at registration.
+  for (const char16_t* text : {u"<NotATask/>", u"no XML at all"}) {
+    int32_t registering = 0, loading = 0;
+    try {
+      store->RegisterTask(u"\\", u"Bad", text, kTaskCreateOrUpdate, u"", u"", 3);
+    } catch (const EOleSysError& e) {
+      registering = e.ErrorCode();
+    }
+    try {
+      store->LoadDefinitionXml(text);
+    } catch (const EOleSysError& e) {
+      loading = e.ErrorCode();
+    }
+    EXPECT_EQ(registering, hr::kMalformedXml) << Utf16ToUtf8(text);
+    EXPECT_EQ(loading, registering) << Utf16ToUtf8(text);
+  }
 }
 
 TEST_F(ActionsTest, XmlWriteReadsTriggersAgain) {

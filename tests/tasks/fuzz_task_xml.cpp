@@ -1,8 +1,10 @@
-// Fuzz target: the task XML reader and the trigger model over what it read.
+// Fuzz target: the task XML reader, the trigger model over what it read, and the
+// same text written as a task's XML.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/strings.hpp"
 #include "tasks/task_scheduler.hpp"
 
 using namespace vr::tasks;
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < item.Triggers().Count(); ++i) {
         TTrigger& t = item.Triggers()[i];
         (void)t.AsString();
-        (void)t.EventTriggerValueQueries();
+        if (t.TriggerType() == TTriggerType::ttEvent) (void)t.EventTriggerValueQueries();
         t.SetDuration(t.Duration() + 1);
       }
       item.Triggers().UpdateTriggers();
@@ -32,6 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TaskDefinition again = TaskDefinition::FromXml(xml);
     (void)XmlDifference(def.Root(), again.Root());
   } catch (const vr::Exception&) {
+  }
+  // The same bytes as the text written to a task's XML (read as UTF-8): taken
+  // whole or not at all.
+  const std::u16string text = vr::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+  TTaskScheduler scheduler{SchedulerPorts{}};
+  TTaskItem item(&scheduler, u"fuzz", TaskDefinition(), nullptr);
+  item.Triggers().InitTriggers();
+  const std::u16string before = item.Xml();
+  try {
+    item.SetXml(text);
+  } catch (const vr::Exception&) {
+    if (item.Xml() != before || item.Triggers().Count() != 0) __builtin_trap();
   }
   return 0;
 }

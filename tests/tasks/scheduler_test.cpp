@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -325,6 +326,60 @@ TEST_F(SchedulerTest, ItemLifecycleUnder2) {
   EXPECT_THROW(t->Run(), EOleSysError);
   // 1.0-only members on a registered 2.0 task: the interface-cast error.
   EXPECT_THROW(t->Flags(), EOleSysError);
+}
+
+// The work-item members on a 2.0 task: the activation error while it is not
+// registered, then the interface-cast error (a registered task is no work item).
+// GetInterface activates first, and asks the registered task.
+TEST_F(SchedulerTest, WorkItemMembersUnder2) {
+  const TInterfaceId someInterface{0x148BD52A, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
+  struct Member {
+    const char* what;
+    std::function<void(TTaskItem&)> call;
+  } members[] = {
+      {"Terminate", [](TTaskItem& t) { t.Terminate(); }},
+      {"Flags", [](TTaskItem& t) { (void)t.Flags(); }},
+      {"Priority", [](TTaskItem& t) { (void)t.Priority(); }},
+      {"IdleTime", [](TTaskItem& t) { (void)t.IdleTime(); }},
+      {"IsDirty", [](TTaskItem& t) { (void)t.IsDirty(); }},
+      {"MaxRunTime", [](TTaskItem& t) { (void)t.MaxRunTime(); }},
+      {"GetInterface", [&](TTaskItem& t) {
+         void* p = reinterpret_cast<void*>(1);
+         try {
+           t.GetInterface(someInterface, &p);
+         } catch (...) {
+           EXPECT_EQ(p, nullptr);
+           throw;
+         }
+       }},
+  };
+  TTaskItem* t = sched->CreateNewItem(u"Work");
+  for (const auto& m : members)
+    EXPECT_EQ(Message([&] { m.call(*t); }), "[ETaskError] Task \"Work\" is not activated.") << m.what;
+  t->Save();
+  for (const auto& m : members) {
+    try {
+      m.call(*t);
+      ADD_FAILURE() << m.what;
+    } catch (const EOleSysError& e) {
+      EXPECT_EQ(e.ErrorCode(), hr::kNoInterface) << m.what;
+    }
+  }
+}
+
+// GetInterface on a 1.0 item that is not activated activates it first.
+TEST_F(SchedulerTest, GetInterfaceActivatesAWorkItem) {
+  sched->UseTaskScheduler1Only = true;
+  sched->Open();
+  sched->CreateNewItem(u"Job")->Save();
+  sched->Refresh();
+  TTaskItem* t = sched->ActivateTask(u"Job");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->WorkItem(), nullptr);
+  void* p = nullptr;
+  // The in-process work item offers no platform interface.
+  EXPECT_EQ(Message([&] { t->GetInterface(TInterfaceId{}, &p); }), "[EOleSysError] No such interface supported");
+  EXPECT_NE(t->WorkItem(), nullptr);
 }
 
 TEST_F(SchedulerTest, VistaFlagsAndAccounts) {

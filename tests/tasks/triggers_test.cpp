@@ -227,3 +227,54 @@ TEST(Triggers, SetMethodsCheckTheKind) {
   t.item.Triggers().Add(TTriggerType::ttAtLogon);
   t.item.Triggers().UpdateTriggers();
 }
+
+// The properties of one trigger kind (event, monthly, monthly day-of-week) go
+// through the interface of that kind too: read or written on a 2.0 trigger of
+// another kind they raise the "no such interface" error and change nothing.
+TEST(Triggers, KindPropertiesCheckTheKind) {
+  ModelTask t(u"<TimeTrigger>" + std::u16string(kStart) + u"</TimeTrigger>"
+              u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger>"
+              u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByMonth><DaysOfMonth><Day>1</Day></DaysOfMonth><Months><May/></Months></ScheduleByMonth>"
+              u"</CalendarTrigger>"
+              u"<CalendarTrigger>" + std::u16string(kStart) +
+              u"<ScheduleByMonthDayOfWeek><Weeks><Week>1</Week></Weeks><DaysOfWeek><Monday/></DaysOfWeek>"
+              u"<Months><May/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>"
+              u"<EventTrigger><Subscription>x</Subscription></EventTrigger>"
+              u"<LogonTrigger/>");
+  enum Kind { kMonthly = 2, kMonthlyDow = 3, kEvent = 4 };
+  struct Access {
+    const char* what;
+    int ownKind;  // the index of the trigger of its kind
+    std::function<void(TTrigger&)> call;
+  } accesses[] = {
+      {"read EventTriggerSubscription", kEvent, [](TTrigger& tr) { (void)tr.EventTriggerSubscription(); }},
+      {"write EventTriggerSubscription", kEvent, [](TTrigger& tr) { tr.SetEventTriggerSubscription(u"y"); }},
+      {"read EventTriggerValueQueries", kEvent, [](TTrigger& tr) { (void)tr.EventTriggerValueQueries(); }},
+      {"write EventTriggerValueQueries", kEvent, [](TTrigger& tr) { tr.SetEventTriggerValueQueries(u"a=1\r\n"); }},
+      {"read VistaMonthlyDOWWeeks", kMonthlyDow, [](TTrigger& tr) { (void)tr.VistaMonthlyDOWWeeks(); }},
+      {"write VistaMonthlyDOWWeeks", kMonthlyDow, [](TTrigger& tr) { tr.SetVistaMonthlyDOWWeeks(0x11); }},
+      {"read RunOnLastDayOfMonth", kMonthly, [](TTrigger& tr) { (void)tr.RunOnLastDayOfMonth(); }},
+      {"write RunOnLastDayOfMonth", kMonthly, [](TTrigger& tr) { tr.SetRunOnLastDayOfMonth(true); }},
+      // The value the trigger already has: still no access through another kind.
+      {"write RunOnLastDayOfMonth unchanged", kMonthly, [](TTrigger& tr) { tr.SetRunOnLastDayOfMonth(false); }},
+  };
+  const std::u16string before = t.item.GetTaskDefinition()->Xml();
+  for (const auto& a : accesses) {
+    for (int i = 0; i < t.item.Triggers().Count(); ++i) {
+      if (i == a.ownKind) continue;
+      try {
+        a.call(t[i]);
+        ADD_FAILURE() << a.what << " passed on trigger " << i;
+      } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode(), hr::kNoInterface) << a.what << " on trigger " << i;
+      }
+    }
+  }
+  EXPECT_EQ(t.item.GetTaskDefinition()->Xml(), before);
+  for (const auto& a : accesses) a.call(t[a.ownKind]);  // each on its own kind
+  EXPECT_EQ(t[kEvent].EventTriggerValueQueries(), u"a=1\r\n");
+  EXPECT_EQ(t[kMonthlyDow].VistaMonthlyDOWWeeks(), 0x11);
+  EXPECT_FALSE(t[kMonthly].RunOnLastDayOfMonth());
+}

@@ -4,6 +4,8 @@
 // folder's tasks, most trigger kinds, actions, principals and run state are not
 // there: the in-process scheduler stands in for those (tests/tasks/).
 #include <windows.h>
+#include <mstask.h>
+#include <taskschd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "platform/strings.hpp"
 #include "platform/win/win_error.hpp"
 #include "tasks/task_scheduler.hpp"
+#include "tasks/win/com_util.hpp"
 #include "tasks/win/task_properties_dialog.hpp"
 #include "tasks/win/win_scheduler.hpp"
 #include "win/support/platform_kind.hpp"
@@ -338,4 +341,98 @@ TEST(WinePropertySheet, NoTaskPagesUnderWine) {
   EXPECT_FALSE(dlg.Execute());
   s2.DeleteTask(u"T");
   s2.DeleteFolder(folder, false);
+}
+
+// ---- interfaces of the platform objects, task XML checked by the Task Scheduler ----
+
+namespace {
+// The interface `iid` of the task, released again; "no error" when it came.
+std::string AskInterface(TTaskItem& task, REFIID iid) {
+  return Message([&] {
+    IUnknown* p = nullptr;
+    task.GetInterface(tasks::win::InterfaceIdOf(iid), reinterpret_cast<void**>(&p));
+    if (!p) throw vr::Exception(u"no interface given");
+    p->Release();
+  });
+}
+}  // namespace
+
+// GetInterface asks the work item itself, activating a listed item first.
+TEST(WineTaskScheduler1, GetInterfaceOfTheWorkItem) {
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.UseTaskScheduler1Only = true;
+  s.Open();
+  std::u16string name = Unique(u"VrJobIntf");
+  s.CreateNewItem(name)->Save();
+  s.Refresh();
+  TTaskItem* item = s.ActivateTask(name);
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->WorkItem(), nullptr);
+  EXPECT_EQ(AskInterface(*item, IID_IPersistFile), "no error");
+  EXPECT_NE(item->WorkItem(), nullptr);
+  EXPECT_EQ(AskInterface(*item, IID_ITask), "no error");
+  // Wine's work items offer no property pages; Windows's do.
+  EXPECT_EQ(AskInterface(*item, IID_IProvideTaskPage),
+            vr::testsupport::UnderWine() ? "[EOleSysError] " + Utf16ToUtf8(HResultText(E_NOINTERFACE)) : "no error");
+  item->Deactivate(false);
+  s.DeleteTask(name);
+}
+
+// A registered 2.0 task: GetInterface asks the registered task; Terminate, a work
+// item's member, is the interface-cast error; a task not registered yet has
+// neither and raises the activation error.
+TEST(WineTaskScheduler2, RegisteredTaskInterfaces) {
+  tasks::win::InstallWin32Environment();
+  TTaskScheduler s(tasks::win::MakeWin32SchedulerPorts());
+  s.Open();
+  std::u16string folder = u"\\" + Unique(u"VrIntf");
+  s.CreateFolder(folder);
+  s.CurrentFolderPath = folder;
+  TTaskItem* item = s.CreateNewItem(u"T");
+  item->GetTaskDefinition()->SetText({"Actions", "Exec", "Command"}, u"cmd.exe");
+  const std::string notActivated = "[ETaskError] Task \"T\" is not activated.";
+  EXPECT_EQ(AskInterface(*item, IID_IRegisteredTask), notActivated);
+  EXPECT_EQ(Message([&] { item->Terminate(); }), notActivated);
+  item->Save();
+  EXPECT_EQ(AskInterface(*item, IID_IRegisteredTask), "no error");
+  const std::string noInterface = "[EOleSysError] " + Utf16ToUtf8(HResultText(E_NOINTERFACE));
+  EXPECT_EQ(AskInterface(*item, IID_ITask), noInterface);
+  EXPECT_EQ(Message([&] { item->Terminate(); }), noInterface);
+  s.DeleteTask(u"T");
+  s.DeleteFolder(folder, false);
+}
+
+// SetXml hands the text to a definition of the Task Scheduler's own: a text it
+// refuses fails there with the Task Scheduler's code and text, the same as
+// registering that text fails, and the item keeps its definition.
+TEST(WineTaskScheduler2, XmlTheTaskSchedulerRefusesFailsOnWriting) {
+  tasks::win::InstallWin32Environment();
+  SchedulerPorts ports = tasks::win::MakeWin32SchedulerPorts();
+  TTaskScheduler s(ports);
+  s.Open();
+  std::u16string folder = u"\\" + Unique(u"VrXml");
+  s.CreateFolder(folder);
+  s.CurrentFolderPath = folder;
+  TTaskItem* item = s.CreateNewItem(u"T");
+  item->SetComment(u"kept");
+  const std::u16string before = item->Xml();
+  const std::u16string task = u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">";
+  // Not XML; task XML outside the task namespace; a setting that is no Boolean. The
+  // last two are well-formed XML with a Task element, which the library alone takes.
+  for (const std::u16string& text :
+       {std::u16string(u"no XML at all"),
+        std::u16string(u"<Task version=\"1.2\"><RegistrationInfo><Description>x</Description></RegistrationInfo></Task>"),
+        task + u"<Settings><Enabled>maybe</Enabled></Settings></Task>"}) {
+    std::string registering = Message([&] {
+      ports.v2->RegisterTask(folder, u"Refused", text, kTaskCreateOrUpdate, u"", u"", 3);
+    });
+    ASSERT_NE(registering, "no error") << Utf16ToUtf8(text);
+    EXPECT_EQ(Message([&] { item->SetXml(text); }), registering) << Utf16ToUtf8(text);
+    EXPECT_EQ(item->Xml(), before) << Utf16ToUtf8(text);
+  }
+  // A text it takes is taken.
+  item->SetXml(task + u"<RegistrationInfo><Description>taken</Description></RegistrationInfo>"
+                      u"<Actions><Exec><Command>cmd.exe</Command></Exec></Actions></Task>");
+  EXPECT_EQ(item->Comment(), u"taken");
+  s.DeleteFolder(folder, false);
 }
