@@ -1082,6 +1082,14 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     vr::testsupport::ShotWindow(a, "task_account_system");
     Press(a, IDCANCEL);
   }));
+  // ... and asking for a group, as OK on a group task opens it.
+  std::u16string groupName = u"S-1-5-32-545";
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(groupName, password, true); }, [&] {
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    vr::testsupport::ShotWindow(a, "task_account_group");
+    Press(a, IDCANCEL);
+  }));
 
   EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
     HWND d = WaitDialog(L"Import Task from XML");
