@@ -315,6 +315,25 @@ TEST_F(Task20Test, TheChosenAccountRunsAsTheRadioButtonsSay) {
   }
 }
 
+// ... and a task that runs whether the user is logged on or not, given another
+// user without a password, is refused with the message: nothing is saved.
+TEST_F(Task20Test, APasswordTaskGivenAUserWithoutAPasswordIsRefused) {
+  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
+  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *sched->ActivateTask(u"Rotate");
+  task.Activate();
+  std::string bytes = StoredBytes(u"Rotate");
+  Task20PropertiesPresenter p(task, view);
+  EXPECT_TRUE(p.form.runWhetherLogged);
+  view.account.user = u"HARBEX\\svc", view.account.password = u"";
+  p.ChangeAccount();
+  EXPECT_FALSE(p.Ok());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_NE(view.errors[0].find(u"password"), std::u16string::npos);
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+}
+
 TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {
   TaskDefinition d = TaskDefinition::FromXmlBytes(Fixture("dialog_rich_task.xml"));
   pugi::xml_node com = d.Actions()[1];
