@@ -1,9 +1,12 @@
 #include "tasks/props_dlg.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
+#include "platform/datetime.hpp"
 #include "platform/number_text.hpp"
 #include "platform/strings.hpp"
 
@@ -32,6 +35,11 @@ int GetTimeIndex(const std::vector<std::u16string>& entries, const std::u16strin
   for (size_t i = 0; i < entries.size(); ++i)
     if (ISODurationToMinutes(GetTimeString(entries[i])) == minutes) return static_cast<int>(i);
   return -1;
+}
+
+TDateTime PropsDlgView::Today() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return std::floor(UtcToLocal(UnixToDateTime(secs.count())));
 }
 
 namespace {
@@ -381,8 +389,18 @@ void PropsDlgPresenter::Ok() {
     times[2] = IntToStr(f.restartCount);
   }
   if (f.deleteAfter != i.deleteAfter) times[3] = GetTimeString(f.deleteAfter.Text());
-  if (f.idle != i.idle && f.idle.index >= 0) times[4] = GetTimeString(f.idle.Text());
-  if (f.idleWait != i.idleWait && f.idleWait.index >= 0) times[5] = GetTimeString(f.idleWait.Text());
+  // With "Start if the computer is idle" checked both idle lists are what the
+  // task gets, touched or not (a duration already standing for the same minutes
+  // stays as written).
+  if (f.vistaFlags[6]) {
+    auto idleTime = [&](const ChoiceList& list, std::u16string& value) {
+      if (list.index < 0) return;
+      std::u16string shown = GetTimeString(list.Text());
+      if (value.empty() || ISODurationToMinutes(value) != ISODurationToMinutes(shown)) value = shown;
+    };
+    idleTime(f.idle, times[4]);
+    idleTime(f.idleWait, times[5]);
+  }
   t.SetTimeProperties(times);
   if (times[1].empty()) t.GetTaskDefinition()->Remove({"Settings", "RestartOnFailure"});
 
@@ -392,6 +410,7 @@ void PropsDlgPresenter::Ok() {
     if (r->OriginalAction) r->WriteToAction(r->OriginalAction);
   for (auto& r : deleted_)
     if (r->OriginalAction) t.GetTaskDefinition()->RemoveAction(r->OriginalAction);
+  deleted_.clear();  // gone from the copy: a second OK after a refused save must not remove them again
   for (auto& r : actions_)
     if (!r->OriginalAction) {
       r->OriginalAction = t.InsertAction(static_cast<int32_t>(r->type_));
@@ -409,18 +428,47 @@ void PropsDlgPresenter::Ok() {
     if (panels_[k] != initialPanels_[k]) WritePanel(static_cast<int>(k), panels_[k]);
   t.Triggers().UpdateTriggers();
 
-  bool changed = work_->Changed();
   bool toLogon = f.vistaFlags[12] && !i.vistaFlags[12];
-  // Leaving "Start Only when user logged on" needs a stored account; the system
-  // account chosen in the editor comes back as an empty user and password.
+  bool leavesLogon = !f.vistaFlags[12] && i.vistaFlags[12];
+  if (!work_->Changed() && !toLogon && !leavesLogon) return;
+  // A weekly or monthly (by date) trigger written back begins today: the one
+  // shown and every one whose panel changed. Only the date of its start
+  // boundary changes; the time and its zone stay as written.
+  TDateTime today = std::floor(view_.Today());
+  int y, m, d;
+  DecodeDate(today, y, m, d);
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", y, m, d);
+  const std::u16string todayText = Utf8ToUtf16(day);
+  bool begun = false;
+  for (size_t k = 0; k < panels_.size(); ++k) {
+    bool written = static_cast<int>(k) == form.schedule || panels_[k] != initialPanels_[k];
+    TTrigger& tr = t.Triggers()[static_cast<int>(k)];
+    TTriggerType type = tr.TriggerType();
+    if (!written || (type != TTriggerType::ttWeekly && type != TTriggerType::ttMonthlyDate)) continue;
+    pugi::xml_node boundary = FindChild(tr.GetVistaTrigger(), "StartBoundary");
+    std::u16string text = NodeText(boundary);
+    if (text.size() < 10) {
+      tr.SetBeginDate(today);
+      begun = true;
+    } else if (text.compare(0, 10, todayText) != 0) {
+      SetNodeText(boundary, todayText + text.substr(10));
+    }
+  }
+  if (begun) t.Triggers().UpdateTriggers();
+
+  // A task that does not run only when its user is logged on is registered with
+  // its account again, which for a password logon takes the password: the
+  // editor asks for it (for a group, the group). The system account chosen in
+  // the editor comes back as an empty user and password; Cancel keeps the
+  // account as it was.
   bool account = false, group = false;
   std::u16string user, password;
-  if (!f.vistaFlags[12] && i.vistaFlags[12]) {
+  if (!f.vistaFlags[12]) {
     user = task_.AccountName();
     group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
     account = view_.EditAccount(user, password, group);
   }
-  if (!changed && !toLogon && !account) return;
   try {
     work_->CommitWith([&] {
       if (toLogon) task_.SetTaskLogonType(TTaskLogonType::tltInteractiveToken);

@@ -24,6 +24,7 @@ class PropsDlgView : public virtual DialogMessages {
   virtual int SelectAction() = 0;  // the action choice's modal result (1, 6, 14, -1, Cancel)
   virtual bool EditAccount(std::u16string& user, std::u16string& password, bool isGroup) = 0;
   virtual bool EditSchedules1() = 0;  // the 1.0 property sheet; True when it saved changes
+  virtual TDateTime Today();          // the local date (the system clock's)
 };
 
 // The schedule panel of one trigger.

@@ -173,7 +173,7 @@ bool Task20PropertiesPresenter::Ok() {
     ChangeAccount();
     if (!accountChanged_) return false;
   }
-  if (toPassword && !account_.empty() && password_.Empty()) {
+  if (f.logonChoiceEnabled && f.runWhetherLogged && accountChanged_ && !account_.empty() && password_.Empty()) {
     view_.ShowError(kPasswordNeeded);
     return false;
   }
@@ -191,10 +191,15 @@ bool Task20PropertiesPresenter::Ok() {
   // Conditions.
   if (f.startOnIdleOnly != i.startOnIdleOnly) t.SetVistaFlag(TTaskVistaFlag::tfvRunOnlyIfIdle, f.startOnIdleOnly);
   if (f.startOnIdleOnly) {
-    if (f.idleMinutesStart != i.idleMinutesStart && f.idleMinutesStart.index >= 0)
-      SetTextIfChanged(d, kIdleWait, GetTimeString(f.idleMinutesStart.Text()));
-    if (f.waitForIdle != i.waitForIdle && f.waitForIdle.index >= 0)
-      SetTextIfChanged(d, kIdleDuration, GetTimeString(f.waitForIdle.Text()));
+    // Both lists are what the task gets, touched or not: the page shows them. A
+    // duration already standing for the same minutes stays as written.
+    auto idleTime = [&](const ChoiceList& list, Path path) {
+      if (list.index < 0) return;
+      std::u16string shown = GetTimeString(list.Text()), stored = d.Text(path);
+      if (stored.empty() || ISODurationToMinutes(stored) != ISODurationToMinutes(shown)) d.SetText(path, shown);
+    };
+    idleTime(f.idleMinutesStart, kIdleWait);
+    idleTime(f.waitForIdle, kIdleDuration);
     if (f.stopIfCeasesIdle != i.stopIfCeasesIdle) t.SetVistaFlag(TTaskVistaFlag::tfvStopOnIdleEnd, f.stopIfCeasesIdle);
     if (f.restartIfIdleResume != i.restartIfIdleResume)
       t.SetVistaFlag(TTaskVistaFlag::tfvRestartOnIdle, f.restartIfIdleResume);
@@ -240,6 +245,7 @@ bool Task20PropertiesPresenter::Ok() {
     if (r->OriginalAction) r->WriteToAction(r->OriginalAction);
   for (auto& r : deleted_)
     if (r->OriginalAction) d.RemoveAction(r->OriginalAction);
+  deleted_.clear();  // gone from the copy: a second OK after a refused save must not remove them again
   for (auto& r : actions)
     if (!r->OriginalAction) {
       r->OriginalAction = t.InsertAction(static_cast<int32_t>(r->type_));
@@ -255,13 +261,17 @@ bool Task20PropertiesPresenter::Ok() {
   deletedTriggers_.clear();
 
   if (!work_.Changed() && !accountChanged_) return true;
+  // The account is saved with the logon the radio buttons show: "Run only when
+  // user is logged on" is the user's interactive token, whatever password was
+  // typed with it.
+  bool interactive = !group && f.runOnLoggedOn;
   work_.CommitWith([&] {
     if (!accountChanged_)
       task_.Save();
     else if (group)
       task_.SetAccountInformation(u"", u"", account_);
     else
-      task_.SetAccountInformation(account_, password_.Reveal(), u"");  // registers the task
+      task_.SetAccountInformation(account_, interactive ? u"" : password_.Reveal(), u"");  // registers the task
   });
   password_.Wipe();
   accountChanged_ = false;

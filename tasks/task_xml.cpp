@@ -319,7 +319,17 @@ pugi::xml_node TaskDefinition::AddAction(const char* elementName) {
   return as.append_child((Prefix(as) + elementName).c_str());
 }
 
-void TaskDefinition::RemoveAction(pugi::xml_node action) { action.parent().remove_child(action); }
+void TaskDefinition::RemoveAction(pugi::xml_node action) {
+  // Only one of this definition's actions, found by handle without looking into
+  // it: a handle of an action removed before refers to memory the document may
+  // have given to another node.
+  for (pugi::xml_node a : Actions())
+    if (a == action) {
+      a.parent().remove_child(a);
+      return;
+    }
+  RaiseOle(hr::kInvalidArg);
+}
 
 std::string XmlDifference(const pugi::xml_node& a, const pugi::xml_node& b) {
   if (std::strcmp(a.name(), b.name()) != 0)

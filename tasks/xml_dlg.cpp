@@ -191,16 +191,18 @@ bool XmlDlgPresenter::Import() {
       SetRunLevel(*item, 0);
     }
     TTaskLogonType logon = item->TaskLogonType();
-    // The task runs as the current user: a password logon asks for the password.
-    // S4U, a group and the system account keep the principal as written (S4U
-    // needs no password; the others are an account the XML names on purpose).
-    if (logon == TTaskLogonType::tltS4U || logon == TTaskLogonType::tltGroup ||
-        logon == TTaskLogonType::tltServiceAccount) {
+    // The task runs as the current user: a logon that stores credentials (a
+    // password, S4U, a token or password) asks for the account, the current
+    // user offered. A group and the system account keep the principal as
+    // written: re-registered for another identity the task would run with
+    // other rights.
+    if (logon == TTaskLogonType::tltGroup || logon == TTaskLogonType::tltServiceAccount) {
       item->Save();
       return true;
     }
     user = view_.CurrentUserName();
-    if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
+    if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
+        logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
       if (!view_.EditAccount(user, password, false)) {
         wipe();
         scheduler_.Refresh();

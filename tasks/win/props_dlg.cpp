@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/win/ui/controls.hpp"
 #include "platform/win/ui/fonts.hpp"
@@ -105,6 +106,8 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
     for (int id : {IDC_PD_COMMENTS, IDC_PD_DATA}) SetControlFont(Item(id), vr::ui::FixedPitchFont(L"Courier New", 9));
     SetText(IDC_PD_COMMENTS, WithCrLf(f.comments));
     SetText(IDC_PD_DATA, WithCrLf(f.data));
+    shownComments_ = {Text(IDC_PD_COMMENTS), f.comments};
+    shownData_ = {Text(IDC_PD_DATA), f.data};
     ready_ = true;
     Refresh();
     return true;
@@ -393,8 +396,16 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
     if (f.restartTime.index >= 0) f.restartCount = UpDownPos(IDC_PD_RESTART_COUNT_UD);
     f.stopRunning.index = ComboIndex(IDC_PD_STOP_RUNNING_LIST);
     f.deleteAfter.index = ComboIndex(IDC_PD_DELETE_AFTER_LIST);
-    f.comments = WithoutCr(Text(IDC_PD_COMMENTS));
-    f.data = WithoutCr(Text(IDC_PD_DATA));
+    // The memos show line breaks as CR LF: a text left as shown stays as read,
+    // byte for byte. An edited one is taken as typed under 1.0 (the work item
+    // keeps CR LF), with "\n" breaks under 2.0 (as the task XML reads them).
+    auto memo = [&](int id, const std::pair<std::u16string, std::u16string>& shown) {
+      std::u16string text = Text(id);
+      if (text == shown.first) return shown.second;
+      return f.vista ? WithoutCr(text) : text;
+    };
+    f.comments = memo(IDC_PD_COMMENTS, shownComments_);
+    f.data = memo(IDC_PD_DATA, shownData_);
   }
   // Which page and panels show, and the enable rules.
   void Refresh() {
@@ -474,6 +485,8 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
   HICON icon_ = nullptr;
   bool ready_ = false;
   TDateTime shownDate_ = 0;
+  // The memos' texts as first shown, and the values they were shown for.
+  std::pair<std::u16string, std::u16string> shownComments_, shownData_;
 };
 
 }  // namespace

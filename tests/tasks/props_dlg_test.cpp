@@ -17,7 +17,11 @@ class FakePropsView : public PropsDlgView, public RecordingMessages {
   int SelectAction() override { return selectResult; }
   bool EditAccount(std::u16string& u, std::u16string& p, bool g) override { return account.Run(u, p, g); }
   bool EditSchedules1() override { return ++sheets, false; }
+  TDateTime Today() override { return EncodeDate(2026, 5, 6); }
 };
+
+// The weekly trigger of dialog_rich_task.xml, begun on the day the fake calls today.
+const std::pair<std::string, std::string> kWeeklyFromToday = {"2024-03-04T22:00:15", "2026-05-06T22:00:15"};
 
 class PropsDlgTest : public DialogTest {
  protected:
@@ -105,8 +109,9 @@ TEST_F(PropsDlgTest, ScheduleEditsSurviveSwitchingAndKeepTheirStartDates) {
   }
   std::string expected = Edited(Fixture("dialog_rich_task.xml"),
                                 {{"<Monday />", "<Monday /><Wednesday />"},
-                                 {"<Week>Last</Week>", "<Week>1</Week><Week>Last</Week>"}});
-  EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "");  // start boundaries untouched
+                                 {"<Week>Last</Week>", "<Week>1</Week><Week>Last</Week>"},
+                                 kWeeklyFromToday});
+  EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "");  // the monthly day-of-week trigger keeps its date
 }
 
 TEST_F(PropsDlgTest, SettingsAndActionsWrittenOnOk) {
@@ -129,8 +134,101 @@ TEST_F(PropsDlgTest, SettingsAndActionsWrittenOnOk) {
       Fixture("dialog_rich_task.xml"),
       {{"--all<", "--all --zip<"},
        {"<RestartOnFailure>\n      <Interval>PT5M</Interval>\n      <Count>3</Count>\n    </RestartOnFailure>", ""},
-       {"<IdleSettings>", "<DeleteExpiredTaskAfter>P180D</DeleteExpiredTaskAfter><IdleSettings>"}});
+       {"<IdleSettings>", "<DeleteExpiredTaskAfter>P180D</DeleteExpiredTaskAfter><IdleSettings>"},
+       kWeeklyFromToday});
   EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "");
+}
+
+// OK that saves writes the shown trigger back: a weekly or a monthly (by date)
+// trigger then begins today, the others keep their dates.
+TEST_F(PropsDlgTest, OkBeginsTheShownWeeklyOrMonthlyTriggerToday) {
+  const std::pair<int, std::pair<std::string, std::string>> cases[] = {
+      {0, kWeeklyFromToday},                                     // weekly
+      {1, {"2024-01-01T06:30:00", "2026-05-06T06:30:00"}},       // monthly by date
+      {2, {"2024-01-01T07:00:00", "2024-01-01T07:00:00"}},       // monthly by day of the week
+      {5, {"2024-03-05T08:30:15", "2024-03-05T08:30:15"}},       // once
+  };
+  for (const auto& [schedule, boundary] : cases) {
+    TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+    {
+      PropsDlgPresenter p(task, view);
+      p.SelectSchedule(schedule);
+      p.form.comments = u"changed";
+      p.Ok();
+    }
+    std::string expected = Edited(Fixture("dialog_rich_task.xml"), {{"Rotate the logs", "changed"}, boundary});
+    EXPECT_EQ(DifferenceFrom(expected, u"Rotate"), "") << schedule;
+    sched->DeleteTask(u"Rotate");
+  }
+  EXPECT_EQ(view.account.calls, 0);
+}
+
+// Saving a task that does not run only while its user is logged on registers its
+// account again: the editor opens with the account and an empty password (a
+// group for a group task). Cancel there keeps the account; the rest is saved.
+TEST_F(PropsDlgTest, SavingATaskWithAStoredAccountAsksForIt) {
+  struct Case {
+    const char* fixture;
+    std::u16string account;
+    bool group;
+    TTaskLogonType logon;
+  };
+  const Case cases[] = {
+      {"dialog_system_task.xml", u"S-1-5-18", false, TTaskLogonType::tltServiceAccount},
+      {"dialog_s4u_task.xml", u"HARBEX\\backup", false, TTaskLogonType::tltS4U},
+      {"dialog_group_task.xml", u"S-1-5-32-545", true, TTaskLogonType::tltGroup},
+  };
+  view.account.ok = false;
+  for (const auto& c : cases) {
+    TTaskItem& task = Load(c.fixture, u"Stored");
+    int calls = view.account.calls;
+    {
+      PropsDlgPresenter p(task, view);
+      EXPECT_FALSE(p.form.vistaFlags[12]) << c.fixture;
+      p.form.comments = u"changed";
+      p.Ok();
+    }
+    EXPECT_EQ(view.account.calls, calls + 1) << c.fixture;
+    EXPECT_EQ(view.account.seenUser, c.account) << c.fixture;
+    EXPECT_EQ(view.account.seenPassword, u"") << c.fixture;
+    EXPECT_EQ(view.account.seenGroup, c.group) << c.fixture;
+    TaskDefinition stored = Stored(u"Stored");
+    EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.fixture;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.logon) << c.fixture;
+    sched->DeleteTask(u"Stored");
+  }
+  // A group given in the editor is the task's new group.
+  TTaskItem& task = Load("dialog_group_task.xml", u"Welcome");
+  view.account.ok = true, view.account.user = u"S-1-5-32-544";
+  {
+    PropsDlgPresenter p(task, view);
+    p.form.comments = u"changed";
+    p.Ok();
+  }
+  EXPECT_EQ(task.AccountName(), u"S-1-5-32-544");
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Welcome").Principal(false)), TTaskLogonType::tltGroup);
+}
+
+// A password the Task Scheduler refuses keeps the window open; the second OK
+// leaves exactly the actions the grid shows.
+TEST_F(PropsDlgTest, ASecondOkAfterARefusedPasswordKeepsTheRemainingActions) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  store->wrongPasswords.insert(u"wrong");
+  PropsDlgPresenter p(task, view);
+  ASSERT_TRUE(p.DeleteAction());  // the first program
+  p.SelectActionRow(1);
+  ASSERT_TRUE(p.DeleteAction());  // the e-mail
+  p.form.vistaFlags[12] = false;
+  view.account.user = u"HARBEX\\svc", view.account.password = u"wrong";
+  EXPECT_THROW(p.Ok(), EOleSysError);
+  view.account.password = u"pw";
+  p.Ok();
+  TaskDefinition stored = Stored(u"Rotate");
+  std::vector<std::u16string> kinds;
+  for (pugi::xml_node a : stored.Actions()) kinds.push_back(Utf8ToUtf16(LocalName(a)));
+  EXPECT_EQ(kinds, (std::vector<std::u16string>{u"ComHandler", u"Exec"}));
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\notify.exe");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
 }
 
 TEST_F(PropsDlgTest, LeavingLogonOnlyAsksForTheAccount) {

@@ -246,6 +246,94 @@ TEST_F(Task20Test, RunWhetherLoggedOnTakesTheSystemAccountOrAUserWithAPassword) 
   EXPECT_EQ(task.AccountName(), u"System");
 }
 
+// A password the Task Scheduler refuses keeps the window open; the user gives
+// the right one and the second OK leaves exactly the actions the list shows.
+TEST_F(Task20Test, ASecondOkAfterARefusedPasswordKeepsTheRemainingActions) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  store->wrongPasswords.insert(u"wrong");
+  Task20PropertiesPresenter p(task, view);
+  ASSERT_TRUE(p.DeleteActionRow(2));  // the e-mail
+  ASSERT_TRUE(p.DeleteActionRow(0));  // the first program
+  p.form.runOnLoggedOn = false, p.form.runWhetherLogged = true;
+  view.account.user = u"HARBEX\\svc", view.account.password = u"wrong";
+  EXPECT_THROW(p.Ok(), EOleSysError);
+  view.account.password = u"pw";
+  p.ChangeAccount();
+  EXPECT_TRUE(p.Ok());
+  TaskDefinition stored = Stored(u"Rotate");
+  std::vector<std::u16string> kinds;
+  for (pugi::xml_node a : stored.Actions()) kinds.push_back(Utf8ToUtf16(LocalName(a)));
+  EXPECT_EQ(kinds, (std::vector<std::u16string>{u"ComHandler", u"Exec"}));
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\notify.exe");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
+}
+
+// "Start the task only if computer is idle for:" ticked on a task without idle
+// durations: OK saves the two durations the lists show, untouched as they are.
+TEST_F(Task20Test, TickingIdleSavesTheDurationsTheListsShow) {
+  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<RunOnlyIfIdle>true", "<RunOnlyIfIdle>false"},
+                                                             {"<Duration>PT5M</Duration>", ""},
+                                                             {"<WaitTimeout>PT1H</WaitTimeout>", ""}});
+  std::u16string text = TaskDefinition::FromXmlBytes(xml).Xml();
+  store->RegisterTask(u"\\", u"Idle", text, kTaskCreateOrUpdate, u"", u"",
+                      static_cast<int32_t>(TTaskLogonType::tltInteractiveToken));
+  TTaskItem& task = *sched->ActivateTask(u"Idle");
+  task.Activate();
+  {
+    Task20PropertiesPresenter p(task, view);
+    EXPECT_FALSE(p.form.startOnIdleOnly);
+    p.form.startOnIdleOnly = true;
+    EXPECT_EQ(p.form.idleMinutesStart.Text(), u"10 minutes");
+    EXPECT_EQ(p.form.waitForIdle.Text(), u"1 hour");
+    EXPECT_TRUE(p.Ok());
+  }
+  TaskDefinition stored = Stored(u"Idle");
+  EXPECT_EQ(stored.Text({"Settings", "RunOnlyIfIdle"}), u"true");
+  EXPECT_EQ(stored.Text({"Settings", "IdleSettings", "WaitTimeout"}), u"PT10M");
+  EXPECT_EQ(stored.Text({"Settings", "IdleSettings", "Duration"}), u"PT1H");
+}
+
+// "Change User or Group..." saves the account with the logon the radio buttons
+// show: the interactive token keeps no password.
+TEST_F(Task20Test, TheChosenAccountRunsAsTheRadioButtonsSay) {
+  const std::pair<bool, TTaskLogonType> cases[] = {{true, TTaskLogonType::tltInteractiveToken},
+                                                    {false, TTaskLogonType::tltPassword}};
+  for (const auto& [loggedOn, logon] : cases) {
+    TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+    {
+      Task20PropertiesPresenter p(task, view);
+      p.form.runOnLoggedOn = loggedOn, p.form.runWhetherLogged = !loggedOn;
+      view.account.user = u"HARBEX\\svc", view.account.password = u"pw";
+      p.ChangeAccount();
+      EXPECT_TRUE(p.Ok()) << loggedOn;
+    }
+    TaskDefinition stored = Stored(u"Rotate");
+    EXPECT_EQ(NodeText(FindChild(stored.Principal(false), "UserId")), u"HARBEX\\svc") << loggedOn;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << loggedOn;
+    EXPECT_EQ(store->accounts[u"\\rotate"].credentialsStored, !loggedOn) << loggedOn;
+    sched->DeleteTask(u"Rotate");
+  }
+}
+
+// ... and a task that runs whether the user is logged on or not, given another
+// user without a password, is refused with the message: nothing is saved.
+TEST_F(Task20Test, APasswordTaskGivenAUserWithoutAPasswordIsRefused) {
+  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
+  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *sched->ActivateTask(u"Rotate");
+  task.Activate();
+  std::string bytes = StoredBytes(u"Rotate");
+  Task20PropertiesPresenter p(task, view);
+  EXPECT_TRUE(p.form.runWhetherLogged);
+  view.account.user = u"HARBEX\\svc", view.account.password = u"";
+  p.ChangeAccount();
+  EXPECT_FALSE(p.Ok());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_NE(view.errors[0].find(u"password"), std::u16string::npos);
+  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+}
+
 TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {
   TaskDefinition d = TaskDefinition::FromXmlBytes(Fixture("dialog_rich_task.xml"));
   pugi::xml_node com = d.Actions()[1];

@@ -143,6 +143,21 @@ TEST(TaskXml, NewElementsFollowTheSchemaOrder) {
   EXPECT_STREQ(boot.first_child().name(), "Enabled");
 }
 
+// An action handle this definition does not hold (another definition's, or one
+// removed before) is refused before anything is read through it.
+TEST(TaskXml, RemovingAnActionItDoesNotHoldIsRefused) {
+  TaskDefinition def, other;
+  def.AddAction("Exec");
+  pugi::xml_node kept = def.AddAction("Exec"), removed = def.Actions()[0];
+  def.RemoveAction(removed);
+  const std::u16string after = def.Xml();
+  for (pugi::xml_node stranger : {removed, other.AddAction("Exec"), pugi::xml_node()}) {
+    EXPECT_THROW(def.RemoveAction(stranger), EOleSysError);
+    EXPECT_EQ(def.Xml(), after);
+  }
+  EXPECT_EQ(def.Actions(), std::vector<pugi::xml_node>{kept});
+}
+
 TEST(TaskXml, DifferenceNamesTheFirstChange) {
   TaskDefinition a = TaskDefinition::FromXml(u"<Task><Settings><Enabled>true</Enabled></Settings></Task>");
   TaskDefinition b = TaskDefinition::FromXml(

@@ -86,9 +86,8 @@ TEST_F(XmlDlgTest, LoadReadsEveryEncodingIntoTheEditorAndTheClipboard) {
 }
 
 TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
-  // S4U, the system account and a group keep the principal as written.
+  // The system account and a group keep the principal as written.
   const std::pair<const char*, TTaskLogonType> cases[] = {
-      {"dialog_s4u_task.xml", TTaskLogonType::tltS4U},
       {"dialog_system_task.xml", TTaskLogonType::tltServiceAccount},
       {"dialog_group_task.xml", TTaskLogonType::tltGroup},
   };
@@ -102,7 +101,7 @@ TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
     EXPECT_EQ(XmlDifference(TaskDefinition::FromXml(p.form.xml).Root(), stored.Root()), "") << fixture;
     EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << fixture;
   }
-  EXPECT_EQ(view.account.calls, 0);  // S4U included: no password is asked for
+  EXPECT_EQ(view.account.calls, 0);
   EXPECT_TRUE(view.errors.empty());
 
   // An interactive token: registered for the current user, with no account dialog.
@@ -116,20 +115,28 @@ TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
   EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\rotate.exe");
 }
 
-TEST_F(XmlDlgTest, APasswordLogonAsksForTheAccount) {
-  std::string xml = Edited(Fixture("dialog_s4u_task.xml"), {{"<LogonType>S4U", "<LogonType>Password"}});
-  XmlDlgPresenter p = Importer();
-  p.form.xml = TaskDefinition::FromXmlBytes(xml).Xml();
-  int registrations = store->registrations;
-  view.account.ok = false;
-  EXPECT_FALSE(p.Import());
-  EXPECT_EQ(view.account.seenUser, u"tester");  // the current user
-  EXPECT_EQ(view.account.seenPassword, u"");
-  EXPECT_EQ(store->registrations, registrations);
-  view.account.ok = true;
-  view.account.user = u"HARBEX\\backup", view.account.password = u"pw";
-  EXPECT_TRUE(p.Import());  // the same name again: the cancelled attempt left nothing
-  EXPECT_TRUE(store->accounts[u"\\imported task 123456"].credentialsStored);
+// A logon that stores credentials (password, S4U, token or password) asks for
+// the account with the current user offered; Cancel imports nothing.
+TEST_F(XmlDlgTest, ALogonWithStoredCredentialsAsksForTheAccount) {
+  for (const char* logon : {"Password", "S4U", "InteractiveTokenOrPassword"}) {
+    std::string xml = Edited(Fixture("dialog_s4u_task.xml"), {{"<LogonType>S4U", std::string("<LogonType>") + logon}});
+    std::u16string name = u"Imported " + Utf8ToUtf16(logon);
+    XmlDlgPresenter p = Importer();
+    p.form.taskName = name;
+    p.form.xml = TaskDefinition::FromXmlBytes(xml).Xml();
+    int registrations = store->registrations, calls = view.account.calls;
+    view.account.ok = false;
+    EXPECT_FALSE(p.Import()) << logon;
+    EXPECT_EQ(view.account.calls, calls + 1) << logon;
+    EXPECT_EQ(view.account.seenUser, u"tester") << logon;  // the current user
+    EXPECT_EQ(view.account.seenPassword, u"") << logon;
+    EXPECT_EQ(store->registrations, registrations) << logon;
+    view.account.ok = true;
+    view.account.user = u"HARBEX\\backup", view.account.password = u"pw";
+    EXPECT_TRUE(p.Import()) << logon;  // the same name again: the cancelled attempt left nothing
+    EXPECT_TRUE(store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored) << logon;
+    EXPECT_EQ(LogonTypeOfPrincipal(Stored(name).Principal(false)), TTaskLogonType::tltPassword) << logon;
+  }
 }
 
 TEST_F(XmlDlgTest, RefusedImportsChangeNothing) {

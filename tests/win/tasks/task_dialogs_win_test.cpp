@@ -606,6 +606,247 @@ TEST_F(TaskDialogsWin, TheSystemAccountFromThe20PropertiesWindow) {
   EXPECT_FALSE(tasks.store->accounts[u"\\rotate"].credentialsStored);
 }
 
+// Fills the account editor the dialog opened and confirms it.
+void AnswerAccount(const wchar_t* user, const wchar_t* password) {
+  HWND a = WaitDialog(L"Task Account Details");
+  ASSERT_TRUE(a);
+  SendDlgItemMessageW(a, IDC_TA_USER, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(user));
+  SendDlgItemMessageW(a, IDC_TA_PASSWORD, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
+  RealClick(GetDlgItem(a, IDOK));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+}
+
+// Waits for the dialog to close; one that stays open is a failure, told with
+// the message it shows, and is cancelled so that the test goes on.
+void ExpectClosed(HWND d) {
+  if (WaitFor([&] { return !IsWindow(d); })) return;
+  std::wstring shown = FindDialog(L"Vantorel") ? ConfirmMessage() : L"";
+  ADD_FAILURE() << "the dialog stayed open; its message: " << Utf16ToUtf8(std::u16string(shown.begin(), shown.end()));
+  Press(d, IDCANCEL);
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+  wchar_t text[256] = {};
+  GetDlgItemTextW(dialog, id, text, 255);
+  return text;
+}
+
+// The local date as the task XML writes it ("2026-05-06").
+std::u16string LocalDateText() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", st.wYear, st.wMonth, st.wDay);
+  return Utf8ToUtf16(text);
+}
+
+std::vector<std::u16string> ActionKinds(const TaskDefinition& d) {
+  std::vector<std::u16string> kinds;
+  for (pugi::xml_node a : d.Actions()) kinds.push_back(Utf8ToUtf16(LocalName(a)));
+  return kinds;
+}
+
+// The 2.0 properties window, by clicks: two actions deleted, "Start the task
+// only if computer is idle for:" ticked with its lists untouched, "Run whether
+// user is logged or not" with a password the Task Scheduler refuses; the window
+// stays open, the right password is given and the second OK saves exactly what
+// the window shows.
+TEST_F(TaskDialogsWin, The20PropertiesWindowSavesWhatItShowsAfterARefusedPassword) {
+  std::string xml = ReadBytes(FixturePath("dialog_rich_task.xml"));
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"<RunOnlyIfIdle>true", "<RunOnlyIfIdle>false"},
+                                 {"<Duration>PT5M</Duration>", ""},
+                                 {"<WaitTimeout>PT1H</WaitTimeout>", ""}})
+    xml.replace(xml.find(from), from.size(), to);
+  TTaskItem& task = tasks.LoadXml(xml, u"Rotate");
+  tasks.store->wrongPasswords.insert(u"wrong");
+  std::wstring refused;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     HWND tabs = GetDlgItem(d, IDC_T20_TABS);
+                     SendMessageW(tabs, TCM_SETCURFOCUS, 3, 0);
+                     HWND idle = GetDlgItem(d, IDC_T20_IDLE_ONLY);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(idle) != FALSE; }));
+                     RealClick(idle);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(idle, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+                     EXPECT_EQ(ComboText(GetDlgItem(d, IDC_T20_IDLE_START)), L"10 minutes");
+                     EXPECT_EQ(ComboText(GetDlgItem(d, IDC_T20_WAIT_IDLE)), L"1 hour");
+
+                     SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+                     HWND list = GetDlgItem(d, IDC_T20_ACTIONS), del = GetDlgItem(d, IDC_T20_ACTION_DELETE);
+                     for (int row : {2, 0}) {  // the e-mail, then the first program
+                       ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                       EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(del) && IsWindowEnabled(del); }));
+                       RealClick(del);
+                       HWND q = WaitDialog(L"Vantorel");
+                       ASSERT_TRUE(q);
+                       PostMessageW(q, WM_COMMAND, IDYES, 0);
+                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(q); }));
+                     }
+                     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+                     SendMessageW(tabs, TCM_SETCURFOCUS, 0, 0);
+                     HWND whether = GetDlgItem(d, IDC_T20_WHETHER_LOGGED);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(whether) != FALSE; }));
+                     RealClick(whether);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(whether, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+                     RealClick(GetDlgItem(d, IDOK));
+                     AnswerAccount(L"HARBEX\\svc", L"wrong");
+                     refused = ConfirmMessage();
+                     EXPECT_TRUE(IsWindow(d));
+                     RealClick(GetDlgItem(d, IDC_T20_CHANGE_ACCOUNT));
+                     AnswerAccount(L"HARBEX\\svc", L"pw");
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_NE(refused.find(L"[EOleSysError]"), std::wstring::npos) << Utf16ToUtf8(std::u16string(refused.begin(), refused.end()));
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(ActionKinds(stored), (std::vector<std::u16string>{u"ComHandler", u"Exec"}));
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\notify.exe");
+  EXPECT_EQ(stored.Text({"Settings", "RunOnlyIfIdle"}), u"true");
+  EXPECT_EQ(stored.Text({"Settings", "IdleSettings", "WaitTimeout"}), u"PT10M");  // "10 minutes"
+  EXPECT_EQ(stored.Text({"Settings", "IdleSettings", "Duration"}), u"PT1H");      // "1 hour"
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
+  EXPECT_TRUE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// An account given with "Change User or Group..." while "Run only when user is
+// logged on" is checked runs with the user's interactive token: no password kept.
+TEST_F(TaskDialogsWin, AnAccountForRunOnlyWhenLoggedOnIsSavedAsTheRadioShows) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     EXPECT_EQ(SendDlgItemMessageW(d, IDC_T20_LOGGED_ON, BM_GETCHECK, 0, 0), BST_CHECKED);
+                     RealClick(GetDlgItem(d, IDC_T20_CHANGE_ACCOUNT));
+                     AnswerAccount(L"HARBEX\\svc", L"pw");
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\svc");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken);
+  EXPECT_FALSE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// The properties window, by clicks: OK on a task that is not to run only while
+// its user is logged on opens the account editor with the task's account and no
+// password; a refused password keeps the window open and the second OK asks
+// again and saves exactly the remaining actions; the weekly trigger written back
+// begins today. A group task asks for a group; Cancel there keeps the group.
+TEST_F(TaskDialogsWin, ThePropertiesWindowAsksForTheAccountWheneverItSaves) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  tasks.store->wrongPasswords.insert(u"wrong");
+  std::u16string dayBefore = LocalDateText();
+  std::wstring shownUser, shownPassword, refused;
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties");
+                     ASSERT_TRUE(d);
+                     HWND grid = GetDlgItem(d, IDC_PD_ACTIONS);
+                     RealClick(GetDlgItem(d, IDC_PD_DELETE_ACTION));  // row 1, the first program
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+
+                     HWND tabs = GetDlgItem(d, IDC_PD_TABS);
+                     SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
+                     HWND wednesday = GetDlgItem(d, IDC_PD_SUNDAY + 3);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wednesday) != FALSE; }));
+                     RealClick(wednesday);
+                     EXPECT_TRUE(WaitFor([&] { return SendMessageW(wednesday, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+
+                     SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+                     HWND flags = GetDlgItem(d, IDC_PD_VISTA_FLAGS);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(flags) != FALSE; }));
+                     ListView_SetCheckState(flags, 12, FALSE);  // "Start Only when user logged on"
+
+                     RealClick(GetDlgItem(d, IDOK));
+                     HWND a = WaitDialog(L"Task Account Details");
+                     ASSERT_TRUE(a);
+                     shownUser = ItemText(a, IDC_TA_USER), shownPassword = ItemText(a, IDC_TA_PASSWORD);
+                     AnswerAccount(L"HARBEX\\svc", L"wrong");
+                     refused = ConfirmMessage();
+                     EXPECT_TRUE(IsWindow(d));
+                     RealClick(GetDlgItem(d, IDOK));
+                     AnswerAccount(L"HARBEX\\svc", L"pw");
+                     ExpectClosed(d);
+                   });
+  std::u16string dayAfter = LocalDateText();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(shownUser, L"HARBEX\\admin");
+  EXPECT_EQ(shownPassword, L"");
+  EXPECT_NE(refused.find(L"[EOleSysError]"), std::wstring::npos) << Utf16ToUtf8(std::u16string(refused.begin(), refused.end()));
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(ActionKinds(stored), (std::vector<std::u16string>{u"ComHandler", u"SendEmail", u"Exec"}));
+  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\notify.exe");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
+  pugi::xml_node weekly = stored.Triggers()[0];
+  EXPECT_TRUE(FindChild(FindChild(FindChild(weekly, "ScheduleByWeek"), "DaysOfWeek"), "Wednesday"));
+  std::u16string start = NodeText(FindChild(weekly, "StartBoundary"));
+  std::u16string day = start.substr(0, 10);
+  EXPECT_TRUE(day == dayBefore || day == dayAfter) << Utf16ToUtf8(start);
+  EXPECT_EQ(start.substr(10), u"T22:00:15+01:00");
+
+  TTaskItem& group = tasks.Load("dialog_group_task.xml", u"Welcome");
+  std::wstring label;
+  ok = Driven([&] { return win::EditTaskProperties(group); },
+              [&] {
+                HWND d = WaitDialog(L"Welcome Properties");
+                ASSERT_TRUE(d);
+                SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
+                SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+                RealClick(GetDlgItem(d, IDOK));
+                HWND a = WaitDialog(L"Task Account Details");
+                ASSERT_TRUE(a);
+                label = ItemText(a, IDC_TA_USER_LABEL), shownUser = ItemText(a, IDC_TA_USER);
+                EXPECT_FALSE(IsWindowVisible(GetDlgItem(a, IDC_TA_PASSWORD)));
+                vr::testsupport::ShotWindow(a, "task_account_group_on_ok");
+                RealClick(GetDlgItem(a, IDCANCEL));
+                ExpectClosed(d);
+              });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(label, L"Group ID:");
+  EXPECT_EQ(shownUser, L"S-1-5-32-545");
+  stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Welcome"));
+  EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltGroup);
+  EXPECT_EQ(group.AccountName(), u"S-1-5-32-545");
+}
+
+// Under Task Scheduler 1.0 the comment and the binary data keep their CR LF line
+// breaks: OK with the custom page untouched leaves them byte for byte, and an
+// edited comment is saved as typed.
+TEST_F(TaskDialogsWin, The10PropertiesKeepCrLfTextsAsTheyAre) {
+  InProcessTasks legacy;
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
+  item->SetComment(u"first\r\nsecond");
+  std::istringstream data("x\r\ny");
+  item->SetBinaryData(data);
+  item->Save();
+  const std::pair<const wchar_t*, std::u16string> cases[] = {{nullptr, u"first\r\nsecond"},
+                                                              {L"one\r\ntwo", u"one\r\ntwo"}};
+  for (const auto& [typed, comment] : cases) {
+    EXPECT_TRUE(Driven([&] { return win::EditTaskProperties(*item); },
+                       [&] {
+                         HWND d = WaitDialog(L"Legacy Properties");
+                         ASSERT_TRUE(d);
+                         SendDlgItemMessageW(d, IDC_PD_PARAMETERS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"/a"));
+                         if (typed) SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+                         RealClick(GetDlgItem(d, IDOK));
+                         ExpectClosed(d);
+                       }));
+    item->Activate();
+    EXPECT_EQ(item->Parameters(), u"/a");
+    EXPECT_EQ(item->Comment(), comment);
+    std::ostringstream bytes;
+    item->GetBinaryData(bytes);
+    EXPECT_EQ(bytes.str(), "x\r\ny");
+  }
+}
+
 // A page of our own in place of the Task Scheduler 1.0 pages (Wine has none):
 // its Apply adds a daily trigger to the work item.
 INT_PTR CALLBACK SchedulePageProc(HWND page, UINT msg, WPARAM, LPARAM lp) {
@@ -839,6 +1080,14 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     ASSERT_TRUE(a);
     EXPECT_EQ(SendDlgItemMessageW(a, IDC_TA_USE_SYSTEM, BM_GETCHECK, 0, 0), BST_CHECKED);
     vr::testsupport::ShotWindow(a, "task_account_system");
+    Press(a, IDCANCEL);
+  }));
+  // ... and asking for a group, as OK on a group task opens it.
+  std::u16string groupName = u"S-1-5-32-545";
+  EXPECT_FALSE(Driven([&] { return win::EditAccount(groupName, password, true); }, [&] {
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    vr::testsupport::ShotWindow(a, "task_account_group");
     Press(a, IDCANCEL);
   }));
 
