@@ -433,7 +433,16 @@ struct Seen {
   DWORD selStart = 1, selEnd = 0;
   LRESULT limit = 0;
   int labelHeight = 0, editTop = 0;
+  // The character heights of the fonts of the label and the two buttons.
+  LONG labelFont = 0, okFont = 0, cancelFont = 0;
 };
+
+LONG FontHeightOf(HWND control) {
+  LOGFONTW lf{};
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  if (!font || !GetObjectW(font, sizeof(lf), &lf)) return 0;
+  return lf.lfHeight;
+}
 
 // Waits for the dialog with `caption`, looks at it, and then lets `drive` end it.
 std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::function<void(HWND)> drive) {
@@ -460,6 +469,9 @@ std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::fu
     GetWindowRect(edit, &er);
     seen.labelHeight = lr.bottom - lr.top;
     seen.editTop = er.top - lr.top;
+    seen.labelFont = FontHeightOf(label);
+    seen.okFont = FontHeightOf(GetDlgItem(dlg, IDOK));
+    seen.cancelFont = FontHeightOf(GetDlgItem(dlg, IDCANCEL));
     if (shot) {
       Screenshot(shot);
       vr::testsupport::ShotWindow(dlg, shot);
@@ -495,6 +507,10 @@ TEST_F(PromptDialogTest, OkGivesTheTypedTextInTheLookOfItsName) {
   EXPECT_EQ(seen.limit, 255);
   EXPECT_EQ(seen.label, L"Port\r\n(1-65535), default 80");
   EXPECT_EQ(dialog.Look().PromptFontSize, 12);
+  // The look's font size is the label's and both buttons'.
+  EXPECT_NE(seen.labelFont, 0);
+  EXPECT_EQ(seen.okFont, seen.labelFont);
+  EXPECT_EQ(seen.cancelFont, seen.labelFont);
   EXPECT_EQ(dialog.Look().PromptFormColor, 0x00553311);
   EXPECT_EQ(dialog.Look().PromptEditFontColor, 0x00800000);
 }
