@@ -134,11 +134,9 @@ void TVRShellExecuteAction::ExecuteAction() {
   const AnsiString file = Expand(FileName, Variables);
   const AnsiString params = Expand(Parameters, Variables);
   const AnsiString dir = Expand(WorkingDir, Variables);
-  if (file.find('"') != AnsiString::npos) {
-    if (Flags & afIgnoreErrors) return;
-    throw vr::Exception(U(msg::ShellExecuteActionFailed) +
-                        U(FormatPlaceholders(msg::ParameterCannotIncludeQuotes, {"FileName"})));
-  }
+  // The shell takes the file apart from its parameters: a double quote that arrived
+  // through a variable is part of the name (an address may hold one) and cannot carry
+  // anything into the parameters, so the file goes to the shell as it is.
   uint32_t errorCode = 0;
   if (ShellExecuteFile(Env, file, params, Verb, dir, ShowCmd, errorCode)) return;
   if (Flags & afIgnoreErrors) return;

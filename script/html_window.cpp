@@ -80,6 +80,186 @@ bool IsNetworkAddress(std::u16string_view a) {
   return false;
 }
 
+namespace {
+
+bool IsSlash(char16_t c) { return c == u'\\' || c == u'/'; }
+
+char16_t LowerAscii16(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+// The length of a URL scheme before its colon ("http", "file"), or 0. A single letter
+// before a colon is a drive.
+size_t SchemeLength(std::u16string_view a) {
+  size_t i = 0;
+  while (i < a.size() && ((a[i] >= u'a' && a[i] <= u'z') || (a[i] >= u'A' && a[i] <= u'Z') ||
+                          (i > 0 && ((a[i] >= u'0' && a[i] <= u'9') || a[i] == u'+' || a[i] == u'-' || a[i] == u'.'))))
+    ++i;
+  return (i >= 2 && i < a.size() && a[i] == u':') ? i : 0;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Percent escapes of a file: URL decoded (as UTF-8 where the bytes are; single bytes
+// otherwise), so that "My%20Pages" names the folder "My Pages".
+std::u16string PercentDecoded(std::u16string_view s) {
+  std::string bytes;
+  std::u16string out;
+  auto flush = [&] {
+    if (bytes.empty()) return;
+    const std::u16string d = Utf8ToUtf16(bytes);
+    out += d.empty() ? AnsiToUtf16(bytes) : d;
+    bytes.clear();
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'%' && i + 2 < s.size()) {
+      const int hi = HexDigit(s[i + 1]);
+      const int lo = HexDigit(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    flush();
+    out += s[i];
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::u16string HtmlPageLocation(std::u16string_view address) {
+  std::u16string s = HtmlPagePath(address);
+  for (auto& c : s) c = LowerAscii16(c);
+  return s;
+}
+
+std::u16string HtmlPagePath(std::u16string_view a) {
+  while (!a.empty() && (a.front() == u' ' || a.front() == u'\t')) a.remove_prefix(1);
+  while (!a.empty() && (a.back() == u' ' || a.back() == u'\t')) a.remove_suffix(1);
+  const size_t hash = a.find(u'#');
+  if (hash != std::u16string_view::npos) a = a.substr(0, hash);
+  std::u16string s;
+  const size_t scheme = SchemeLength(a);
+  if (scheme == 4 && SameTextAscii(Utf16ToAnsi(a.substr(0, 4)), "file")) {
+    std::u16string_view rest = a.substr(5);
+    size_t slashes = 0;
+    while (slashes < rest.size() && IsSlash(rest[slashes])) ++slashes;
+    rest.remove_prefix(slashes);
+    if (slashes == 2 && rest.size() >= 10 && SameTextAscii(Utf16ToAnsi(rest.substr(0, 10)), "localhost/")) {
+      rest.remove_prefix(10);
+      slashes = 3;
+    }
+    const std::u16string path = PercentDecoded(rest);
+    const bool drive = path.size() >= 2 && (path[1] == u':' || path[1] == u'|');
+    if (drive)
+      s = path.substr(0, 1) + u":" + path.substr(2);
+    else if (slashes == 2 || slashes >= 4)
+      s = u"\\\\" + path;  // another computer
+    else if (slashes == 3)
+      s = u"\\" + path;
+    else
+      s = path;
+  } else {
+    s = std::u16string(a);
+  }
+  if (!SchemeLength(s) || s.find(u"://") == std::u16string::npos) {
+    for (auto& c : s)
+      if (c == u'/') c = u'\\';
+  }
+  return s;
+}
+
+std::u16string HtmlPageSite(std::u16string_view address) {
+  const std::u16string loc = HtmlPageLocation(address);
+  if (loc.size() >= 2 && loc[0] == u'\\' && loc[1] == u'\\') {
+    const size_t host = loc.find(u'\\', 2);
+    if (host == std::u16string::npos) return loc;
+    const size_t share = loc.find(u'\\', host + 1);
+    return share == std::u16string::npos ? loc : loc.substr(0, share);
+  }
+  const size_t scheme = SchemeLength(loc);
+  if (scheme && loc.compare(scheme, 3, u"://") == 0) {
+    const size_t end = loc.find_first_of(u"/?", scheme + 3);
+    return end == std::u16string::npos ? loc : loc.substr(0, end);
+  }
+  return {};
+}
+
+bool IsPageOnThisComputer(std::u16string_view address) {
+  if (IsNetworkAddress(address)) return false;
+  const std::u16string loc = HtmlPageLocation(address);
+  if (loc.empty()) return false;
+  if (loc.size() >= 2 && loc[1] == u':' && loc[0] >= u'a' && loc[0] <= u'z') return true;  // a drive
+  return SchemeLength(loc) == 0 && !(loc.size() >= 2 && loc[0] == u'\\' && loc[1] == u'\\');
+}
+
+void THtmlPageOrigins::Start(std::u16string_view src) {
+  src_ = HtmlPageLocation(src);
+  srcSite_ = HtmlPageSite(src);
+  startPending_ = true;
+  pending_.clear();
+}
+
+bool THtmlPageOrigins::NamedByScript(std::u16string_view url) const {
+  if (!src_.empty() && HtmlPageLocation(url) == src_) return true;
+  const std::u16string site = HtmlPageSite(url);
+  return !site.empty() && site == srcSite_;
+}
+
+bool THtmlPageOrigins::OwnTarget(std::u16string_view url, THtmlFrameId from) const {
+  if (NamedByScript(url)) return true;
+  if (!IsPageOnThisComputer(url)) return false;
+  // A page on this computer is the user's own when the page it was reached from is; a
+  // frame not seen before belongs to the page.
+  const auto it = shown_.find(from);
+  return it != shown_.end() ? it->second.Own : IsOwn(HtmlTopFrame);
+}
+
+void THtmlPageOrigins::Navigating(std::u16string_view url, THtmlFrameId frame) {
+  TPage page{std::u16string(url), false};
+  // The first page the window navigates to is the action's, however the page view
+  // writes its address (the browser's own blank page aside).
+  const bool blank = SchemeLength(url) == 5 && SameTextAscii(Utf16ToAnsi(url.substr(0, 6)), "about:");
+  if (frame == HtmlTopFrame && startPending_ && !blank) {
+    startPending_ = false;
+    page.Own = true;
+  } else {
+    page.Own = OwnTarget(url, frame);
+  }
+  pending_[frame] = std::move(page);
+}
+
+void THtmlPageOrigins::Navigated(std::u16string_view url, THtmlFrameId frame) {
+  TPage page{std::u16string(url), false};
+  const auto it = pending_.find(frame);
+  // What the navigation was judged when it started holds also when the server sent it on
+  // (a redirection); a page shown without a report before it (the history) is judged now.
+  page.Own = it != pending_.end() ? it->second.Own : OwnTarget(url, frame);
+  if (it != pending_.end()) pending_.erase(it);
+  if (frame == HtmlTopFrame) {
+    // Another page: its frames are new ones.
+    std::erase_if(shown_, [](const auto& e) { return e.first != HtmlTopFrame; });
+    std::erase_if(pending_, [](const auto& e) { return e.first != HtmlTopFrame; });
+  }
+  shown_[frame] = std::move(page);
+}
+
+bool THtmlPageOrigins::IsOwn(THtmlFrameId frame) const {
+  const auto it = shown_.find(frame);
+  return it != shown_.end() && it->second.Own;
+}
+
+std::u16string THtmlPageOrigins::Shown(THtmlFrameId frame) const {
+  const auto it = shown_.find(frame);
+  return it != shown_.end() ? it->second.Address : std::u16string();
+}
+
 // ---- The page reader --------------------------------------------------------------------
 
 namespace {

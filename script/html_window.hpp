@@ -4,7 +4,9 @@
 // view. The window itself is in script/win/html_window_win.*.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,15 +60,67 @@ THtmlWindowPlacement ComputeHtmlWindowPlacement(THtmlWindowFlags flags, int left
 // would send the user's network credentials to that host.
 bool IsNetworkAddress(std::u16string_view address);
 
-// The page area of the window. The platform's web browser control would sit behind
-// it; where there is none, a small view of our own shows the page's text and links.
+// An address as pages are compared: a file: URL as the path it names (its percent escapes
+// decoded), the slashes of a path as backslashes, without the fragment, ASCII letters in
+// lower case.
+std::u16string HtmlPageLocation(std::u16string_view address);
+// The same with the letters' case kept: the path a file: URL names, as it is read.
+std::u16string HtmlPagePath(std::u16string_view address);
+// The share (\\host\share) or the web site (scheme://host:port) of an address; empty for
+// a page of this computer's own file system and for anything else.
+std::u16string HtmlPageSite(std::u16string_view address);
+// True for a page of this computer's file system: a drive or rooted path, a relative
+// path, or a file: URL that names no other computer.
+bool IsPageOnThisComputer(std::u16string_view address);
+
+// A frame of the window's page: the page itself, or one of its frames (an id that the
+// page view gives each frame for as long as it lives).
+using THtmlFrameId = std::uintptr_t;
+constexpr THtmlFrameId HtmlTopFrame = 0;
+
+// Which of the pages shown are the user's own: the page the HTML action names (the
+// user's script wrote it), the other pages of its share or web site, and the pages on
+// this computer reached from those. Only these run "action:" links; a page that came from
+// the network does not run the user's groups. Kept per frame, from the page view's reports.
+class THtmlPageOrigins {
+ public:
+  // The action's page, about to be navigated to.
+  void Start(std::u16string_view src);
+  // `frame` is about to navigate to `url` (an ordinary address, not yet shown).
+  void Navigating(std::u16string_view url, THtmlFrameId frame);
+  // `frame` shows `url` now; the page's frames of before are gone when the page changes.
+  void Navigated(std::u16string_view url, THtmlFrameId frame);
+  // True when the page shown in `frame` is one of the user's own.
+  bool IsOwn(THtmlFrameId frame) const;
+  // The address of the page shown in `frame` (empty when none is known).
+  std::u16string Shown(THtmlFrameId frame) const;
+  // True for the action's page and the pages of its share or site.
+  bool NamedByScript(std::u16string_view url) const;
+
+ private:
+  struct TPage {
+    std::u16string Address;
+    bool Own = false;
+  };
+  bool OwnTarget(std::u16string_view url, THtmlFrameId from) const;
+  std::u16string src_, srcSite_;
+  bool startPending_ = false;
+  std::map<THtmlFrameId, TPage> shown_, pending_;
+};
+
+// The page area of the window: the platform's web browser control, or where there is
+// none a small view of our own that shows the page's text and links. Both report their
+// navigations as the browser control does: the one Navigate starts, every link's and
+// every frame's, each before it happens and once its page is shown.
 class IHtmlBrowser {
  public:
   virtual ~IHtmlBrowser() = default;
   // Shows the page at `address` (a file path or a URL, as the browser takes it).
   virtual void Navigate(const std::u16string& address) = 0;
-  // Before every navigation, also a link's: True cancels it.
-  std::function<bool(const AnsiString& url)> OnBeforeNavigate;
+  // Before every navigation of the page or of one of its frames: True cancels it.
+  std::function<bool(const AnsiString& url, THtmlFrameId frame)> OnBeforeNavigate;
+  // The page at `url` is shown in `frame`.
+  std::function<void(const AnsiString& url, THtmlFrameId frame)> OnNavigateComplete;
   // The page's title, once it is known.
   std::function<void(const std::u16string& title)> OnTitleChange;
 };

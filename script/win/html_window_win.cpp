@@ -66,22 +66,35 @@ void THtmlWindow::Build(THtmlWindowFlags flags) {
   closeBtn_ = AddControl(L"BUTTON", u"Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, IDC_HTML_CLOSE,
                          ui::PointFont(L"MS Sans Serif", 8), 0, 0, kButtonWidth, kButtonHeight);
   const bool scrollbars = !(flags & hwfNoScrollbars);
-  if (ChooseHtmlPageView() == THtmlPageView::WebBrowser) {
-    auto view = std::make_unique<TWebBrowserView>(Handle(), IDC_HTML_PAGE, scrollbars);
-    pageWindow_ = view->Handle();
-    browser_ = std::move(view);
+  if (host_.MakePageView) {
+    browser_ = host_.MakePageView(Handle(), IDC_HTML_PAGE, scrollbars);
+    if (!browser_) throw vr::EOSError(u"The page view could not be created");
+    pageView_ = THtmlPageView::Supplied;
+  } else if (ChooseHtmlPageView() == THtmlPageView::WebBrowser) {
+    browser_ = std::make_unique<TWebBrowserView>(Handle(), IDC_HTML_PAGE, scrollbars);
+    pageView_ = THtmlPageView::WebBrowser;
   } else {
     auto view = std::make_unique<TRichEditBrowser>(Handle(), IDC_HTML_PAGE, scrollbars);
-    pageWindow_ = view->Handle();
     textView_ = view.get();
     browser_ = std::move(view);
-    SetControlFont(pageWindow_, ui::PointFont(L"Tahoma", 8));  // the page's text follows the display scale
+    pageView_ = THtmlPageView::TextView;
   }
-  // An unknown group or a failing one is shown as the window's errors are, and the
-  // navigation is cancelled: the page stays (the browser view calls this inside COM,
-  // where nothing may be thrown).
-  browser_->OnBeforeNavigate = [this](const AnsiString& url) {
-    return Guarded([&] { return BeforeNavigate(url); }, true);
+  pageWindow_ = browser_->Handle();
+  // The page's text follows the display scale (the browser draws its own).
+  if (pageView_ != THtmlPageView::WebBrowser) SetControlFont(pageWindow_, ui::PointFont(L"Tahoma", 8));
+  // An unknown group, a failing one or a refused link is shown as the window's errors
+  // are, and the navigation is cancelled: the page stays (the browser view calls this
+  // inside COM, where nothing may be thrown).
+  browser_->OnBeforeNavigate = [this](const AnsiString& url, THtmlFrameId frame) {
+    // The browser reports from inside its own call, not from a message of this window:
+    // a link's group that opens another HTML window must wait until the report returns.
+    ++navigating_;
+    const bool cancelled = Guarded([&] { return BeforeNavigate(url, frame); }, true);
+    --navigating_;
+    return cancelled;
+  };
+  browser_->OnNavigateComplete = [this](const AnsiString& url, THtmlFrameId frame) {
+    origins_.Navigated(AnsiToUtf16(url), frame);
   };
   browser_->OnTitleChange = [this](const std::u16string& title) {
     if (Handle()) SetTitle(title);
@@ -122,13 +135,8 @@ void THtmlWindow::SetHtmlWindowFlags(THtmlWindowFlags flags) {
 
 void THtmlWindow::SetSrc(const AnsiString& src) {
   FSrc = src;
-  onActionPage_ = true;
   const std::u16string address = AnsiToUtf16(src);
-  // A page on another computer is not opened: that would send the user's credentials there.
-  if (IsNetworkAddress(address)) {
-    if (textView_) textView_->Navigate(u"");  // an empty page
-    return;
-  }
+  origins_.Start(address);
   browser_->Navigate(address);
 }
 
@@ -217,18 +225,28 @@ void THtmlWindow::OnPaint(HDC dc, const RECT&) {
   }
 }
 
-bool THtmlWindow::BeforeNavigate(const AnsiString& url) {
+bool THtmlWindow::BeforeNavigate(const AnsiString& url, THtmlFrameId frame) {
   const THtmlLinkDecision d = DecideHtmlLink(url);
-  // A group runs only from the page the HTML action opened, never from a page that a
-  // link led to (which may be any page on the web or the disk).
-  if (d.Kind == THtmlNavigation::RunAction && !onActionPage_) return true;
+  const std::u16string target = AnsiToUtf16(TrimCtl(url));
+  // A group runs from the user's own pages only: a page that came from the network does
+  // not run the user's actions. The user is told why the link did nothing.
+  if (d.Kind == THtmlNavigation::RunAction && !origins_.IsOwn(frame)) {
+    const std::u16string page = origins_.Shown(frame);
+    throw vr::Exception(u"The link \"" + target + u"\" was not run: its page" +
+                        (page.empty() ? std::u16string() : u" (" + page + u")") +
+                        u" came from the network. Action links run only on the page the HTML window opened, the "
+                        u"other pages of its site or share, and the pages on this computer reached from them.");
+  }
+  // A page on another computer is opened only where the user's script named it (its
+  // page, or another page of its share): opening one sends the user's Windows sign-in
+  // to that computer.
+  if (d.Kind == THtmlNavigation::Navigate && IsNetworkAddress(target) && !origins_.NamedByScript(target))
+    throw vr::Exception(u"The page " + target +
+                        u" is on another computer and was not opened: opening it would send your Windows sign-in "
+                        u"to that computer. Name it as the HTML window's page in the configuration to show it.");
   THtmlLinkHandler handler(FHtmlActions, host_.Run, [this] { Close(); });
   const bool cancelled = handler.BeforeNavigate(url);
-  if (!cancelled) {
-    // Another page: no pages on other computers, and no groups from it.
-    if (IsNetworkAddress(AnsiToUtf16(url))) return true;
-    onActionPage_ = false;
-  }
+  if (!cancelled) origins_.Navigating(target, frame);
   return cancelled;
 }
 
@@ -249,7 +267,7 @@ LRESULT THtmlWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool THtmlWindow::OnNotify(const NMHDR& header, LRESULT& result) {
   result = 0;
-  return textView_ && textView_->HandleNotify(&header);
+  return browser_ && browser_->HandleNotify(&header);
 }
 
 bool THtmlWindow::OnButtonClicked(int id) {
@@ -290,7 +308,7 @@ void THtmlWindowHost::Closed(THtmlWindow* window) {
 }
 
 void THtmlWindowHost::ShowHtmlWindow(const THtmlWindowRequest& request) {
-  if (current_ && current_->InHandler()) {
+  if (current_ && (current_->InHandler() || current_->navigating_ > 0)) {
     // Asked from the open window's own handler (a link's group): the window is replaced
     // once that handler has returned, never destroyed under it.
     const bool posted = pending_.has_value();
@@ -315,9 +333,11 @@ void THtmlWindowHost::Replace(const THtmlWindowRequest& request) {
   w->selfOwned_ = true;
   current_ = w;
   try {
+    // The actions first: a page view that shows its page at once (the text view) reports
+    // that navigation before SetSrc returns.
+    w->SetHtmlActions(request.HtmlActions);
     w->SetSrc(request.Src);
     w->SetHeader(request.Header);
-    w->SetHtmlActions(request.HtmlActions);
     w->SetPosAndDimensions(request.Left, request.Top, request.Width, request.Height);
     w->Show();
   } catch (...) {

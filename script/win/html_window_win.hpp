@@ -13,6 +13,7 @@
 
 #include "platform/win/ui/window.hpp"
 #include "script/html_window.hpp"
+#include "script/win/html_page_window_win.hpp"
 #include "script/win/page_text_view_win.hpp"
 
 namespace vr::script::win {
@@ -27,7 +28,8 @@ extern bool BlockContextMenu;
 LRESULT CALLBACK HtmlWindowMouseHook(int code, WPARAM message, LPARAM mouseData);
 
 // Which page view the windows use: the browser where the system's engine is there.
-enum class THtmlPageView { TextView, WebBrowser };
+// (A host may also be given a page view of its own: Supplied.)
+enum class THtmlPageView { TextView, WebBrowser, Supplied };
 THtmlPageView ChooseHtmlPageView();
 
 class THtmlWindowHost;
@@ -38,7 +40,8 @@ class THtmlWindow : public ui::Window {
   ~THtmlWindow() override;
 
   void SetHtmlWindowFlags(THtmlWindowFlags flags);
-  // The page the HTML action opens; a page on another computer is not opened.
+  // The page the HTML action opens: any address the page view takes, also one on
+  // another computer (the user's script named it).
   void SetSrc(const AnsiString& src);
   void SetHeader(const AnsiString& header);
   void SetHtmlActions(THtmlActionList* actions) { FHtmlActions = actions; }
@@ -52,10 +55,11 @@ class THtmlWindow : public ui::Window {
   IHtmlBrowser& Browser() { return *browser_; }
   // The text view, when the window shows its pages in it (none with the browser).
   TRichEditBrowser* TextView() { return textView_; }
-  THtmlPageView PageView() const { return textView_ ? THtmlPageView::TextView : THtmlPageView::WebBrowser; }
+  THtmlPageView PageView() const { return pageView_; }
   HHOOK Hook() const { return hook_; }
-  // True while the page shown is the one the HTML action opened.
-  bool OnActionPage() const { return onActionPage_; }
+  // True when the page shown in `frame` is one of the user's own, whose "action:" links
+  // run their groups.
+  bool IsOwnPage(THtmlFrameId frame = HtmlTopFrame) const { return origins_.IsOwn(frame); }
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -70,18 +74,20 @@ class THtmlWindow : public ui::Window {
   friend class THtmlWindowHost;
   void Build(THtmlWindowFlags flags);
   void Layout();
-  bool BeforeNavigate(const AnsiString& url);
+  bool BeforeNavigate(const AnsiString& url, THtmlFrameId frame);
 
   THtmlWindowHost& host_;
   HWND closeBtn_ = nullptr;
   HHOOK hook_ = nullptr;
-  std::unique_ptr<IHtmlBrowser> browser_;
+  std::unique_ptr<IHtmlPageWindow> browser_;
   TRichEditBrowser* textView_ = nullptr;
+  THtmlPageView pageView_ = THtmlPageView::TextView;
+  THtmlPageOrigins origins_;
   HWND pageWindow_ = nullptr;
   AnsiString FSrc, FHeader;
   THtmlActionList* FHtmlActions = nullptr;
   THtmlWindowFlags FHtmlWindowFlags = 0;
-  bool onActionPage_ = false;
+  int navigating_ = 0;      // navigation reports of the page view running
   bool selfOwned_ = false;  // set by the host once built: the window then frees itself
 };
 
@@ -100,6 +106,9 @@ class THtmlWindowHost : public IHtmlWindowHost {
   THtmlWindow* HtmlWindow() const { return current_; }
   std::function<void(TVRAction&)> Run;
   std::function<void(const std::u16string& className, const std::u16string& message)> OnError;
+  // Makes the page view of the windows shown from now on, when set; otherwise they take
+  // the browser or the text view, as the system allows.
+  THtmlPageViewFactory MakePageView;
 
  private:
   friend class THtmlWindow;

@@ -62,15 +62,34 @@ TRichEditBrowser::~TRichEditBrowser() {
 }
 
 void TRichEditBrowser::Navigate(const std::u16string& address) {
-  std::u16string path = address;
-  if (path.size() >= 8 && SameTextAscii(Utf16ToAnsi(path.substr(0, 8)), "file:///")) path = path.substr(8);
+  if (OnBeforeNavigate && OnBeforeNavigate(Utf16ToAnsi(address), HtmlTopFrame)) return;
+  Load(address);
+}
+
+std::u16string TRichEditBrowser::Resolve(const std::u16string& href) const {
+  // An address with a scheme ("action:", "http:", "file:") or a whole path stays as it is.
+  size_t i = 0;
+  while (i < href.size() && ((href[i] >= u'a' && href[i] <= u'z') || (href[i] >= u'A' && href[i] <= u'Z'))) ++i;
+  if ((i >= 2 && i < href.size() && href[i] == u':') || href.empty() || IsAbsolute(href) || folder_.empty())
+    return href;
+  std::u16string path = folder_ + href;
   for (auto& c : path)
     if (c == u'/') c = u'\\';
+  return path;
+}
+
+void TRichEditBrowser::Load(const std::u16string& address) {
+  // The page is read from the path the address names (a file: URL's path included); web
+  // pages are not read here.
+  std::u16string path = address;
+  if (path.size() >= 5 && SameTextAscii(Utf16ToAnsi(path.substr(0, 5)), "file:")) path = HtmlPagePath(address);
+  for (auto& c : path)
+    if (c == u'/') c = u'\\';
+  const size_t hash = path.find(u'#');
+  if (hash != std::u16string::npos && path.find(u"://") == std::u16string::npos) path.resize(hash);
   if (!path.empty() && !IsAbsolute(path) && !folder_.empty()) path = folder_ + path;
   std::string bytes;
-  // Pages on other computers are not read: that would send the user's credentials there.
-  if (!IsNetworkAddress(address) && !IsNetworkAddress(path) && path.find(u"://") == std::u16string::npos &&
-      ReadFileBytes(path, bytes)) {
+  if (path.find(u"://") == std::u16string::npos && ReadFileBytes(path, bytes)) {
     page_ = HtmlToText(bytes);
     const size_t slash = path.find_last_of(u"\\");
     folder_ = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
@@ -93,6 +112,7 @@ void TRichEditBrowser::Navigate(const std::u16string& address) {
     view_.Send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
   }
   view_.Send(EM_SETSEL, 0, 0);
+  if (OnNavigateComplete) OnNavigateComplete(Utf16ToAnsi(address), HtmlTopFrame);
   if (OnTitleChange && !page_.Title.empty()) OnTitleChange(page_.Title);
 }
 
@@ -112,16 +132,16 @@ bool TRichEditBrowser::HandleNotify(const NMHDR* header) {
 
 void TRichEditBrowser::ClickLink(size_t index) {
   if (index >= page_.Links.size()) return;
-  const AnsiString href = page_.Links[index].Href;  // the page may change under the handler
-  if (OnBeforeNavigate && OnBeforeNavigate(href)) return;
+  // A copy: the page may change under the handler.
+  const std::u16string target = Resolve(AnsiToUtf16(page_.Links[index].Href));
+  if (OnBeforeNavigate && OnBeforeNavigate(Utf16ToAnsi(target), HtmlTopFrame)) return;
   // Web and mail links go to the user's browser and mail program (this view shows only
-  // pages on this computer); the page stays.
-  const std::u16string target = AnsiToUtf16(href);
+  // pages of files); the page stays.
   if (IsOpenableLink(target)) {
     ui::OpenLink(GetParent(Handle()), target);
     return;
   }
-  Navigate(target);
+  Load(target);
 }
 
 }  // namespace vr::script::win

@@ -70,7 +70,7 @@ class PromptForm : public ui::Dialog {
     edit_.Attach(make(L"EDIT", vr::win::W(value_), WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, l.Edit,
                       IDC_PROMPT_EDIT, editFont));
     edit_.SetLimit(PromptMaxLength);
-    make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, l.OkButton, IDOK, base);
+    make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, l.OkButton, IDOK, lookFont);
     make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, l.CancelButton, IDCANCEL, lookFont);
     // Client size, then the centre of the screen (the monitor of the cursor).
     ui::PlaceCentred(Handle(), l.ClientWidth, l.ClientHeight);

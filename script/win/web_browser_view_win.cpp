@@ -24,15 +24,38 @@ void Cancel(const DISPPARAMS& p) {
 }
 }  // namespace
 
-void HandleBeforeNavigate(const DISPPARAMS& p, const std::function<bool(const AnsiString& url)>& check) {
+THtmlFrameId FrameOfEvent(const VARIANT& browser, IUnknown* top) {
+  const VARIANT& v = Deref(browser);
+  IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.vt == VT_UNKNOWN ? v.punkVal : nullptr;
+  if (!object) return HtmlTopFrame;
+  IUnknown* identity = nullptr;
+  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity)
+    return HtmlTopFrame;
+  IUnknown* topIdentity = nullptr;
+  if (top) top->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&topIdentity));
+  const bool isTop = identity == topIdentity;
+  if (topIdentity) topIdentity->Release();
+  identity->Release();  // the frame's object lives on in the browser; its address is its id while it does
+  return isTop ? HtmlTopFrame : reinterpret_cast<THtmlFrameId>(identity);
+}
+
+void HandleBeforeNavigate(const DISPPARAMS& p, IUnknown* top,
+                          const std::function<bool(const AnsiString& url, THtmlFrameId frame)>& check) {
   if (p.cArgs != 7 || !p.rgvarg || !check) return;
   try {
     const VARIANT& url = Deref(p.rgvarg[5]);
     const std::u16string target = url.vt == VT_BSTR ? FromBstr(url.bstrVal) : std::u16string();
-    if (check(Utf16ToAnsi(target))) Cancel(p);
+    if (check(Utf16ToAnsi(target), FrameOfEvent(p.rgvarg[6], top))) Cancel(p);
   } catch (...) {
     Cancel(p);
   }
+}
+
+void HandleNavigateComplete(const DISPPARAMS& p, IUnknown* top,
+                            const std::function<void(const AnsiString& url, THtmlFrameId frame)>& done) {
+  if (p.cArgs != 2 || !p.rgvarg || !done) return;
+  const VARIANT& url = Deref(p.rgvarg[0]);
+  done(Utf16ToAnsi(url.vt == VT_BSTR ? FromBstr(url.bstrVal) : std::u16string()), FrameOfEvent(p.rgvarg[1], top));
 }
 
 TWebBrowserView::TWebBrowserView(HWND parent, int id, bool scrollbars) : scrollbars_(scrollbars) {
@@ -93,7 +116,10 @@ HRESULT TWebBrowserView::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VA
   try {
     switch (id) {
       case DISPID_BEFORENAVIGATE2:  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel (reversed)
-        HandleBeforeNavigate(*p, OnBeforeNavigate);
+        HandleBeforeNavigate(*p, browser_, OnBeforeNavigate);
+        break;
+      case DISPID_NAVIGATECOMPLETE2:  // pDisp, URL (reversed)
+        HandleNavigateComplete(*p, browser_, OnNavigateComplete);
         break;
       case DISPID_TITLECHANGE:
         if (p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR && OnTitleChange) OnTitleChange(FromBstr(p->rgvarg[0].bstrVal));

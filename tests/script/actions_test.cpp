@@ -290,7 +290,10 @@ TEST_F(ActionsTest, RunFailureReportsThroughTheClipboard) {
   }
 }
 
-TEST_F(ActionsTest, AQuoteInTheExpandedFileNameIsRefused) {
+// A double quote that arrives through a variable would end the run action's quoted
+// program name and put the rest on the command line: refused there. The shell takes the
+// file apart from its parameters, so it gets the name whole and the parameters alone.
+TEST_F(ActionsTest, AQuoteInTheExpandedFileNameIsRefusedForRunAndGoesWholeToTheShell) {
   AddVar("Evil", "x.exe\" & del *.* & \"");
   TVRRunAction a(p.Env, &vars);
   a.FileName = "%Evil%";
@@ -302,11 +305,27 @@ TEST_F(ActionsTest, AQuoteInTheExpandedFileNameIsRefused) {
   }
   a.Flags = afIgnoreErrors;
   EXPECT_NO_THROW(runner.Execute(a));
-  TVRShellExecuteAction s(p.Env, &vars);
-  s.FileName = "%Evil%";
-  EXPECT_THROW(runner.Execute(s), vr::Exception);
   EXPECT_TRUE(p.Processes.Requests.empty());
-  EXPECT_TRUE(p.Shell.Calls.empty());
+
+  AddVar("Page", "http://localhost/find?q=\"a b\"");
+  const struct {
+    const char* fileName;
+    const char* parameters;
+    const char* expected;
+  } cases[] = {
+      {"%Evil%", "", "x.exe\" & del *.* & \""},
+      {"%Page%", "-new", "http://localhost/find?q=\"a b\""},
+  };
+  for (const auto& c : cases) {
+    p.Shell.Calls.clear();
+    TVRShellExecuteAction s(p.Env, &vars);
+    s.FileName = c.fileName;
+    s.Parameters = c.parameters;
+    EXPECT_NO_THROW(runner.Execute(s)) << c.fileName;
+    ASSERT_EQ(p.Shell.Calls.size(), 1u) << c.fileName;
+    EXPECT_EQ(p.Shell.Calls[0].FileName, c.expected);
+    EXPECT_EQ(p.Shell.Calls[0].Parameters, c.parameters);
+  }
 }
 
 TEST_F(ActionsTest, RunShowsTheArmedRefreshWaitWindow) {

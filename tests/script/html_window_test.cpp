@@ -189,3 +189,102 @@ TEST(HtmlWindowAddress, PagesOnOtherComputersAreRecognised) {
     EXPECT_EQ(vr::script::IsNetworkAddress(a), c.network) << std::string(a.begin(), a.end());
   }
 }
+
+TEST(HtmlWindowAddress, LocationsSitesAndPagesOfThisComputer) {
+  struct Case {
+    const char16_t* address;
+    const char16_t* location;
+    const char16_t* site;
+    bool onThisComputer;
+  } cases[] = {
+      {u"file:///C:/Harbex/My%20Pages/page.html#top", u"c:\\harbex\\my pages\\page.html", u"", true},
+      {u"C:/Harbex/page.html", u"c:\\harbex\\page.html", u"", true},
+      {u"file://localhost/C:/x.html", u"c:\\x.html", u"", true},
+      {u"file:///C:/caf%C3%A9.html", u"c:\\caf\u00E9.html", u"", true},
+      {u"pages\\index.html", u"pages\\index.html", u"", true},
+      {u"file://fileserver/share/dir/page.html", u"\\\\fileserver\\share\\dir\\page.html", u"\\\\fileserver\\share",
+       false},
+      {u"FILE:////fileserver/share/p.html", u"\\\\fileserver\\share\\p.html", u"\\\\fileserver\\share", false},
+      {u"file:\\\\fileserver\\share\\p.html", u"\\\\fileserver\\share\\p.html", u"\\\\fileserver\\share", false},
+      {u"\\\\FileServer\\Share", u"\\\\fileserver\\share", u"\\\\fileserver\\share", false},
+      {u" HTTP://Example.test:8080/A/b.html?q=1#x ", u"http://example.test:8080/a/b.html?q=1",
+       u"http://example.test:8080", false},
+      {u"http://localhost/panel.html", u"http://localhost/panel.html", u"http://localhost", false},
+      {u"about:blank", u"about:blank", u"", false},
+      {u"", u"", u"", false},
+  };
+  for (const Case& c : cases) {
+    const std::u16string a(c.address);
+    SCOPED_TRACE(vr::Utf16ToUtf8(a));
+    EXPECT_EQ(HtmlPageLocation(a), c.location);
+    EXPECT_EQ(HtmlPageSite(a), c.site);
+    EXPECT_EQ(IsPageOnThisComputer(a), c.onThisComputer);
+  }
+  // The path that is read keeps its letters' case.
+  EXPECT_EQ(HtmlPagePath(u"file:///C:/Harbex/My%20Pages/Page.html#top"), u"C:\\Harbex\\My Pages\\Page.html");
+}
+
+// The reports of a page view as the browser control gives them, and which pages they
+// make the user's own.
+TEST(HtmlPageOrigins, TheActionsPageItsSiteAndLocalPagesReachedFromThemAreOwn) {
+  enum Kind { Before, Shown };
+  struct Event {
+    Kind kind;
+    const char16_t* url;
+    THtmlFrameId frame;
+    bool ownAfter;  // IsOwn(frame) after the event
+  };
+  struct Journey {
+    const char* name;
+    const char16_t* src;
+    std::vector<Event> events;
+  };
+  const THtmlFrameId top = HtmlTopFrame, f1 = 0x10, f2 = 0x20;
+  const Journey journeys[] = {
+      {"the action's page as the browser writes it, its frames, a web page and back to this computer",
+       u"C:\\site\\index.html",
+       {{Before, u"about:blank", top, false},
+        {Before, u"file:///C:/site/index.html", top, false},  // not shown yet
+        {Shown, u"file:///C:/site/index.html", top, true},
+        {Before, u"file:///C:/site/status.html", f1, false},
+        {Shown, u"file:///C:/site/status.html", f1, true},
+        {Before, u"http://ads.example.test/b.html", f2, false},
+        {Shown, u"http://ads.example.test/b.html", f2, false},
+        {Before, u"http://www.example.test/", top, true},  // the page stays until the next is shown
+        {Shown, u"http://www.example.test/", top, false},
+        {Shown, u"file:///C:/site/status.html", f1, false},  // a frame of the web page
+        {Before, u"file:///C:/site/second.html", top, false},
+        {Shown, u"file:///C:/site/second.html", top, false},  // reached from the web
+        {Shown, u"C:\\site\\index.html", top, true}}},        // back, without a report before it
+      {"a relative address of the action, redirected",
+       u"index.html",
+       {{Before, u"file:///C:/Program%20Files/Harbex/index.html", top, false},
+        {Shown, u"file:///C:/Program%20Files/Harbex/start.html", top, true},
+        {Before, u"file:///C:/Program%20Files/Harbex/second.html", top, true},
+        {Shown, u"file:///C:/Program%20Files/Harbex/second.html", top, true}}},
+      {"a share and a web site the script names",
+       u"\\\\fileserver\\share\\panel.html",
+       {{Shown, u"file://fileserver/share/panel.html", top, true},
+        {Shown, u"file://fileserver/share/sub/more.html", top, true},
+        {Shown, u"file://otherserver/share/x.html", top, false},
+        {Shown, u"C:\\local.html", top, false}}},
+      {"a web site the script names",
+       u"http://intranet.example.test/panel.html",
+       {{Shown, u"http://intranet.example.test/panel.html", top, true},
+        {Shown, u"http://intranet.example.test/more.html", top, true},
+        {Shown, u"http://intranet.example.test:81/more.html", top, false}}},
+  };
+  for (const Journey& j : journeys) {
+    SCOPED_TRACE(j.name);
+    THtmlPageOrigins o;
+    o.Start(j.src);
+    for (const Event& e : j.events) {
+      SCOPED_TRACE(vr::Utf16ToUtf8(e.url));
+      if (e.kind == Before)
+        o.Navigating(e.url, e.frame);
+      else
+        o.Navigated(e.url, e.frame);
+      EXPECT_EQ(o.IsOwn(e.frame), e.ownAfter);
+    }
+  }
+}

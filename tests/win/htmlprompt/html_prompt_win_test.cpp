@@ -3,7 +3,9 @@
 //
 // The page view: Wine has no web browser engine here, so the HTML window shows its
 // pages in our own rich edit view (the page's text and links; EN_LINK clicks go
-// through the same "action:"/"close:" handling as the browser's navigations).
+// through the same "action:"/"close:" handling as the browser's navigations). The
+// window's link rules are also run through a page view of the tests that reports its
+// own navigations and its frames' as the browser control does (reporting_page_view.hpp).
 #include <windows.h>
 #include <richedit.h>
 
@@ -25,6 +27,7 @@
 #include "script/win/web_browser_view_win.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
+#include "reporting_page_view.hpp"
 
 using namespace vr;
 using namespace vr::script;
@@ -162,26 +165,58 @@ TEST_F(HtmlWindowTest, AnUnknownGroupFromTheNavigationCheckIsShownAndCancels) {
   THtmlWindow* w = host.HtmlWindow();
   ASSERT_NE(w, nullptr);
   bool cancelled = false;
-  EXPECT_NO_THROW(cancelled = w->Browser().OnBeforeNavigate("action:Missing"));
+  EXPECT_NO_THROW(cancelled = w->Browser().OnBeforeNavigate("action:Missing", HtmlTopFrame));
   EXPECT_TRUE(cancelled);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].substr(0, 36), u"Exception: Unknown action \"Missing\".");
   EXPECT_EQ(host.HtmlWindow(), w);
 }
 
-// The browser's before-navigation event at the COM boundary: the check's answer cancels
-// or lets the navigation go; a check that throws cancels it and nothing leaves the event.
-TEST(BrowserEvents, BeforeNavigateCancelsOnTheAnswerOrAFailure) {
+namespace {
+// A COM object standing for a browser object of the events' pDisp argument (the page's
+// or a frame's).
+struct FakeBrowserObject : IDispatch {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+};
+}  // namespace
+
+// The browser's navigation events at the COM boundary: the check's answer cancels or
+// lets the navigation go; a check that throws cancels it and nothing leaves the event;
+// the page's own browser object is the page, any other one a frame of its own.
+TEST(BrowserEvents, BeforeNavigateCancelsOnTheAnswerOrAFailureAndNamesTheFrame) {
+  FakeBrowserObject top, frame;
   struct Case {
     const char* name;
     std::function<bool(const AnsiString&)> check;
     VARIANT_BOOL cancel;
+    IDispatch* from;
+    THtmlFrameId expectedFrame;
   };
   const Case cases[] = {
-      {"navigates", [](const AnsiString&) { return false; }, VARIANT_FALSE},
-      {"cancels", [](const AnsiString&) { return true; }, VARIANT_TRUE},
-      {"throws", [](const AnsiString&) -> bool { throw vr::Exception(u"Unknown action"); }, VARIANT_TRUE},
-      {"throws other", [](const AnsiString&) -> bool { throw std::runtime_error("x"); }, VARIANT_TRUE},
+      {"navigates", [](const AnsiString&) { return false; }, VARIANT_FALSE, &top, HtmlTopFrame},
+      {"cancels", [](const AnsiString&) { return true; }, VARIANT_TRUE, &top, HtmlTopFrame},
+      {"throws", [](const AnsiString&) -> bool { throw vr::Exception(u"Unknown action"); }, VARIANT_TRUE, &top,
+       HtmlTopFrame},
+      {"throws other", [](const AnsiString&) -> bool { throw std::runtime_error("x"); }, VARIANT_TRUE, &top,
+       HtmlTopFrame},
+      {"a frame", [](const AnsiString&) { return false; }, VARIANT_FALSE, &frame,
+       reinterpret_cast<THtmlFrameId>(static_cast<IUnknown*>(&frame))},
+      {"no object", [](const AnsiString&) { return false; }, VARIANT_FALSE, nullptr, HtmlTopFrame},
   };
   for (const auto& c : cases) {
     VARIANT args[7] = {};
@@ -193,15 +228,42 @@ TEST(BrowserEvents, BeforeNavigateCancelsOnTheAnswerOrAFailure) {
     url.bstrVal = SysAllocString(L"action:Missing");
     args[5].vt = VT_BYREF | VT_VARIANT;
     args[5].pvarVal = &url;
+    if (c.from) {
+      args[6].vt = VT_DISPATCH;
+      args[6].pdispVal = c.from;
+    }
     DISPPARAMS params{args, nullptr, 7, 0};
     AnsiString seen;
-    EXPECT_NO_THROW(HandleBeforeNavigate(params, [&](const AnsiString& u) {
+    THtmlFrameId seenFrame = 99;
+    EXPECT_NO_THROW(HandleBeforeNavigate(params, &top, [&](const AnsiString& u, THtmlFrameId f) {
       seen = u;
+      seenFrame = f;
       return c.check(u);
     })) << c.name;
     EXPECT_EQ(seen, "action:Missing") << c.name;
     EXPECT_EQ(cancel, c.cancel) << c.name;
+    EXPECT_EQ(seenFrame, c.expectedFrame) << c.name;
     VariantClear(&url);
+
+    // The page shown: its address and the same frame.
+    VARIANT done[2] = {};
+    VARIANT page{};
+    page.vt = VT_BSTR;
+    page.bstrVal = SysAllocString(L"file:///Z:/site/page.html");
+    done[0].vt = VT_BYREF | VT_VARIANT;
+    done[0].pvarVal = &page;
+    if (c.from) {
+      done[1].vt = VT_DISPATCH;
+      done[1].pdispVal = c.from;
+    }
+    DISPPARAMS completed{done, nullptr, 2, 0};
+    HandleNavigateComplete(completed, &top, [&](const AnsiString& u, THtmlFrameId f) {
+      seen = u;
+      seenFrame = f;
+    });
+    EXPECT_EQ(seen, "file:///Z:/site/page.html") << c.name;
+    EXPECT_EQ(seenFrame, c.expectedFrame) << c.name;
+    VariantClear(&page);
   }
 }
 
@@ -356,48 +418,288 @@ TEST_F(HtmlWindowTest, AWindowOpenedFromALinkReplacesTheWindowAfterTheHandler) {
   EXPECT_EQ(MouseHookHandle, nullptr);
 }
 
-// "action:" links run a group only from the page the HTML action opened; pages on other
-// computers are not opened, neither as the action's page nor through a link.
-TEST_F(HtmlWindowTest, GroupsRunOnlyFromTheActionPageAndNetworkPagesAreNotOpened) {
+// The browser reports a link from inside its own COM call, not through a message of the
+// window: a group that opens another HTML window replaces the window only once the
+// report has returned, never under it.
+TEST_F(HtmlWindowTest, AWindowOpenedFromTheBrowsersReportReplacesTheWindowAfterTheReport) {
+  auto next = std::make_unique<ShowAnotherWindow>();
+  next->host = &host;
+  next->request = Request();
+  next->request.Header = "Second window";
+  list.Find("Restart")->Add(std::move(next));
+  host.ShowHtmlWindow(Request());
+  THtmlWindow* first = host.HtmlWindow();
+  HWND firstWindow = first->Handle();
+  bool cancelled = false;
+  EXPECT_NO_THROW(cancelled = first->Browser().OnBeforeNavigate("action:Restart", HtmlTopFrame));
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(IsWindow(firstWindow)) << "the window was destroyed inside the browser's report";
+  EXPECT_EQ(host.HtmlWindow(), first);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(firstWindow); }));
+  ASSERT_NE(host.HtmlWindow(), nullptr);
+  EXPECT_EQ(host.HtmlWindow()->Header(), "Second window");
+}
+
+// The text view: "action:" links run their group on the action's page and on the pages
+// of this computer reached from it; a link to a page on another computer is refused
+// with the reason shown; a page on another computer that the script names is opened
+// (here it cannot be read, and the window says so).
+TEST_F(HtmlWindowTest, ActionLinksRunOnLocalPagesReachedByLinksAndRefusalsAreExplained) {
   THtmlWindowRequest r = Request();
   r.Src = Utf16ToAnsi(Fixture("htmlwindow/linked.html"));
-  std::vector<std::wstring> opened;
-  ui::SetLinkOpener([&](HWND, const std::wstring& l) {
-    opened.push_back(l);
-    return true;
-  });
   host.ShowHtmlWindow(r);
   THtmlWindow* w = host.HtmlWindow();
   HWND h = w->Handle();
   HWND view = GetDlgItem(h, IDC_HTML_PAGE);
   ASSERT_EQ(w->TextView()->Page().Links.size(), 3u);
-  EXPECT_TRUE(w->OnActionPage());
-  // The link to a page on another computer: refused, the page stays.
+  EXPECT_TRUE(w->IsOwnPage());
+  // The link to a page on another computer: refused with the reason; the page stays.
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
   EXPECT_EQ(w->TextView()->Page().Title, u"Start page");
-  EXPECT_TRUE(w->OnActionPage());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(u"\\\\fileserver\\share\\page.html is on another computer"), std::u16string::npos)
+      << Utf16ToAnsi(errors[0]);
+  EXPECT_TRUE(w->IsOwnPage());
   // From the action's page a group runs.
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[2].Start));
   EXPECT_EQ(runs, 1);
-  // Followed to the second page: its "action:" link runs nothing, its "close:" closes.
+  // Followed to the second page, on this computer: its "action:" link runs the group too,
+  // its "close:" closes.
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[0].Start));
   ASSERT_EQ(w->TextView()->Page().Title, u"Second page");
-  EXPECT_FALSE(w->OnActionPage());
+  EXPECT_TRUE(w->IsOwnPage());
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[0].Start));
-  EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(errors.size(), 1u);
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
-  Pump(100);
-  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
 
-  // A UNC page given to the action is not opened.
+  // A page on another computer given to the action is opened: it cannot be read here,
+  // and the window says which page it could not show (loopback: nothing leaves the machine).
   THtmlWindowRequest unc = Request();
-  unc.Src = "\\\\fileserver\\share\\page.html";
+  unc.Src = "\\\\127.0.0.1\\vr_no_share\\page.html";
   host.ShowHtmlWindow(unc);
-  EXPECT_TRUE(host.HtmlWindow()->TextView()->Page().Links.empty());
-  EXPECT_EQ(host.HtmlWindow()->TextView()->Page().Text.find(u"fileserver"), std::u16string::npos);
-  ui::SetLinkOpener({});
-  EXPECT_TRUE(opened.empty());
+  ASSERT_NE(host.HtmlWindow(), nullptr);
+  EXPECT_EQ(host.HtmlWindow()->TextView()->Page().Text,
+            u"This page cannot be shown here:\n\\\\127.0.0.1\\vr_no_share\\page.html");
+  EXPECT_EQ(errors.size(), 1u);
+  Screenshot("html_window_unc_src");
+  vr::testsupport::ShotWindow(host.HtmlWindow()->Handle(), "html_window_unc_src");
+}
+
+// ---- A page view that reports its own navigations and frames, as the browser does ----
+
+using vr::testsupport::ClickReportedLink;
+using vr::testsupport::TReportingPageView;
+
+class ReportingViewTest : public HtmlWindowTest {
+ protected:
+  void SetUp() override {
+    HtmlWindowTest::SetUp();
+    host.MakePageView = [this](HWND parent, int id, bool) {
+      auto v = std::make_unique<TReportingPageView>(parent, id, pages);
+      view = v.get();
+      return v;
+    };
+  }
+  void AddPage(const char16_t* address, const std::string& html) { pages[HtmlPageLocation(address)] = html; }
+  THtmlWindowRequest RequestFor(const char16_t* src) {
+    THtmlWindowRequest r = Request();
+    r.Src = Utf16ToAnsi(src);
+    return r;
+  }
+  TReportingPageView::Pages pages;
+  TReportingPageView* view = nullptr;
+};
+
+// The view reports the navigation SetSrc starts and each frame's, as the browser control
+// does; the page's links and those of its frames on this computer run their group, a
+// frame from the network does not, and the user is told why.
+TEST_F(ReportingViewTest, ActionLinksRunOnThePageAndItsLocalFramesThoughEveryNavigationIsReported) {
+  AddPage(u"Z:\\site\\index.html",
+          "<title>Panel</title><p><a href=\"action:Restart\">Restart</a> <a href=\"close:\">Close</a></p>"
+          "<iframe src=\"status.html\"></iframe><iframe src=\"http://ads.example.test/banner.html\"></iframe>");
+  AddPage(u"Z:\\site\\status.html", "<p>Status: <a href=\"action:Restart\">Restart from the frame</a></p>");
+  AddPage(u"http://ads.example.test/banner.html", "<p>Banner: <a href=\"action:Restart\">Run it</a></p>");
+  THtmlWindowRequest r = RequestFor(u"Z:\\site\\index.html");
+  r.Height = 200;
+  host.ShowHtmlWindow(r);
+  THtmlWindow* w = host.HtmlWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(view, nullptr);
+  HWND h = w->Handle();
+  EXPECT_EQ(w->PageView(), THtmlPageView::Supplied);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
+  // The page's own navigation was reported (as the browser writes it), then each frame's.
+  ASSERT_EQ(view->Frames().size(), 3u);
+  ASSERT_GE(view->Reports().size(), 6u);
+  EXPECT_TRUE(view->Reports()[0].Before);
+  EXPECT_EQ(view->Reports()[0].Address, u"file:///Z:/site/index.html");
+  EXPECT_EQ(view->Reports()[0].Frame, HtmlTopFrame);
+  EXPECT_NE(view->Frames()[1].Id, HtmlTopFrame);
+  EXPECT_NE(view->Frames()[2].Id, HtmlTopFrame);
+  wchar_t caption[64] = {};
+  GetWindowTextW(h, caption, 64);
+  EXPECT_STREQ(caption, L"Panel");
+  Screenshot("html_window_reporting_view");
+  vr::testsupport::ShotWindow(h, "html_window_reporting_view");
+
+  ClickReportedLink(h, 0, "action:Restart");
+  EXPECT_EQ(runs, 1) << "the page's own link";
+  ClickReportedLink(h, 1, "action:Restart");
+  EXPECT_EQ(runs, 2) << "the link of a frame on this computer";
+  EXPECT_TRUE(errors.empty());
+  ClickReportedLink(h, 2, "action:Restart");
+  EXPECT_EQ(runs, 2) << "the link of a frame from the network";
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(u"\"action:Restart\" was not run"), std::u16string::npos) << Utf16ToAnsi(errors[0]);
+  EXPECT_NE(errors[0].find(u"http://ads.example.test/banner.html"), std::u16string::npos) << Utf16ToAnsi(errors[0]);
+  EXPECT_EQ(host.HtmlWindow(), w);
+  ClickReportedLink(h, 0, "close:");
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
+}
+
+// Journeys through linked pages: which pages run their "action:" links, which pages are
+// refused, and that every refusal tells the user why.
+TEST_F(ReportingViewTest, WhichPagesRunActionLinksAndWhichAreRefused) {
+  AddPage(u"Z:\\site\\index.html",
+          "<title>Index</title><a href=\"second.html\">2</a><a href=\"http://www.example.test/page.html\">web</a>"
+          "<a href=\"\\\\fileserver\\share\\panel.html\">unc</a><a href=\"action:Restart\">run</a>");
+  AddPage(u"Z:\\site\\second.html",
+          "<title>Second</title><a href=\"action:Restart\">run</a><a href=\"index.html\">back</a>");
+  AddPage(u"http://www.example.test/page.html",
+          "<title>Web</title><a href=\"action:Restart\">run</a><a href=\"file:///Z:/site/second.html\">local</a>");
+  AddPage(u"\\\\fileserver\\share\\panel.html",
+          "<title>Share</title><a href=\"action:Restart\">run</a><a href=\"more.html\">more</a>"
+          "<a href=\"\\\\otherserver\\share\\x.html\">other</a>");
+  AddPage(u"\\\\fileserver\\share\\more.html", "<title>More</title><a href=\"action:Restart\">run</a>");
+  AddPage(u"http://intranet.example.test/panel.html",
+          "<title>Intranet</title><a href=\"action:Restart\">run</a><a href=\"more.html\">more</a>");
+  AddPage(u"http://intranet.example.test/more.html",
+          "<title>Intranet more</title><a href=\"action:Restart\">run</a>"
+          "<a href=\"http://www.example.test/page.html\">web</a>");
+  struct Step {
+    const char* click;
+    int runs;                  // the group's runs so far in the journey
+    const char16_t* refusal;   // a part of the message the click shows, or none
+    const char16_t* shown;     // the page shown after the click
+  };
+  struct Journey {
+    const char* name;
+    const char16_t* src;
+    std::vector<Step> steps;
+  };
+  const char16_t* index = u"Z:\\site\\index.html";
+  const char16_t* second = u"Z:\\site\\second.html";
+  const char16_t* web = u"http://www.example.test/page.html";
+  const char16_t* share = u"\\\\fileserver\\share\\panel.html";
+  const char16_t* more = u"\\\\fileserver\\share\\more.html";
+  const char16_t* intranet = u"http://intranet.example.test/panel.html";
+  const char16_t* intranetMore = u"http://intranet.example.test/more.html";
+  const char16_t* notRun = u"was not run";
+  const char16_t* otherComputer = u"is on another computer";
+  const Journey journeys[] = {
+      {"local pages",
+       index,
+       {{"action:Restart", 1, nullptr, index},
+        {"second.html", 1, nullptr, second},
+        {"action:Restart", 2, nullptr, second},
+        {"index.html", 2, nullptr, index},
+        {"action:Restart", 3, nullptr, index},
+        {"\\\\fileserver\\share\\panel.html", 3, otherComputer, index},
+        {"action:Restart", 4, nullptr, index}}},
+      {"a web page reached by a link, and a page on this computer reached from it",
+       index,
+       {{"http://www.example.test/page.html", 0, nullptr, web},
+        {"action:Restart", 0, notRun, web},
+        {"file:///Z:/site/second.html", 0, nullptr, second},
+        {"action:Restart", 0, notRun, second}}},
+      {"a page on another computer that the script names, and its share",
+       share,
+       {{"action:Restart", 1, nullptr, share},
+        {"\\\\otherserver\\share\\x.html", 1, otherComputer, share},
+        {"more.html", 1, nullptr, more},
+        {"action:Restart", 2, nullptr, more}}},
+      {"a web page that the script names, its site and another",
+       intranet,
+       {{"action:Restart", 1, nullptr, intranet},
+        {"more.html", 1, nullptr, intranetMore},
+        {"action:Restart", 2, nullptr, intranetMore},
+        {"http://www.example.test/page.html", 2, nullptr, web},
+        {"action:Restart", 2, notRun, web}}},
+  };
+  for (const Journey& j : journeys) {
+    SCOPED_TRACE(j.name);
+    runs = 0;
+    errors.clear();
+    host.ShowHtmlWindow(RequestFor(j.src));
+    THtmlWindow* w = host.HtmlWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(HtmlPageLocation(view->Frames()[0].Address), HtmlPageLocation(j.src));
+    for (const Step& step : j.steps) {
+      SCOPED_TRACE(step.click);
+      const size_t before = errors.size();
+      ClickReportedLink(w->Handle(), 0, step.click);
+      EXPECT_EQ(runs, step.runs);
+      if (step.refusal) {
+        ASSERT_EQ(errors.size(), before + 1);
+        EXPECT_NE(errors.back().find(step.refusal), std::u16string::npos) << Utf16ToAnsi(errors.back());
+      } else {
+        EXPECT_EQ(errors.size(), before) << (errors.empty() ? "" : Utf16ToAnsi(errors.back()));
+      }
+      EXPECT_EQ(HtmlPageLocation(view->Frames()[0].Address), HtmlPageLocation(step.shown));
+    }
+  }
+}
+
+// The box that tells the user why a link did nothing, as a host shows it by default.
+TEST_F(ReportingViewTest, ARefusedLinkShowsABoxThatSaysWhy) {
+  AddPage(u"Z:\\site\\index.html", "<title>Index</title><a href=\"http://www.example.test/page.html\">web</a>");
+  AddPage(u"http://www.example.test/page.html", "<title>Web</title><p><a href=\"action:Restart\">Run it</a></p>");
+  THtmlWindowHost boxes([this](TVRAction& a) { runner.Execute(a); });  // failures in an error box
+  boxes.MakePageView = host.MakePageView;
+  boxes.ShowHtmlWindow(RequestFor(u"Z:\\site\\index.html"));
+  ASSERT_NE(boxes.HtmlWindow(), nullptr);
+  HWND h = boxes.HtmlWindow()->Handle();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
+  ClickReportedLink(h, 0, "http://www.example.test/page.html");
+  ASSERT_FALSE(boxes.HtmlWindow()->IsOwnPage());
+
+  std::wstring said;
+  bool found = false;
+  const DWORD uiThread = GetCurrentThreadId();
+  std::thread closer([&] {
+    HWND box = nullptr;
+    for (int i = 0; i < 500 && !box; ++i) {
+      // The box of the window's thread (the host has no owner window here).
+      for (HWND b = FindWindowW(L"#32770", nullptr); b && !box; b = FindWindowExW(nullptr, b, L"#32770", nullptr))
+        if (IsWindowVisible(b) && GetWindowThreadProcessId(b, nullptr) == uiThread) box = b;
+      if (!box) Sleep(20);
+    }
+    if (!box) return;
+    found = true;
+    EnumChildWindows(
+        box,
+        [](HWND c, LPARAM lp) -> BOOL {
+          wchar_t cls[32] = {}, text[1024] = {};
+          GetClassNameW(c, cls, 32);
+          if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextW(c, text, 1024) > 0)
+            *reinterpret_cast<std::wstring*>(lp) += text;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&said));
+    Screenshot("html_window_refused_link");
+    vr::testsupport::ShotWindow(box, "html_window_refused_link");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  ClickReportedLink(h, 0, "action:Restart");  // returns once the box is closed
+  closer.join();
+  EXPECT_TRUE(found) << "no box";
+  EXPECT_EQ(runs, 0);
+  EXPECT_NE(said.find(L"\"action:Restart\" was not run"), std::wstring::npos);
+  EXPECT_NE(said.find(L"http://www.example.test/page.html"), std::wstring::npos);
+  SendMessageW(h, WM_CLOSE, 0, 0);
 }
 
 // ---- The prompt dialog -------------------------------------------------------------------
@@ -433,7 +735,16 @@ struct Seen {
   DWORD selStart = 1, selEnd = 0;
   LRESULT limit = 0;
   int labelHeight = 0, editTop = 0;
+  // The character heights of the fonts of the label and the two buttons.
+  LONG labelFont = 0, okFont = 0, cancelFont = 0;
 };
+
+LONG FontHeightOf(HWND control) {
+  LOGFONTW lf{};
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  if (!font || !GetObjectW(font, sizeof(lf), &lf)) return 0;
+  return lf.lfHeight;
+}
 
 // Waits for the dialog with `caption`, looks at it, and then lets `drive` end it.
 std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::function<void(HWND)> drive) {
@@ -460,6 +771,9 @@ std::thread Driver(const wchar_t* caption, Seen& seen, const char* shot, std::fu
     GetWindowRect(edit, &er);
     seen.labelHeight = lr.bottom - lr.top;
     seen.editTop = er.top - lr.top;
+    seen.labelFont = FontHeightOf(label);
+    seen.okFont = FontHeightOf(GetDlgItem(dlg, IDOK));
+    seen.cancelFont = FontHeightOf(GetDlgItem(dlg, IDCANCEL));
     if (shot) {
       Screenshot(shot);
       vr::testsupport::ShotWindow(dlg, shot);
@@ -495,6 +809,10 @@ TEST_F(PromptDialogTest, OkGivesTheTypedTextInTheLookOfItsName) {
   EXPECT_EQ(seen.limit, 255);
   EXPECT_EQ(seen.label, L"Port\r\n(1-65535), default 80");
   EXPECT_EQ(dialog.Look().PromptFontSize, 12);
+  // The look's font size is the label's and both buttons'.
+  EXPECT_NE(seen.labelFont, 0);
+  EXPECT_EQ(seen.okFont, seen.labelFont);
+  EXPECT_EQ(seen.cancelFont, seen.labelFont);
   EXPECT_EQ(dialog.Look().PromptFormColor, 0x00553311);
   EXPECT_EQ(dialog.Look().PromptEditFontColor, 0x00800000);
 }

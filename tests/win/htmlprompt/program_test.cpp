@@ -1,7 +1,8 @@
 // Vantorel.exe with a prompt variable and an HTML window in its start-up actions,
 // driven from outside: Escape in the prompt reloads the configuration and runs the
 // start-up actions again (the prompt comes back), OK lets the run action go on with
-// the text typed, and clicks on the page's links run a group and close the window.
+// the text typed, and clicks on the page's links run a group, lead to a second page on
+// this computer whose link runs the group too, and close the window.
 // The page is shown by the program's own rich edit view (Wine has no browser engine).
 #include <windows.h>
 
@@ -45,7 +46,10 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   {
     std::ofstream page(dir + "\\page.html", std::ios::binary);
     page << "<html><head><title>E2E page</title></head><body>"
-         << "<a href=\"action:mark\">Mark it</a><br><a href=\"close:\">Close it</a></body></html>";
+         << "<a href=\"action:mark\">Mark it</a><br><a href=\"second.html\">Next page</a></body></html>";
+    std::ofstream second(dir + "\\second.html", std::ios::binary);
+    second << "<html><head><title>E2E second page</title></head><body>"
+           << "<a href=\"action:mark\">Mark again</a><br><a href=\"close:\">Close it</a></body></html>";
     std::ofstream ini(dir + "\\Vantorel.ini", std::ios::binary);
     ini << "[Variables]\r\n"
         << "Type: prompt; Name: NC; PromptCaption: E2E prompt; PromptText: Your name#13please; DefaultValue: guest\r\n"
@@ -102,7 +106,8 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   EXPECT_EQ(FindWindowA("#32770", ""), nullptr) << "an error box came up";
   EXPECT_EQ(FindWindowA("#32770", "Vantorel"), nullptr) << "an error box came up";
 
-  // The page's first line runs the group, the second closes the window.
+  // The page's first line runs the group, the second leads to the second page (on this
+  // computer), whose first line runs the group too and whose second closes the window.
   HWND html = WaitWindow("THtmlWindow", "E2E page");
   ASSERT_NE(html, nullptr);
   HWND view = GetDlgItem(html, 1101);
@@ -110,9 +115,13 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   ClickAt(view, 12, 6);
   EXPECT_TRUE(WaitLines(marks, 1, 8000)) << "the link's group did not run";
   Screenshot("e2e_page");
-  RECT r{};
-  GetClientRect(view, &r);
   ClickAt(view, 12, 6 + 16);  // second line
+  EXPECT_TRUE(WaitUntil([&] { return FindWindowA("THtmlWindow", "E2E second page") == html; }, 5000))
+      << "the link did not lead to the second page";
+  ClickAt(view, 12, 6);
+  EXPECT_TRUE(WaitLines(marks, 2, 8000)) << "the second page's link did not run the group";
+  Screenshot("e2e_second_page");
+  ClickAt(view, 12, 6 + 16);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(html); }, 5000)) << "close: did not close the window";
 
   // The program ends through its main window.
@@ -123,7 +132,8 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
   if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  for (const char* f : {"starts.txt", "out.txt", "marks.txt", "page.html", "Vantorel.ini", "Vantorel.exe"})
+  for (const char* f : {"starts.txt", "out.txt", "marks.txt", "page.html", "second.html", "Vantorel.ini",
+                        "Vantorel.exe"})
     DeleteFileA((dir + "\\" + f).c_str());
   RemoveDirectoryA(dir.c_str());
 }

@@ -106,6 +106,28 @@ TEST_F(RunActionFixture, MissingDocumentThroughTheShell) {
   }
 }
 
+// A double quote that comes through a variable is part of the shell's file name: the
+// shell looks for that file (here there is none) and the report is its own, not a
+// refusal of the name.
+TEST_F(RunActionFixture, AFileNameWithAQuoteGoesToTheShell) {
+  auto var = std::make_unique<TVariable>();
+  var->Name = u"Doc";
+  var->SetValue(u"C:\\vr_no_such_folder\\say \"hi\".txt");
+  vars.push_back(std::move(var));
+  TVRShellExecuteAction a(env, &vars);
+  a.FileName = "%Doc%";
+  a.Parameters = "-x";
+  try {
+    runner.Execute(a);
+    FAIL() << "no error";
+  } catch (const vr::Exception& e) {
+    const std::u16string m = e.Message();
+    EXPECT_EQ(m.find(u"cannot include quotes"), std::u16string::npos) << Utf16ToAnsi(m);
+    EXPECT_EQ(m.rfind(u"Could not execute shellexecute action: ", 0), 0u) << Utf16ToAnsi(m);
+    EXPECT_NE(m.find(u"\r\nFilename: %Doc%\r\nParameters: -x\r\n"), std::u16string::npos) << Utf16ToAnsi(m);
+  }
+}
+
 TEST_F(RunActionFixture, WaitUntilTerminatedKeepsTimersTicking) {
   TVRRunAction a(env, &vars);
   a.FileName = ExeFolder() + "\\vr_sleep_helper.exe";
