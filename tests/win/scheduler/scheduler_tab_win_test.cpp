@@ -411,11 +411,19 @@ TEST_F(SchedulerWindows, ToolBarHintsShowInTheBalloon) {
       if (shot) {
         char dir[MAX_PATH];
         GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH);
-        RECT a{}, b{}, both{};
+        RECT a{}, b{}, both{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         GetWindowRect(toolbar, &a);
         GetWindowRect(balloon.Handle(), &b);
         UnionRect(&both, &a, &b);
-        Pump();
+        IntersectRect(&both, &both, &screen);
+        // Once the display shows the tool bar and the balloon.
+        WaitFor([&] {
+          Pump();
+          RedrawWindow(host, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+          RedrawWindow(balloon.Handle(), nullptr, nullptr, RDW_UPDATENOW);
+          return vr::testsupport::ScreenPixel((a.left + a.right) / 2, (a.top + a.bottom) / 2) != RGB(0, 0, 0) &&
+                 vr::testsupport::ScreenPixel((b.left + b.right) / 2, b.bottom - 3) != RGB(0, 0, 0);
+        }, 5000);
         GdiFlush();
         vr::testsupport::SaveScreen(both, std::string(dir) + "\\scheduler_toolbar_hint" + DpiSuffix() + ".bmp");
       }
