@@ -368,7 +368,9 @@ TEST(MessageItems, FlashFontSizeIsTheSizeOfLaterMessageBoxes) {
     Seen seen;
     std::thread looker([&] {
       HWND box = nullptr;
-      for (int i = 0; i < 500 && !(box = FindWindowW(L"#32770", L"Vantorel box font")); ++i) Sleep(20);
+      // Laid out once it is shown.
+      for (int i = 0; i < 500 && !((box = FindWindowW(L"#32770", L"Vantorel box font")) && IsWindowVisible(box)); ++i)
+        Sleep(20);
       if (!box) return;
       HWND label = nullptr, ok = GetDlgItem(box, IDOK);
       for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
