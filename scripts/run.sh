@@ -33,13 +33,32 @@ trap cleanup EXIT
 
 [ -f "$WINEPREFIX/.vr-ready" ] || { wineboot --init </dev/null >/dev/null 2>&1 || true; wineserver -w; touch "$WINEPREFIX/.vr-ready"; }
 
+# The demonstration asks hosts on this machine only: every host setting of the program (the
+# update, download and external-address hosts and the internet probe's) is loopback, and the
+# program is not started when one is missing or names another host.
+hosts_key='HKEY_CURRENT_USER\Software\Vantorel64\Update'
+host_settings="UpdateHost DownloadHost ExternalIpHost InternetAliveHost"
+{
+  printf 'REGEDIT4\r\n\r\n[%s]\r\n' "$hosts_key"
+  for v in $host_settings; do printf '"%s"="127.0.0.1"\r\n' "$v"; done
+} > "$run/hosts.reg"
+wine reg import "$(winepath -w "$run/hosts.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+set_hosts=$(wine reg query "$hosts_key" </dev/null 2>/dev/null | tr -d '\r') || true
+for v in $host_settings; do
+  h=$(awk -v v="$v" '$1 == v && $2 == "REG_SZ" {print $3}' <<<"$set_hosts")
+  case "$h" in
+    127.*|localhost|::1) ;;
+    *) echo "run: the host setting $v is \"$h\", not this machine: the program is not started" >&2; exit 1 ;;
+  esac
+done
+
 # The demonstration services: our test service program under three names; the web one
 # is started by the configuration's start-up action, the database one below. (Wine ends
 # running services when its last ordinary process ends, so they start once Vantorel runs.)
 svc_path=$(winepath -w "$run/vr_test_service.exe" 2>/dev/null)
-for name in VantorelDemoWeb VantorelDemoDb VantorelDemoMail; do
+for name in HarbexWeb HarbexDb HarbexMail; do
   wine sc query "$name" </dev/null >/dev/null 2>&1 ||
-    wine sc create "$name" binPath= "$svc_path" start= demand DisplayName= "Vantorel demo ${name#VantorelDemo}" \
+    wine sc create "$name" binPath= "$svc_path" start= demand DisplayName= "Vantorel demo ${name#Harbex}" \
       </dev/null >/dev/null 2>&1 || true
 done
 
@@ -61,7 +80,7 @@ if [ -n "$own_x" ]; then
   click=$(timeout 120 wine explorer /desktop=Vantorel,1000x700 "$run/vr_tray_click.exe" VantorelDemo \
     "${VR_RUN_MENU:-right}" 960 680 </dev/null 2>/dev/null | tr -d '\r') || true
   echo "$click" > "$run/click.txt"
-  wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
+  wine sc start HarbexDb </dev/null >/dev/null 2>&1 || true
   # The picture of Wine's desktop window (menu coordinates are the desktop's).
   import -window "$desk" "$run/screenshot.png"
   echo "run: screenshot saved to $run/screenshot.png"
@@ -72,6 +91,6 @@ if [ -n "$own_x" ]; then
 else
   wine explorer /desktop=Vantorel,1000x700 "$run/Vantorel.exe" &
   sleep 4
-  wine sc start VantorelDemoDb </dev/null >/dev/null 2>&1 || true
+  wine sc start HarbexDb </dev/null >/dev/null 2>&1 || true
   wait
 fi

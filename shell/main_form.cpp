@@ -377,12 +377,24 @@ void TMainForm::ReadConfigNow() {
 // ---- Tray runtime -------------------------------------------------------------------
 
 void TMainForm::CheckServicesTimerTimer() {
-  FLastTick = FTicker.Tick(FServices, FLook, FVariables, [this](const Exception& e) {
-    FHost.ShowErrorBox(AnsiToUtf16(e.ClassName()) + u": " + e.Message());
-  });
-  if (FLastTick.IconIndex != -1) FHost.SetTrayIconIndex(FLastTick.IconIndex);
-  FState.CurrentHintText = AnsiToUtf16(FLastTick.Hint);
-  FHost.SetTrayHint(FState.CurrentHintText);
+  // The tick runs as an action does. The box of a failed state read and a prompt named in
+  // the hint pump messages while the tick walks the services and the variables; a reload
+  // asked for meanwhile (the reload message, Save in the options window, the prompt's
+  // Cancel) waits until the tick has returned, so nothing the walk holds is freed under it.
+  try {
+    FRunner.Run([this] {
+      TTrayTick tick = FTicker.Tick(FServices, FLook, FVariables, [this](const Exception& e) {
+        FHost.ShowErrorBox(AnsiToUtf16(e.ClassName()) + u": " + e.Message());
+      });
+      FLastTick = tick;
+      if (FLastTick.IconIndex != -1) FHost.SetTrayIconIndex(FLastTick.IconIndex);
+      FState.CurrentHintText = AnsiToUtf16(FLastTick.Hint);
+      FHost.SetTrayHint(FState.CurrentHintText);
+    });
+  } catch (const EAbort&) {
+    // A prompt of the hint was cancelled: the tick ends without a word, and the reload
+    // that the Cancel asked for has run once the tick returned.
+  }
 }
 
 bool TMainForm::TrayIconMouseDown(TMouseButton button) {

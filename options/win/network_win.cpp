@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options/win/options_win.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "script/win/action_ports_win.hpp"
@@ -156,9 +157,9 @@ bool WinIntfClipboard::SetUnicodeText(const std::u16string& text) {
 }
 void WinIntfClipboard::Close() { CloseClipboard(); }
 std::u16string WinIntfClipboard::LastErrorText() { return vr::win::SystemErrorMessage(GetLastError()); }
-void WinIntfClipboard::ShowPlain(const std::u16string& text) { MessageBoxW(nullptr, W(text).c_str(), L"", MB_OK); }
+void WinIntfClipboard::ShowPlain(const std::u16string& text) { vr::ui::ProgramMessageBox(nullptr, text, u"", MB_OK); }
 void WinIntfClipboard::ShowInformation(const std::u16string& text) {
-  MessageBoxW(nullptr, W(text).c_str(), L"Vantorel", MB_OK | MB_ICONINFORMATION);
+  vr::ui::ProgramMessageBox(nullptr, text, u"Vantorel", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace vr::options::win

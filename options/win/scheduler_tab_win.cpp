@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "options/win/scheduler_tab_ids.h"
+#include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
@@ -147,6 +148,20 @@ void SchedulerSheet::BuildToolbar() {
   info.fsStyle = static_cast<BYTE>((info.fsStyle & ~BTNS_DROPDOWN) | BTNS_WHOLEDROPDOWN);
   toolbar_.Send(TB_SETBUTTONINFOW, IDM_SCH_XML, reinterpret_cast<LPARAM>(&info));
   toolbar_.AutoSize();
+  // The buttons' hints show in the program's balloon, as every hint does: the long part of
+  // the command's hint.
+  vr::ui::SetHintSource(toolbar_.Handle(), [this](POINT at) -> std::u16string {
+    const int index = static_cast<int>(toolbar_.Send(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&at)));
+    TBBUTTON button{};
+    if (index < 0 || !toolbar_.Send(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button)))
+      return u"";
+    const int c = button.idCommand - IDM_SCH_COMMAND_FIRST;
+    const std::u16string hint = button.idCommand == IDM_SCH_XML ? CommandText(C::acImportXml).hint
+                                : c >= 0 && c < kSchedulerCommandCount ? CommandText(static_cast<C>(c)).hint
+                                                                       : u"";
+    const size_t bar = hint.find(u'|');
+    return bar == std::u16string::npos ? hint : hint.substr(bar + 1);
+  });
 }
 
 void SchedulerSheet::OnSize(int, int) { Layout(); }
@@ -415,17 +430,6 @@ bool SchedulerSheet::OnCommand(int id, int code, HWND control) {
 bool SchedulerSheet::OnNotify(const NMHDR& n, LRESULT& result) {
   int id;
   RECT r;
-  if (n.code == TTN_GETDISPINFOW) {
-    // The tool bar's hints: the long part of the command's hint.
-    auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(n));
-    int c = static_cast<int>(n.idFrom) - IDM_SCH_COMMAND_FIRST;
-    std::u16string hint = static_cast<int>(n.idFrom) == IDM_SCH_XML
-                              ? CommandText(C::acImportXml).hint
-                              : (c >= 0 && c < kSchedulerCommandCount ? CommandText(static_cast<C>(c)).hint : u"");
-    hint_ = hint.substr(hint.find(u'|') == std::u16string::npos ? 0 : hint.find(u'|') + 1);
-    info.lpszText = const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(hint_.c_str()));
-    return true;
-  }
   if (n.code == NM_SETFOCUS && (n.hwndFrom == tree_.Handle() || n.hwndFrom == list_.Handle())) {
     SetWindowTextW(status_, W(Utf8ToUtf16(n.hwndFrom == tree_.Handle() ? scheduler_text::kTreeHint
                                                                        : scheduler_text::kListHint)).c_str());

@@ -100,7 +100,6 @@ class SchedulerSheet : public vr::ui::Dialog, private SchedulerTabView, private 
   vr::ui::ListView list_;
   HWND target_ = nullptr, status_ = nullptr;
   std::vector<std::u16string> paths_;  // the tree items' data: an index into this
-  std::u16string hint_;                // the tool tip shown
   bool filling_ = false;
   bool busy_ = false;
   bool initializing_ = false;

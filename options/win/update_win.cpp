@@ -2,6 +2,7 @@
 #include <shellapi.h>
 
 #include "options/win/options_win.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
 #include "shell/win/tray_icon_win.hpp"
@@ -23,7 +24,7 @@ bool WinUpdateHost::ShowChangeLog(const std::u16string& url, const std::u16strin
 }
 
 void WinUpdateHost::ShowInformation(const std::u16string& text) {
-  MessageBoxW(static_cast<HWND>(owner_), W(text).c_str(), L"Vantorel", MB_OK | MB_ICONINFORMATION);
+  vr::ui::ProgramMessageBox(static_cast<HWND>(owner_), text, u"Vantorel", MB_OK | MB_ICONINFORMATION);
 }
 
 intptr_t WinUpdateHost::ShellOpen(const std::u16string& file, const std::u16string& parameters) {

@@ -1,4 +1,5 @@
 #include "script/win/action_ports_win.hpp"
+#include "platform/win/ui/message_box.hpp"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -98,7 +99,7 @@ bool TWinClipboard::SetUnicodeText(const std::u16string& text) {
 // ---- Message box and error texts ---------------------------------------------------------------
 
 void TWinMessageBox::ShowPlain(const std::u16string& text) {
-  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()), L"", MB_OK);
+  vr::ui::ProgramMessageBox(nullptr, text, u"", MB_OK);
 }
 
 std::u16string TWinErrorText::SystemErrorMessage(uint32_t code) { return vr::win::SystemErrorMessage(code); }

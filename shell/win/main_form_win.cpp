@@ -1,6 +1,7 @@
 #include "shell/reload_wait.hpp"
 #include "shell/win/main_form_win.hpp"
 
+#include "platform/win/ui/message_box.hpp"
 #include "platform/win/ui/window_base.hpp"
 
 #include <shellapi.h>
@@ -103,6 +104,8 @@ void TMainFormWindow::PromptCancelled() {
     if (!form_) return;
     try {
       form_->ReadConfig();
+      // As after every load: the internet probe runs again.
+      if (ConfigLoaded) ConfigLoaded();
       runner_.Execute(form_->StartupAction());
     } catch (const EAbort&) {
     } catch (const Exception& e) {
@@ -248,7 +251,10 @@ LRESULT TMainFormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
           runner_.RequestReload([this, withWait] { Reload(withWait); });
         } else {
           try {
-            Reload(withWait);
+            // The reload with wait pumps messages, and so may a prompt of the new
+            // configuration: a reload asked for meanwhile follows this one.
+            runner_.Run([this, withWait] { Reload(withWait); });
+          } catch (const EAbort&) {
           } catch (const Exception& e) {
             ShowUnhandled(e);
           }
@@ -274,7 +280,7 @@ void TMainFormWindow::ReloadConfigWithWaitLarge(const std::u16string& text) {
     runner_.RequestReload([this, text] { Reload(true, &text, true); });
     return;
   }
-  Reload(true, &text, true);
+  runner_.Run([this, &text] { Reload(true, &text, true); });
 }
 
 void TMainFormWindow::Reload(bool withWait, const std::u16string* text, bool large) {
@@ -301,8 +307,7 @@ void TMainFormWindow::Reload(bool withWait, const std::u16string* text, bool lar
 }
 
 void TMainFormWindow::ShowUnhandled(const Exception& e) {
-  std::u16string text = e.Message();
-  MessageBoxW(hwnd_, WP(text), L"Vantorel", MB_OK | MB_ICONERROR);
+  vr::ui::ProgramMessageBox(hwnd_, e.Message(), u"Vantorel", MB_OK | MB_ICONERROR);
 }
 
 void TMainFormWindow::Tick() {
@@ -341,6 +346,8 @@ void TMainFormWindow::OnTrayMouse(UINT m) {
       default:
         break;
     }
+  } catch (const EAbort&) {
+    // A prompt of a click action was cancelled: silently, as everywhere.
   } catch (const Exception& e) {
     ShowUnhandled(e);
   }
@@ -352,9 +359,14 @@ void TMainFormWindow::PopupMenu(TBcBarPopupMenu* menu) {
   GetCursorPos(&pt);
   // A tray menu closes when the user clicks elsewhere only while its owner is in front.
   SetForegroundWindow(hwnd_);
-  // A look edited since the menu was last opened (in the .ini file or the registry) shows now.
-  drawing_.TakeLookIfChanged();
-  menu->Popup(pt.x, pt.y);
+  // The open menu pumps messages: a tick (its box or its prompt) may ask for a reload
+  // then, which must not free the items on screen; it runs once the menu has closed and
+  // the chosen item's action has returned. A look edited since the menu was last opened
+  // (in the .ini file or the registry) shows now; a box about it pumps messages too.
+  runner_.Run([this, menu, &pt] {
+    drawing_.TakeLookIfChanged();
+    menu->Popup(pt.x, pt.y);
+  });
 }
 
 // ---- IMainFormHost ---------------------------------------------------------------------
@@ -376,7 +388,7 @@ bool TMainFormWindow::FileExists(const std::u16string& path) {
 std::u16string TMainFormWindow::WindowsVersionText() { return GetWindowsVersionText(); }
 
 void TMainFormWindow::ShowErrorBox(const std::u16string& text) {
-  MessageBoxW(hwnd_, WP(text), L"Vantorel", MB_OK | MB_ICONERROR);
+  vr::ui::ProgramMessageBox(hwnd_, text, u"Vantorel", MB_OK | MB_ICONERROR);
 }
 
 void TMainFormWindow::SetClipboardText(const std::u16string& text) {
@@ -515,11 +527,11 @@ TBitmap TMainFormWindow::LoadPicture(const std::u16string& path) {
 // ---- ITrayPlatform ---------------------------------------------------------------------
 
 void TMainFormWindow::ShowWarningBox(const std::u16string& text) {
-  MessageBoxW(hwnd_, WP(text), L"Warning", MB_OK | MB_ICONWARNING);
+  vr::ui::ProgramMessageBox(hwnd_, text, u"Warning", MB_OK | MB_ICONWARNING);
 }
 
 void TMainFormWindow::ShowPlainMessage(const std::u16string& text) {
-  MessageBoxW(hwnd_, WP(text), L"Vantorel", MB_OK);
+  vr::ui::ProgramMessageBox(hwnd_, text, u"Vantorel", MB_OK);
 }
 
 bool TMainFormWindow::OptionsWindowOpen() { return OptionsOpen && OptionsOpen(); }

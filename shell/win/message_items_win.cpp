@@ -2,6 +2,7 @@
 
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/fonts.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::shell::win {
@@ -16,6 +17,8 @@ void TMessageItems::MessageItem(TextMenuEntry& entry, const std::function<void(c
       return;
     case MessageKind::Flash:
       messageFontSize_ = plan.fontSize;
+      // The size of the program's message boxes from now on.
+      ui::SetMessageFontSize(plan.fontSize);
       [[fallthrough]];
     case MessageKind::Rtf:
       if (plan.kind == MessageKind::Rtf) lastFileName_ = plan.fileName;

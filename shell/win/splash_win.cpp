@@ -191,6 +191,28 @@ void TSplashScreen::Close(const CloseContext& ctx) {
   HoldWithoutMessages(lastWaitMs_);
 }
 
+RECT TSplashScreen::RowFrom(HDC dc) const {
+  HFONT status = FontAt(kStatusFont);
+  int rowWidth = 0;
+  for (const auto& l : view_.labels) rowWidth += Extent(dc, status, l.text).cx;
+  const int left = (Scale(clientWidth_) - rowWidth) / 2;
+  return RECT{left, Scale(kStatusRowTop), left + rowWidth, Scale(kStatusRowTop + 21)};
+}
+
+RECT TSplashScreen::StatusRow() const {
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const RECT r = RowFrom(dc);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  return r;
+}
+
+RECT TSplashScreen::StatusPanel() const {
+  const int left = (clientWidth_ - kRowWidth) / 2;
+  return RECT{Scale(left), Scale(kStatusRowTop), Scale(left + kRowWidth), Scale(kStatusRowTop + 21)};
+}
+
 bool TSplashScreen::OnClose() {
   Hide();  // closing hides; the start routine frees it
   return true;
@@ -217,9 +239,7 @@ void TSplashScreen::OnPaint(HDC dc, const RECT&) {
 
   if (panel1_) {
     HFONT status = FontAt(kStatusFont);
-    int rowWidth = 0;
-    for (const auto& l : view_.labels) rowWidth += Extent(dc, status, l.text).cx;
-    int x = (Scale(clientWidth_) - rowWidth) / 2;
+    int x = RowFrom(dc).left;
     for (const auto& l : view_.labels) {
       const int w = Extent(dc, status, l.text).cx;
       Text(dc, status, l.running ? RGB(0, 128, 0) : RGB(255, 0, 0), l.text,

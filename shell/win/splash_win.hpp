@@ -45,6 +45,10 @@ class TSplashScreen : public ui::Window {
   void Close(const CloseContext& ctx);
 
   const SplashCloseView& View() const { return view_; }
+  // Client pixels: the status row's panel (434 design pixels wide, centred) and the row of
+  // status labels as it is drawn in it (centred; wider than the panel, it is cut at both ends).
+  RECT StatusPanel() const;
+  RECT StatusRow() const;
   bool UpdatePanelVisible() const { return panel2_; }
 
  protected:
@@ -55,6 +59,7 @@ class TSplashScreen : public ui::Window {
  private:
   void Repaint();
   void Layout();
+  RECT RowFrom(HDC dc) const;
   RECT AnimationPlace() const;
   void StartAnimation();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/exceptions.hpp"
+#include "platform/win/ui/message_box.hpp"
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/command_line.hpp"
@@ -184,11 +185,11 @@ std::u16string TempFolder() {
 }
 
 void WinMessageBoxes::ShowErrorBox(const std::u16string& text) {
-  MessageBoxW(nullptr, W(text).c_str(), L"Error", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  vr::ui::ProgramMessageBox(nullptr, text, u"Error", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 void WinMessageBoxes::ShowWarningBox(const std::u16string& text) {
-  MessageBoxW(nullptr, W(text).c_str(), L"Warning", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
+  vr::ui::ProgramMessageBox(nullptr, text, u"Warning", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 }  // namespace vr::shell::win

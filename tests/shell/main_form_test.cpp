@@ -81,7 +81,11 @@ class FakeHost : public IMainFormHost {
   std::u16string WindowsVersionText() override { return u"Windows 10 [Build: 19045] 64 Bits Edition"; }
   IRegistry& Registry() override { return registry; }
   IDataProtection& Protection() override { return protection; }
-  void ShowErrorBox(const std::u16string& t) override { errorBoxes.push_back(t); }
+  std::function<void()> onErrorBox;  // while the box is open (it pumps messages)
+  void ShowErrorBox(const std::u16string& t) override {
+    errorBoxes.push_back(t);
+    if (onErrorBox) onErrorBox();
+  }
   void SetClipboardText(const std::u16string& t) override { clipboard = t; }
   void Terminate() override { ++terminated; }
   void ExitProcessNow(int code) override { exitedWith = code; }
@@ -126,6 +130,8 @@ class FakeReaders : public IConfigReaderFactory {
   std::u16string loadedFrom;
   std::vector<std::u16string> variablesSeenFirst;
   script::TActionEnvironment env;  // outlives the readers, as the program's does
+  script::IPromptDialog* prompt = nullptr;  // when set: a prompt variable "Who"
+  AnsiString someRunningHint;                // when set: the hint of some running
 
   class Reader : public IConfigReader {
    public:
@@ -142,6 +148,11 @@ class FakeReaders : public IConfigReaderFactory {
         c_.Services->push_back(std::make_unique<script::TVRService>(o_.scm));
         c_.Services->back()->SetServiceName(n);
         c_.Services->back()->Open();
+      }
+      if (o_.prompt) {
+        auto who = std::make_unique<script::TPromptVariable>(o_.prompt);
+        who->Name = u"Who";
+        c_.Variables->push_back(std::move(who));
       }
       c_.StartupAction->Add(std::make_unique<CountingAction>(o_.startupRuns));
       for (int i = 0; i < o_.leftClickActions; ++i) c_.LeftClickAction->Add(std::make_unique<CountingAction>(o_.startupRuns));
@@ -165,6 +176,7 @@ class FakeReaders : public IConfigReaderFactory {
       TConfigResults r;
       r.ID = o_.id;
       r.Look.TrayIconSomeRunning = 1;
+      if (!o_.someRunningHint.empty()) r.Look.SomeRunningHint = o_.someRunningHint;
       return r;
     }
 
@@ -392,6 +404,94 @@ TEST(MainFormTray, WaitFlagsReachTheActionsWaitState) {
   EXPECT_EQ(wait.ParametersServicesWait, 1);
   EXPECT_EQ(wait.ParametersRefreshWait, 0);
   EXPECT_EQ(wait.WaitMessageRestartServicesText, u"Install Services !");
+}
+
+// The tick's waits that pump messages: the box of a state that cannot be read, and a
+// prompt named in the hint. A reload asked for while one is open (as the main window's
+// reload message asks for it, or the prompt's Cancel) waits until the tick has returned:
+// the tick never walks services or variables that a reload freed, and a Cancel ends the
+// tick without a box.
+class AnsweringPrompt : public script::IPromptDialog {
+ public:
+  std::vector<bool> answers;  // OK (true) or Cancel, in turn; OK once they are used up
+  std::function<void()> whileOpen;
+  std::function<void()> onCancel;
+  int asked = 0;
+  bool ShowPromptDialog(const std::u16string&, const std::u16string&, const std::u16string&,
+                        std::u16string& value) override {
+    const bool ok = asked < static_cast<int>(answers.size()) ? answers[static_cast<size_t>(asked)] : true;
+    ++asked;
+    if (whileOpen) whileOpen();
+    if (!ok) {
+      if (onCancel) onCancel();
+      return false;
+    }
+    value = u"Ann";
+    return true;
+  }
+};
+
+TEST(MainFormTray, AReloadAskedForWhileTheTickWaitsRunsAfterTheTick) {
+  struct Case {
+    const char* name;
+    bool failingState;     // the state read fails: the tick shows its box
+    bool promptCancelled;  // the hint names a prompt variable, whose dialog is cancelled
+  };
+  const Case cases[] = {{"state read error box", true, false}, {"prompt in the hint, cancelled", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    AnsweringPrompt prompt;
+    if (c.promptCancelled) {
+      f.readers.prompt = &prompt;
+      f.readers.someRunningHint = "%n running for %Who%";
+    }
+    TMainForm& m = f.Make();
+    m.Create();  // its own tick asks the prompt once: OK
+    ASSERT_EQ(f.readers.readers, 1);
+    const size_t hintsBefore = f.host.hints.size();
+    const int startsBefore = f.readers.startupRuns;
+
+    // While the tick's box or dialog is open, a reload is asked for as the main window asks
+    // for one (at once when no action runs, else after it).
+    int loadsWhileOpen = -1;
+    auto reloadWhileOpen = [&] {
+      if (loadsWhileOpen != -1) return;
+      f.runner.RequestReload([&m] { m.ReadConfig(); });
+      loadsWhileOpen = f.readers.readers;
+    };
+    if (c.failingState) {
+      f.scm.FailQuery = 5;
+      f.host.onErrorBox = reloadWhileOpen;
+    } else {
+      prompt.answers = {true, false};  // the timer's tick is cancelled, the reload's answered
+      prompt.whileOpen = reloadWhileOpen;
+      // Cancel reads the configuration anew and runs the start-up actions, after the tick.
+      prompt.onCancel = [&] {
+        f.runner.RequestReload([&] {
+          m.ReadConfig();
+          f.runner.Execute(m.StartupAction());
+        });
+      };
+    }
+
+    EXPECT_NO_THROW(m.CheckServicesTimerTimer());
+    EXPECT_EQ(loadsWhileOpen, 1) << "the reload ran while the tick was still walking";
+    EXPECT_EQ(f.readers.readers, 2) << "no reload after the tick";
+    EXPECT_EQ(m.Services().size(), 3u);
+    if (c.failingState) {
+      EXPECT_EQ(f.host.errorBoxes.size(), 1u);
+    } else {
+      // The cancelled tick set no hint and showed nothing; the reload's tick asked again.
+      EXPECT_TRUE(f.host.errorBoxes.empty());
+      EXPECT_EQ(prompt.asked, 3);
+      EXPECT_EQ(f.readers.startupRuns, startsBefore + 1);
+      ASSERT_EQ(f.host.hints.size(), hintsBefore + 1);
+      EXPECT_EQ(f.host.hints.back(), u"2 running for Ann");
+    }
+    EXPECT_FALSE(f.runner.ActionRunning());
+    EXPECT_FALSE(f.runner.ReloadPending());
+  }
 }
 
 TEST(MainFormLook, RegistryLookOfStyleTwoSetsTheBar) {

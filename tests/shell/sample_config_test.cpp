@@ -135,11 +135,11 @@ TEST(SampleConfiguration, LoadsWithItsServicesMenusHintsAndStartup) {
   Program p;
   fakes::FakeServiceManager& scm = p.scm;
   Host& host = p.host;
-  for (const char* n : {"VantorelDemoWeb", "VantorelDemoDb", "VantorelDemoMail"}) {
-    scm.Services[n].DisplayName = std::string("Vantorel demo ") + (n + 12);
+  for (const char* n : {"HarbexWeb", "HarbexDb", "HarbexMail"}) {
+    scm.Services[n].DisplayName = std::string("Vantorel demo ") + (n + 6);
     scm.Services[n].Accepted = script::acceptStop | script::acceptPauseContinue;
   }
-  scm.Services["VantorelDemoDb"].State = script::ssRunning;
+  scm.Services["HarbexDb"].State = script::ssRunning;
   p.images.pictures[u"C:\\demo\\vantorel16.bmp"] = TBitmap(96, 16);
   p.images.pictures[u"C:\\demo\\vantorel.ico"] = TBitmap(16, 16);
   TMainForm& form = p.Start(sample);
@@ -150,9 +150,9 @@ TEST(SampleConfiguration, LoadsWithItsServicesMenusHintsAndStartup) {
   ASSERT_EQ(form.Services().size(), 3u);
   EXPECT_EQ(form.ImageList().Count(), 6);
   // The start-up action asked the web service to start.
-  EXPECT_NE(scm.Services["VantorelDemoWeb"].State, script::ssStopped);
+  EXPECT_NE(scm.Services["HarbexWeb"].State, script::ssStopped);
 
-  scm.Services["VantorelDemoWeb"].State = script::ssRunning;
+  scm.Services["HarbexWeb"].State = script::ssRunning;
   form.CheckServicesTimerTimer();
   EXPECT_EQ(host.hints.back(), u"Vantorel: 2 of 3 demonstration services run");
   EXPECT_EQ(host.icons.back(), 1);
@@ -170,7 +170,7 @@ TEST(SampleConfiguration, LoadsWithItsServicesMenusHintsAndStartup) {
   // The right menu ends with Exit, which stops the .ini file's services.
   TBcBarPopupMenu& right = form.RightClickPopup();
   ASSERT_EQ(right.Items().Count(), 9);
-  host.tray.names = {"VantorelDemoWeb", "VantorelDemoDb", "VantorelDemoMail"};
+  host.tray.names = {"HarbexWeb", "HarbexDb", "HarbexMail"};
   right.Items().Items(8).Click();
   EXPECT_EQ(host.tray.stopped.size(), 3u);
   EXPECT_EQ(host.tray.terminated, 1);

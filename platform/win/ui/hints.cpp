@@ -19,6 +19,7 @@ constexpr wchar_t kHintProperty[] = L"VantorelHint";
 
 struct ControlHint {
   std::wstring text;
+  std::function<std::u16string(POINT)> source;  // the hint of each part, when set
   bool shown = false;      // the balloon shows this control's hint
   bool dismissed = false;  // put away by a click or key: not again until the mouse has left
 };
@@ -42,6 +43,16 @@ LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
         // ended the earlier request, and a put-away hint comes back only after a leave.
         TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, control, 0};
         TrackMouseEvent(&tme);
+      }
+      if (hint->source) {
+        // Another part under the pointer: its own hint.
+        const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        std::wstring here = vr::win::W(hint->source(at));
+        if (here != hint->text) {
+          HideHintOf(*hint);
+          hint->text = std::move(here);
+          hint->dismissed = false;
+        }
       }
       if (!hint->shown && !hint->dismissed && !hint->text.empty()) {
         POINT at{};
@@ -76,18 +87,37 @@ LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
 
 }  // namespace
 
+namespace {
+
+ControlHint* MakeHint(HWND control) {
+  auto made = std::make_unique<ControlHint>();
+  if (!SetPropW(control, kHintProperty, made.get())) return nullptr;
+  if (!SetWindowSubclass(control, HintProc, kHintSubclassId, reinterpret_cast<DWORD_PTR>(made.get()))) {
+    RemovePropW(control, kHintProperty);
+    return nullptr;
+  }
+  return made.release();  // freed with the control
+}
+
+}  // namespace
+
+bool SetHintSource(HWND control, std::function<std::u16string(POINT client)> hintAt) {
+  if (!control || !IsWindow(control)) return false;
+  ControlHint* hint = HintData(control);
+  if (!hint && !(hint = MakeHint(control))) return false;
+  HideHintOf(*hint);
+  hint->text.clear();
+  hint->source = std::move(hintAt);
+  return true;
+}
+
 bool SetHint(HWND control, std::u16string_view text) {
   if (!control || !IsWindow(control)) return false;
   ControlHint* hint = HintData(control);
+  if (hint) hint->source = nullptr;
   if (!hint) {
     if (text.empty()) return true;
-    auto made = std::make_unique<ControlHint>();
-    if (!SetPropW(control, kHintProperty, made.get())) return false;
-    if (!SetWindowSubclass(control, HintProc, kHintSubclassId, reinterpret_cast<DWORD_PTR>(made.get()))) {
-      RemovePropW(control, kHintProperty);
-      return false;
-    }
-    hint = made.release();  // freed with the control
+    if (!(hint = MakeHint(control))) return false;
   }
   HideHintOf(*hint);
   hint->text = vr::win::W(text);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace vr::ui {
 // Gives control its hint (replaces the one it had; an empty text removes it). False when
 // the control cannot take one.
 bool SetHint(HWND control, std::u16string_view text);
+
+// Gives control a hint for each of its parts (the buttons of a tool bar): hintAt gives the
+// hint at a point of the control's client area (empty: none there). Moving from one part to
+// another shows the other's hint.
+bool SetHintSource(HWND control, std::function<std::u16string(POINT client)> hintAt);
 
 // The hint a control has (empty: none): what the balloon would show.
 std::u16string HintOf(HWND control);

@@ -13,6 +13,15 @@ namespace vr::ui {
 
 enum class MessageKind { Plain, Information, Warning, Error, Confirmation };
 
+// The program's message boxes show their text in the system's message font, at the size
+// last set here (a FLASH message item sets its font size; 0, the start: the system's size).
+// It stays so for every later box of the program.
+void SetMessageFontSize(int points);
+int MessageFontSize();
+
+// MessageBoxW with the text in the program's message font (the box grows to hold it).
+int ProgramMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT flags);
+
 // A message box owned by `owner`; `buttons` as MessageBox takes them (MB_OK, MB_YESNO,
 // ...). Gives the button pressed (IDOK, IDYES, ...).
 int ShowMessage(HWND owner, std::u16string_view text, MessageKind kind = MessageKind::Information,

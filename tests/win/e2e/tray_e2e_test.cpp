@@ -5,6 +5,7 @@
 // PDF: the document in the PDF window, checked on the screen's pixels; and the menu look
 // edited in the registry and the .ini file while the program runs, seen at the next popup.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fakes/pdf_maker.hpp"
+#include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
@@ -69,10 +71,12 @@ struct Process {
   bool Ended(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
 };
 
+// Starts the program, which asks hosts on this machine only (program_hosts.hpp).
 bool Start(Process& p, const std::string& exe, const std::string& args) {
-  std::string cmd = "\"" + exe + "\" " + args;
-  STARTUPINFOA si{sizeof(si)};
-  return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
+  std::string why;
+  if (StartProgram(exe, args, p.pi, &why)) return true;
+  ADD_FAILURE() << why;
+  return false;
 }
 
 // The open popup menu window of a process.
@@ -506,6 +510,185 @@ TEST_F(TrayLookEdits, ShowAtTheNextPopupWithoutAReload) {
   ASSERT_NE(menu, nullptr);
   Choose(menu, {VK_UP, VK_RETURN});
   EXPECT_TRUE(program.Ended(20000)) << "Exit did not end the program";
+}
+
+// The programs that the tests start ask hosts on this machine only: a copy of the program
+// has every host setting on loopback, and a program whose settings lack one, or name another
+// host, is not started: the test fails instead of a lookup leaving the machine.
+TEST(ProgramHosts, AProgramIsStartedOnlyWithEveryHostOnThisMachine) {
+  struct HostCase {
+    const wchar_t* host;
+    bool local;
+  };
+  const HostCase hosts[] = {{L"127.0.0.1", true},        {L"127.8.9.10", true},     {L"localhost", true},
+                            {L"LocalHost", true},        {L"::1", true},            {L"0.0.0.1", true},
+                            {L"www.msftconnecttest.com", false}, {L"update.harbex.example", false},
+                            {L"128.0.0.1", false},       {L"10.0.0.1", false},      {L"127.0.0.1.example", false},
+                            {L"127.0.0", false},         {L"127.0.0.256", false},   {L"localhost.example", false},
+                            {L"", false}};
+  for (const auto& h : hosts) EXPECT_EQ(IsLocalHost(h.host), h.local) << std::string(h.host, h.host + wcslen(h.host));
+
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string name = "VantorelHosts" + std::to_string(GetCurrentProcessId());
+  const std::string dir = std::string(tmp) + "vr_" + name, exe = dir + "\\" + name + ".exe";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::wstring key = UpdateKeyOf(exe);
+  EXPECT_EQ(key, L"Software\\" + std::wstring(name.begin(), name.end()) + L"64\\Update");
+  ASSERT_TRUE(CopyProgram(exe));
+  EXPECT_EQ(HostSettingsProblem(exe), "");
+
+  // Each setting in turn missing, then naming another host: nothing is started.
+  for (const wchar_t* setting : kHostSettings) {
+    const std::string s(setting, setting + wcslen(setting));
+    for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L"www.msftconnecttest.com"}) {
+      ASSERT_TRUE(SetLoopbackHosts(exe));
+      if (value)
+        RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), setting, REG_SZ, value,
+                        static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+      else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), setting);
+      PROCESS_INFORMATION pi{};
+      std::string why;
+      EXPECT_FALSE(StartProgram(exe, "", pi, &why)) << s;
+      EXPECT_EQ(pi.hProcess, nullptr) << s;
+      EXPECT_NE(why.find(s), std::string::npos) << why;
+      if (pi.hProcess) {
+        TerminateProcess(pi.hProcess, 9);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+      }
+    }
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.substr(0, key.rfind(L'\\')).c_str());
+  for (const std::string& f : {exe}) DeleteFileA(f.c_str());
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((dir + "\\*.dll").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do DeleteFileA((dir + "\\" + found.cFileName).c_str());
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// A prompt variable named in the tray hint is asked at every service tick. A reload that
+// arrives while the timer's tick waits for the prompt (the main window's reload message) is
+// carried out after the tick; Cancel ends the tick without a box, and its reload follows too:
+// the configuration is read anew (the .ini file rewritten), whose tick asks again.
+TEST_F(TrayEndToEndStart, APromptInTheHintCancelledWhileAReloadWaits) {
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("hint"));
+  const std::string caption = "Hint prompt " + id;
+  WriteIni("[Variables]\r\nType: prompt; Name: Who; PromptCaption: " + caption +
+           "; PromptText: Who watches; DefaultValue: nobody\r\n"
+           "[Config]\r\nID=" + id + "\r\nServiceCheckInterval=3\r\n"
+           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+           "[Messages]\r\nNoneRunningHint=Watched by %Who%\r\n"
+           "[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n");
+  Process running;
+  ASSERT_TRUE(Start(running, exe, ""));
+  const DWORD pid = running.pi.dwProcessId;
+  auto answer = [](HWND prompt, bool ok) {
+    HWND edit = GetDlgItem(prompt, 1002);
+    PostMessageW(edit, WM_KEYDOWN, ok ? VK_RETURN : VK_ESCAPE, 1);
+    return WaitUntil([&] { return !IsWindow(prompt); });
+  };
+  auto otherBoxes = [&] {
+    std::string texts;
+    for (HWND d : DialogsOf(pid)) {
+      char c[128] = {};
+      GetWindowTextA(d, c, sizeof c);
+      if (caption != c) texts += std::string("[") + c + "] " + DialogTexts(pid);
+    }
+    return texts;
+  };
+
+  // The load's own tick asks at the start: answered.
+  HWND prompt = WaitWindow("#32770", caption);
+  ASSERT_NE(prompt, nullptr) << "no prompt at the start";
+  ASSERT_TRUE(answer(prompt, true));
+  HWND main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
+  ASSERT_NE(main, nullptr);
+
+  // The timer's tick asks (the timer runs from the load on: also while the start holds its
+  // splash, whose message processing lets it tick). A reload arrives meanwhile: handled while the prompt is open, it
+  // reads nothing yet.
+  prompt = WaitWindow("#32770", caption);
+  ASSERT_NE(prompt, nullptr) << "the timer's tick did not ask";
+  const ULONGLONG before = WriteTime(ini);
+  Sleep(50);  // a later write has another time
+  DWORD_PTR r = 0;
+  ASSERT_NE(SendMessageTimeoutW(main, WM_APP + 2, 0, 0, SMTO_BLOCK, 10000, &r), 0) << "the program does not answer";
+  EXPECT_EQ(WriteTime(ini), before) << "the reload ran under the tick that waits for the prompt";
+  Screenshot("e2e_hint_prompt");
+
+  // Cancel: no box; the reload follows the tick, and its own tick asks again.
+  ASSERT_TRUE(answer(prompt, false));
+  HWND again = WaitWindow("#32770", caption);
+  EXPECT_NE(again, nullptr) << "no prompt after the reload; boxes: " << otherBoxes();
+  EXPECT_GT(WriteTime(ini), before) << "no reload after the tick";
+  EXPECT_EQ(otherBoxes(), "");
+  EXPECT_FALSE(running.Ended(0));
+  if (again) answer(again, true);
+  EXPECT_EQ(otherBoxes(), "");
+}
+
+// Ends the prefix's service manager (services.exe): every later state read of a service
+// fails ("The RPC server is unavailable"). Only in a prefix of the test's own.
+bool EndServiceManager() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof pe;
+  bool ended = false;
+  for (BOOL ok = Process32FirstW(snap, &pe); ok; ok = Process32NextW(snap, &pe)) {
+    if (_wcsicmp(pe.szExeFile, L"services.exe") != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pe.th32ProcessID);
+    if (p && TerminateProcess(p, 1) && WaitForSingleObject(p, 10000) == WAIT_OBJECT_0) ended = true;
+    if (p) CloseHandle(p);
+  }
+  CloseHandle(snap);
+  return ended;
+}
+
+// The box of a service state that cannot be read, shown by the timer's tick: a reload that
+// arrives while it is open (the main window's reload message) is carried out once the box
+// is closed and the tick has returned; the program goes on.
+TEST_F(TrayEndToEndStart, AStateReadErrorBoxHoldsAReloadUntilTheTickReturns) {
+  if (!GetEnvironmentVariableA("VR_OWN_PREFIX", nullptr, 0))
+    GTEST_SKIP() << "ends the prefix's service manager: runs in a prefix of its own (e2e_tray_state_error)";
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("state"));
+  WriteIni("[Services]\r\nName: RpcSs\r\n"
+           "[Config]\r\nID=" + id + "\r\nServiceCheckInterval=1\r\n"
+           "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+           "[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n");
+  Process running;
+  ASSERT_TRUE(Start(running, exe, ""));
+  const DWORD pid = running.pi.dwProcessId;
+  ASSERT_TRUE(WaitStartEnded(pid)) << "the start did not end";
+  HWND main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
+
+  ASSERT_TRUE(EndServiceManager());
+  ASSERT_TRUE(WaitUntil([&] { return !DialogsOf(pid).empty(); }, 15000)) << "no box of the failed state read";
+  std::vector<HWND> boxes = DialogsOf(pid);
+  ASSERT_EQ(boxes.size(), 1u) << DialogTexts(pid);
+  const std::string text = DialogTexts(pid);
+  EXPECT_NE(text.find("EServiceException"), std::string::npos) << text;
+  const ULONGLONG before = WriteTime(ini);
+  Sleep(50);  // a later write has another time
+  DWORD_PTR r = 0;
+  ASSERT_NE(SendMessageTimeoutW(main, WM_APP + 2, 0, 0, SMTO_BLOCK, 10000, &r), 0) << "the program does not answer";
+  EXPECT_EQ(WriteTime(ini), before) << "the reload ran under the tick's box";
+  ShotWindow(boxes[0], "e2e_state_error_box");
+
+  // Closed: the tick returns, the reload follows; its services cannot be opened now, so no
+  // tick reads a state again and no box comes.
+  PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return WriteTime(ini) > before; }, 15000)) << "no reload after the tick";
+  EXPECT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &r), 0) << "the program does not answer";
+  EXPECT_FALSE(running.Ended(0)) << "the program ended";
+  EXPECT_TRUE(DialogsOf(pid).empty()) << DialogTexts(pid);
 }
 
 // A start while another program holds the .ini file open exclusively: a message box that

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
@@ -65,11 +66,9 @@ TEST(HtmlPromptProgram, PromptCancelReloadsOkRunsOnLinksRunAndClose) {
         << "Action: run; FileName: %Cmd%; Parameters: /c echo mark>>" << marks
         << "; ShowCmd: hidden; Flags: waituntilterminated\r\n";
   }
-  std::string cmd = "\"" + exe + "\" ModeQuiet";
-  STARTUPINFOA si{};
-  si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  std::string why;
+  ASSERT_TRUE(StartProgram(exe, "ModeQuiet", pi, &why)) << why;
 
   HWND prompt = WaitWindow("#32770", "E2E prompt");
   ASSERT_NE(prompt, nullptr) << "no prompt";

@@ -20,6 +20,7 @@
 #include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
+#include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
 #include "win/testservice/program_start_wait.hpp"
@@ -43,11 +44,12 @@ struct Process {
   }
 };
 
+// Starts the program, which asks hosts on this machine only (program_hosts.hpp).
 bool Start(Process& p, const std::string& exe, const std::string& args) {
-  std::string cmd = "\"" + exe + "\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.pi) != FALSE;
+  std::string why;
+  if (vr::testsupport::StartProgram(exe, args, p.pi, &why)) return true;
+  ADD_FAILURE() << why;
+  return false;
 }
 
 // Polls `done` every 50 ms for at most ms milliseconds.
@@ -243,11 +245,8 @@ class OptionsWindowEndToEnd : public ::testing::Test {
     exe = dir + "\\" + base + ".exe";
     ASSERT_TRUE(vr::testsupport::CopyProgram(exe));
     key = L"Software\\" + std::wstring(base.begin(), base.end()) + L"64";
-    // Every host the program asks is on loopback: the probe answers there, and the update and
-    // external-address requests are refused at once by a closed port.
-    WriteText(key + L"\\Update", L"InternetAliveHost", L"127.0.0.1");
-    WriteText(key + L"\\Update", L"UpdateHost", L"127.0.0.1");
-    WriteText(key + L"\\Update", L"ExternalIpHost", L"127.0.0.1");
+    // Every host the program asks is on loopback (the copy's settings): the probe answers
+    // there, and the update and external-address requests are refused at once by a closed port.
     WriteDword(key + L"\\Update", L"UpdatePort", 9);
     WriteDword(key + L"\\Update", L"ExternalIpPort", 9);
     WriteIni();

@@ -25,6 +25,7 @@
 #include "options/win/scheduler_tab_ids.h"
 #include "options/win/scheduler_tab_win.hpp"
 #include "platform/strings.hpp"
+#include "platform/win/ui/balloon_hint.hpp"
 #include "platform/win/wstr.hpp"
 #include "tasks/inprocess_scheduler.hpp"
 #include "tasks/win/new_task_wizard_ids.h"
@@ -357,6 +358,80 @@ TEST_F(SchedulerWindows, TabListsAFoldersTasksSortedByEachColumn) {
   }
   ClickHeader(0);
   ShotWhenShown(host, "scheduler_tab");
+}
+
+// The tool bar's hints show in the program's balloon, as every hint of the program does:
+// the long part of each command's hint, the one of the button under the pointer; no system
+// tool tip.
+TEST_F(SchedulerWindows, ToolBarHintsShowInTheBalloon) {
+  OpenTab();
+  HWND toolbar = GetDlgItem(tab, IDC_SCH_TOOLBAR);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0), 0) << "the tool bar has a system tool tip";
+  struct Case {
+    const wchar_t* button;
+    const wchar_t* hint;  // empty: none
+  };
+  const Case cases[] = {{L"Tree View", L""},
+                        {L"New Task", L"Creates a new task"},
+                        {L"Run", L"Runs the task immediately"},
+                        {L"Delete", L"Deletes the seleceted task(s)"},
+                        {L"Properties", L"Displays properties dialog (new style)"},
+                        {L"Refresh", L"Refreshes the task list"},
+                        {L"Target", L"Sets target computer"},
+                        {L"XML", L"Import / Export XML"},
+                        {L"Advanced Task", L"Displays the Windows Task Scheduler for Advanced Settings Management"}};
+  const int count = static_cast<int>(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+  ASSERT_EQ(count, static_cast<int>(std::size(cases)));
+  const vr::ui::TMonHint& balloon = vr::ui::ApplicationHint();
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON b{};
+    SendMessageW(toolbar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    wchar_t text[64] = L"";
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(b.idCommand), reinterpret_cast<LPARAM>(text));
+    ASSERT_EQ(std::wstring(text), cases[i].button);
+    RECT r{};
+    SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    const bool shot = i == 6 && GetEnvironmentVariableA("VR_SHOT_DIR", nullptr, 0) != 0;
+    if (shot) {
+      // For the picture, the balloon below the pointer on the button.
+      POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(toolbar, &p);
+      SetCursorPos(p.x, p.y);
+    }
+    SendMessageW(toolbar, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    Pump();
+    const std::wstring expected = cases[i].hint;
+    if (expected.empty()) {
+      EXPECT_FALSE(balloon.Handle() && IsWindowVisible(balloon.Handle()) && !balloon.Text().empty())
+          << "a hint on " << std::string(text, text + wcslen(text));
+    } else {
+      EXPECT_TRUE(balloon.Handle() && IsWindowVisible(balloon.Handle())) << std::string(text, text + wcslen(text));
+      EXPECT_EQ(balloon.Text(), expected);
+      if (shot) {
+        char dir[MAX_PATH];
+        GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH);
+        RECT a{}, b{}, both{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        GetWindowRect(toolbar, &a);
+        GetWindowRect(balloon.Handle(), &b);
+        UnionRect(&both, &a, &b);
+        IntersectRect(&both, &both, &screen);
+        // Once the display shows the tool bar and the balloon.
+        WaitFor([&] {
+          Pump();
+          RedrawWindow(host, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+          RedrawWindow(balloon.Handle(), nullptr, nullptr, RDW_UPDATENOW);
+          return vr::testsupport::ScreenPixel((a.left + a.right) / 2, (a.top + a.bottom) / 2) != RGB(0, 0, 0) &&
+                 vr::testsupport::ScreenPixel((b.left + b.right) / 2, b.bottom - 3) != RGB(0, 0, 0);
+        }, 5000);
+        GdiFlush();
+        vr::testsupport::SaveScreen(both, std::string(dir) + "\\scheduler_toolbar_hint" + DpiSuffix() + ".bmp");
+      }
+    }
+  }
+  // The pointer leaves the tool bar: the balloon goes.
+  SendMessageW(toolbar, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(balloon.Handle() && IsWindowVisible(balloon.Handle()));
 }
 
 TEST_F(SchedulerWindows, NewFolderAppearsAndANonEmptyFolderIsNotDeleted) {

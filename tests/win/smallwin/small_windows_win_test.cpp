@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "platform/win/ui/dpi.hpp"
 #include "platform/win/ui/placement.hpp"
 #include "platform/win/ui/links.hpp"
+#include "platform/win/ui/message_box.hpp"
+#include "platform/win/ui/fonts.hpp"
 
 using namespace vr;
 using namespace vr::shell;
@@ -140,6 +143,44 @@ TEST_F(SplashTest, NormalStartShowsTextsStatusRowAndUpdatePanelThenHolds) {
   int again = 0;
   TSplashScreen second(GetModuleHandleW(nullptr), reg, custom, again, 0, 0);
   EXPECT_EQ(again, 1);
+}
+
+// The demonstration's services (the sample configuration that the run command starts) in
+// the status row: the row shows whole in its panel, whichever of them run.
+TEST_F(SplashTest, TheDemonstrationsServicesShowWholeInTheStatusRow) {
+  std::string example = VR_FIXTURES "/../../examples/Vantorel.ini";
+  for (char& c : example)
+    if (c == '/') c = '\\';
+  if (example.size() < 2 || example[1] != ':') example = "Z:" + example;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::u16string&)> running;
+  };
+  const Case cases[] = {{"all stopped", [](const std::u16string&) { return false; }},
+                        {"all running", [](const std::u16string&) { return true; }},
+                        {"web running", [](const std::u16string& n) { return n.find(u"Web") != std::u16string::npos; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int updateDue = 0;
+    TSplashScreen splash(GetModuleHandleW(nullptr), reg, custom, updateDue, 0, 0);
+    splash.SetStartTexts(u"Vantorel", u"Start Services", u"Please be patient !");
+    splash.Show();
+    TSplashScreen::CloseContext ctx;
+    ctx.iniPath = AnsiToUtf16(example);
+    ctx.watchedCount = 3;
+    ctx.isServiceRunning = c.running;
+    ctx.processMessages = [] { Pump(); };
+    splash.Close(ctx);
+    ASSERT_EQ(splash.View().labels.size(), 3u);
+    const RECT panel = splash.StatusPanel(), row = splash.StatusRow();
+    EXPECT_GT(row.right - row.left, 0);
+    EXPECT_GE(row.left, panel.left) << "the row is cut: " << row.left << ".." << row.right << " in " << panel.left
+                                    << ".." << panel.right;
+    EXPECT_LE(row.right, panel.right) << "the row is cut: " << row.left << ".." << row.right << " in "
+                                      << panel.left << ".." << panel.right;
+    if (std::string(c.name) == "web running") Shot(splash.Handle(), "splash_demo_services");
+    splash.Hide();
+  }
 }
 
 TEST_F(SplashTest, QuietStartClosesWithoutShowing) {
@@ -312,6 +353,88 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   auto missing = Entry(u"RTF", u"C:\\no\\such\\file.rtf");
   EXPECT_THROW(fresh.MessageItem(missing, warn), EFOpenError);
   EXPECT_FALSE(IsWindowVisible(fresh.FlashWindow().Handle()));
+}
+
+// A FLASH message's font size becomes the size of the program's later message boxes: their
+// text in the message font at that size, the box grown to hold it, its button below it.
+TEST(MessageItems, FlashFontSizeIsTheSizeOfLaterMessageBoxes) {
+  struct Seen {
+    LONG height = 0;
+    bool textHeld = false, buttonBelowText = false, buttonInside = false;
+    std::string places;  // text, button and client rectangles, for a failure's message
+  };
+  // Shows a program box and looks at it from another thread, then presses its OK.
+  auto showBox = [](const std::u16string& text, const char* shot) {
+    Seen seen;
+    std::thread looker([&] {
+      HWND box = nullptr;
+      // Laid out once it is shown.
+      for (int i = 0; i < 500 && !((box = FindWindowW(L"#32770", L"Vantorel box font")) && IsWindowVisible(box)); ++i)
+        Sleep(20);
+      if (!box) return;
+      HWND label = nullptr, ok = GetDlgItem(box, IDOK);
+      for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(c, cls, 16);
+        if (_wcsicmp(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON &&
+            GetWindowTextLengthW(c) > 0)
+          label = c;
+      }
+      if (label) {
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+        LOGFONTW lf{};
+        if (font && GetObjectW(font, sizeof lf, &lf)) seen.height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+        RECT lr{}, need{};
+        GetClientRect(label, &lr);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, font);
+        const std::wstring t = vr::win::W(text);
+        need.right = lr.right;
+        DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        seen.textHeld = need.right <= lr.right && need.bottom <= lr.bottom;
+        RECT lw{}, bw{}, client{};
+        GetWindowRect(label, &lw);
+        GetWindowRect(ok, &bw);
+        GetClientRect(box, &client);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&bw), 2);
+        RECT lc = lw;
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&lc), 2);
+        GetClientRect(box, &client);
+        seen.buttonBelowText = ok && bw.top >= lc.bottom;
+        auto str = [](const RECT& x) {
+          return "(" + std::to_string(x.left) + "," + std::to_string(x.top) + "," + std::to_string(x.right) + "," +
+                 std::to_string(x.bottom) + ")";
+        };
+        seen.places = "text " + str(lc) + " button " + str(bw) + " client " + str(client);
+        seen.buttonInside = ok && bw.left >= 0 && bw.right <= client.right && bw.bottom <= client.bottom;
+      }
+      Shot(box, shot);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ui::ShowMessage(nullptr, text, ui::MessageKind::Warning, MB_OK, u"Vantorel box font");
+    looker.join();
+    return seen;
+  };
+  const std::u16string text = u"Syntax error in the TextKey section.\rCheck if FLASH, RTF or PDF Option is correct.";
+  const int dpi = static_cast<int>(ui::SystemDpi());
+
+  // Before any FLASH message: the system's size.
+  const Seen before = showBox(text, "message_box_system_font");
+  EXPECT_NE(before.height, 0);
+  EXPECT_LT(before.height, MulDiv(20, dpi, 72));
+
+  TMessageItems items(GetModuleHandleW(nullptr));
+  auto e = Entry(u"FLASH", u"A large#13message");
+  e.fontSize = 20;
+  items.MessageItem(e, nullptr);
+  const Seen after = showBox(text, "message_box_flash_font");
+  EXPECT_EQ(after.height, MulDiv(20, dpi, 72));
+  EXPECT_TRUE(after.textHeld) << "the text does not fit its place";
+  EXPECT_TRUE(after.buttonBelowText) << after.places;
+  EXPECT_TRUE(after.buttonInside) << after.places;
+  ui::SetMessageFontSize(0);
 }
 
 TEST(MessageItems, PdfWindowShowsTheDocumentName) {

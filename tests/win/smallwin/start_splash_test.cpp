@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/testservice/registered_test_service.hpp"
 
@@ -149,10 +150,12 @@ struct StartTest : ::testing::Test {
         << "TrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
         << "[Menu.Right]\r\nType: item; Caption: Exit; Action: Exit\r\n";
   }
+  // Starts the program, which asks hosts on this machine only (program_hosts.hpp).
   bool Start(const std::string& args) {
-    std::string cmd = "\"" + exe + "\" " + args;
-    STARTUPINFOA si{sizeof(si)};
-    return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+    std::string why;
+    if (vr::testsupport::StartProgram(exe, args, pi, &why)) return true;
+    ADD_FAILURE() << why;
+    return false;
   }
   HWND WaitMain(DWORD ms = 30000) {
     const std::string caption = "Vantorel[" + id + "]";

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "win/support/program_hosts.hpp"
 #include "win/support/waiting.hpp"
 
 namespace vr::testsupport {
@@ -31,6 +32,8 @@ bool WaitLines(const std::string& path, int n, DWORD ms) {
 bool CopyProgram(const std::string& exe) {
   const std::string from = ExeFolder();
   if (!CopyFileA((from + "\\Vantorel.exe").c_str(), exe.c_str(), FALSE)) return false;
+  // The copy asks hosts on this machine only.
+  if (!SetLoopbackHosts(exe)) return false;
   const std::string to = exe.substr(0, exe.find_last_of('\\'));
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((from + "\\*.dll").c_str(), &found);

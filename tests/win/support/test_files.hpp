@@ -12,7 +12,8 @@ namespace vr::testsupport {
 std::string ExeFolder();
 
 // Copies the program (Vantorel.exe of the build's bin folder) to exe, with the DLLs it
-// loads from its own folder (OpenSSL's) beside it, as an installation has them.
+// loads from its own folder (OpenSSL's) beside it, as an installation has them, and sets
+// every host setting of the copy's per-user key to this machine (program_hosts.hpp).
 bool CopyProgram(const std::string& exe);
 
 // The whole file as bytes; empty when it cannot be read.

@@ -10,10 +10,16 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <fstream>
 #include <thread>
 
+#include "barmenu/win/image_loader_win.hpp"
+#include "script/win/registry_reader_win.hpp"
+#include "shell/config_reader_adapter.hpp"
 #include "shell/program_start.hpp"
+#include "shell/settings_store.hpp"
 #include "shell/win/main_form_win.hpp"
+#include "win/support/test_files.hpp"
 #include "win/support/waiting.hpp"
 
 using namespace vr;
@@ -149,6 +155,18 @@ class BoxCloser {
   std::atomic<bool> stop_{false};
 };
 
+// The main window of a program whose executable is in a folder of the test's own.
+class FolderWindow : public shell::win::TMainFormWindow {
+ public:
+  FolderWindow(script::win::TWinActionPlatform& a, std::u16string exe)
+      : TMainFormWindow(GetModuleHandleW(nullptr), a, 1), exe_(std::move(exe)) {}
+  std::u16string ExePath() override { return exe_; }
+  std::vector<AnsiString> CommandLineArgs() override { return {}; }
+
+ private:
+  std::u16string exe_;
+};
+
 }  // namespace
 
 // A failure while a menu item is drawn (here: the side bar's bitmap cannot be had) does not
@@ -182,4 +200,68 @@ TEST(MainFormWindow, AFailureWhileAnItemIsDrawnStaysInTheWindowProcedure) {
   // The window still answers.
   DWORD_PTR answer = 0;
   EXPECT_NE(SendMessageTimeoutW(window.Handle(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
+}
+
+// A prompt of a start-up action cancelled: the configuration is read anew, and, as after
+// every load, the program is told (its internet probe runs again); then the start-up actions
+// run again and ask again.
+TEST(MainFormWindow, TheReloadOfACancelledPromptIsALoadLikeEveryOther) {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string name = "VrPromptLoad" + std::to_string(GetCurrentProcessId());
+  const std::string dir = std::string(tmp) + "vr_" + name;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string ini = dir + "\\" + name + ".ini", out = dir + "\\asked.txt";
+  const std::string caption = "Prompt " + name;
+  {
+    std::ofstream f(ini, std::ios::binary);
+    f << "[Variables]\r\nType: prompt; Name: Who; PromptCaption: " << caption
+      << "; PromptText: Who; DefaultValue: nobody\r\n"
+      << "[Config]\r\nID=" << name << "\r\nTrayIconAllRunning=0\r\nTrayIconSomeRunning=0\r\nTrayIconNoneRunning=0\r\n"
+      << "[StartupAction]\r\nAction: run; FileName: %Cmd%; Parameters: /c echo %Who%>>" << out
+      << "; ShowCmd: hidden; Flags: waituntilterminated\r\n";
+  }
+  const std::u16string exe = AnsiToUtf16(dir + "\\" + name + ".exe");
+  script::win::TWinActionPlatform actions;
+  auto owned = std::make_unique<FolderWindow>(actions, exe);
+  FolderWindow& window = *owned;
+  shell::SettingsStore(window.Registry(), window.Protection(), AnsiToUtf16(name)).SetCheckUpdate(false);
+  int loads = 0;
+  window.ConfigLoaded = [&loads] { ++loads; };
+  vr::win::Win32ImageLoader images;
+  script::win::Win32RegistryReader registry;
+  shell::TScriptConfigReaderFactory::TPorts ports;
+  ports.Host = &window;
+  ports.ServiceManager = &window.ServiceManager();
+  ports.Environment = &window.Environment();
+  ports.ImageLoader = &images;
+  ports.Registry = &registry;
+  ports.PromptDialog = &window.PromptDialog();
+  shell::TScriptConfigReaderFactory readers(ports);
+
+  // The first prompt is cancelled, the second answered.
+  std::atomic<int> answered{0};
+  std::thread user([&] {
+    for (const wchar_t* key : {L"\x1b", L"\r"}) {
+      HWND prompt = vr::testsupport::WaitWindow("#32770", caption);
+      if (!prompt) return;
+      HWND edit = GetDlgItem(prompt, 1002);
+      if (key[0] == L'\r') SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Ann"));
+      PostMessageW(edit, WM_KEYDOWN, key[0] == L'\r' ? VK_RETURN : VK_ESCAPE, 1);
+      vr::testsupport::WaitUntil([&] { return !IsWindow(prompt); }, 10000);
+      ++answered;
+    }
+  });
+  window.Create(readers);
+  user.join();
+  EXPECT_EQ(answered.load(), 2);
+  EXPECT_EQ(vr::testsupport::ReadFileText(out).substr(0, 3), "Ann");
+  // The first load, and the one the Cancel asked for.
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(window.Form().TerminateRequested());
+
+  owned.reset();  // the form goes while the reader factory that owns its menu actions is there
+  for (const std::string& f : {ini, out}) DeleteFileA(f.c_str());
+  RemoveDirectoryA(dir.c_str());
+  RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + name + "64").c_str());
 }

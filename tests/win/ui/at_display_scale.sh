@@ -33,7 +33,9 @@ if [ ! -f "$scaled/.vr-ready" ]; then
   touch "$scaled.tmp/.vr-ready"
   mv "$scaled.tmp" "$scaled"
 fi
-export WINEPREFIX="$scaled" VR_UI_EXPECT_DPI="$dpi"
+# VR_OWN_PREFIX: the program runs in a prefix of its own (a case that ends a system process
+# of the prefix runs only then).
+export WINEPREFIX="$scaled" VR_UI_EXPECT_DPI="$dpi" VR_OWN_PREFIX=1
 status=0
 timeout 180 wine "$@" || status=$?
 wineserver -k 2>/dev/null || true
