@@ -48,11 +48,14 @@ TCertOrderTab::TCertOrderTab(ICertOrderView& view, std::shared_ptr<acme::IGuiDis
   server_.Address = options_.httpAddress;
   server_.Port = options_.httpPort;
 
+  // A closed window's requests end quietly: their events only end the operation.
   acme_->OnPassword = [this](TExecuteACME&, acme::TKeyType keyType, std::u16string& password) {
+    if (closed_) return false;
     const std::u16string kind = keyType == acme::TKeyType::ktDomain ? u"Domain" : u"Account";
     return view_.AskPassword(kind + u" Key", kind + u" password", password);
   };
   acme_->OnCertificate = [this](TExecuteACME&, const TStringList& certificate) {
+    if (closed_) return OperationEnded(false);
     view_.SetCertificateLines(certificate);
     view_.EnableButton(TCertOrderButton::Save, true);
     view_.EnableButton(TCertOrderButton::Unregister, true);
@@ -60,12 +63,14 @@ TCertOrderTab::TCertOrderTab(ICertOrderView& view, std::shared_ptr<acme::IGuiDis
     view_.Information(u"You can save and use this certificate !");
   };
   acme_->OnError = [this](TExecuteACME&, const std::u16string& error) {
+    if (closed_) return OperationEnded(false);
     view_.AddStatus(error);
     OperationEnded(false);
     view_.Warning(error);
   };
   acme_->OnDone = [this](TExecuteACME& sender) {
     OperationEnded(sender.OrderStatus() == TACMEOrderStatus::osPending);
+    if (closed_) return;
     view_.Information(DoneMessage(sender.OrderStatus(), sender.OrderURL));
   };
   SyncChallengeEvents();
@@ -77,6 +82,7 @@ TCertOrderTab::TCertOrderTab(ICertOrderView& view, std::shared_ptr<acme::IGuiDis
 TCertOrderTab::~TCertOrderTab() { Close(); }
 
 void TCertOrderTab::Close() {
+  closed_ = true;
   server_.Stop();
   // Requests still running end on their own without events.
   acme_->OnHttpChallenge = nullptr;
@@ -251,7 +257,18 @@ void TCertOrderTab::LoadClick() {
 }
 
 void TCertOrderTab::VerifyOpenSSLClick() {
-  if (options_.openSSLFiles) VerifyOpenSSL(*options_.openSSLFiles, view_);
+  // Its downloads let the window's messages through: a second click meanwhile is not a second run.
+  if (!options_.openSSLFiles || verifying_ || closed_) return;
+  verifying_ = true;
+  view_.EnableButton(TCertOrderButton::VerifyOpenSSL, false);
+  struct Done {
+    TCertOrderTab& tab;
+    ~Done() {
+      tab.verifying_ = false;
+      if (!tab.closed_) tab.view_.EnableButton(TCertOrderButton::VerifyOpenSSL, true);
+    }
+  } done{*this};
+  VerifyOpenSSL(*options_.openSSLFiles, view_);
 }
 
 }  // namespace vr::certs

@@ -16,7 +16,7 @@
 
 namespace vr::certs {
 
-enum class TCertOrderButton { Finalize, Save, Unregister };
+enum class TCertOrderButton { Finalize, Save, Unregister, VerifyOpenSSL };
 
 class ICertOrderView : public IOpenSSLFilesView {
  public:
@@ -78,9 +78,12 @@ class TCertOrderTab {
   void SaveClick();
   void LoadClick();
   // "Verify OpenSSL": the status of the OpenSSL files; offers to install them when missing.
+  // One run at a time: its button is disabled while it runs.
   void VerifyOpenSSLClick();
-  // The window closes: the local server stops; running requests raise no further events.
+  // The window closes: the local server stops; running requests end without anything shown,
+  // asked or written into the window.
   void Close();
+  bool Closed() const { return closed_; }
 
   acme::TExecuteACME& Acme() { return *acme_; }
   THttpChallengeServer& Server() { return server_; }
@@ -103,6 +106,8 @@ class TCertOrderTab {
   std::unique_ptr<acme::TExecuteACME> acme_;
   THttpChallengeServer server_;
   TOp op_ = TOp::None;
+  bool closed_ = false;
+  bool verifying_ = false;
 };
 
 }  // namespace vr::certs

@@ -1,5 +1,8 @@
 #include "certs/openssl_files.hpp"
 
+#include <iterator>
+#include <string>
+
 #include "platform/strings.hpp"
 
 namespace vr::certs {
@@ -72,17 +75,38 @@ void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
     view.Error(u"The folder " + folder + u" cannot be created.");
     return;
   }
-  // A file that cannot be fetched keeps what is there; the checks below decide on it.
-  for (const TOpenSSLFile& f : kOpenSSLFiles)
-    port.FetchNewer(std::u16string(kOpenSSLDownloadPath) + std::u16string(f.label), folder + std::u16string(f.file));
+  auto final = [&](const TOpenSSLFile& f) { return folder + std::u16string(f.file); };
+  auto download = [&](const TOpenSSLFile& f) { return final(f) + std::u16string(kDownloadEnding); };
+  auto removeDownloads = [&] {
+    for (const TOpenSSLFile& f : kOpenSSLFiles)
+      if (port.FileExists(download(f))) port.RemoveFile(download(f));
+  };
+  removeDownloads();  // left by a run that did not end
+  // Each file comes under its download name; a file that cannot be fetched keeps what is in
+  // place, and the checks below decide on it. The text files need no check.
+  const int count = static_cast<int>(std::size(kOpenSSLFiles));
+  int index = 0;
+  for (const TOpenSSLFile& f : kOpenSSLFiles) {
+    ++index;
+    view.Progress(u"Downloading " + std::u16string(f.label) + u" (" + Utf8ToUtf16(std::to_string(index)) + u"/" +
+                  Utf8ToUtf16(std::to_string(count)) + u")");
+    port.FetchNewer(std::u16string(kOpenSSLDownloadPath) + std::u16string(f.label), final(f), download(f));
+    if (view.Closed()) {
+      removeDownloads();
+      return;
+    }
+    if (!f.program && port.FileExists(download(f)) && !port.RenameFile(download(f), final(f)))
+      port.RemoveFile(download(f));
+  }
 
-  // The program files pass their checks before anything loads them; the others are text.
+  // The program files pass their checks before they get the names the loader looks for.
   std::map<std::u16string, std::string> digests;
   if (auto text = port.ReadFile(folder + std::u16string(kHashInfoFile))) digests = ParseHashInfo(*text);
   std::vector<std::u16string> refused;
   for (const TOpenSSLFile& f : kOpenSSLFiles) {
     if (!f.program) continue;
-    const std::u16string path = folder + std::u16string(f.file);
+    const bool fetched = port.FileExists(download(f));
+    const std::u16string path = fetched ? download(f) : final(f);
     if (!port.FileExists(path)) continue;
     auto listed = digests.find(Key(f.file));
     auto actual = port.FileSha256(path);
@@ -91,8 +115,11 @@ void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
     if (!ok) {
       port.RemoveFile(path);
       refused.push_back(std::u16string(f.file));
+    } else if (fetched && !port.RenameFile(path, final(f))) {
+      port.RemoveFile(path);  // named below as not downloaded
     }
   }
+  removeDownloads();
   if (!refused.empty()) {
     std::u16string text = u"These OpenSSL files failed their check and were deleted:";
     for (const auto& name : refused) text += u"\r\n" + name;
@@ -101,7 +128,7 @@ void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
   }
   std::vector<std::u16string> missing;
   for (const TOpenSSLFile& f : kOpenSSLFiles)
-    if (f.program && !port.FileExists(folder + std::u16string(f.file))) missing.push_back(std::u16string(f.label));
+    if (f.program && !port.FileExists(final(f))) missing.push_back(std::u16string(f.label));
   if (!missing.empty()) {
     std::u16string text = u"These OpenSSL files could not be downloaded:";
     for (const auto& name : missing) text += u"\r\n" + name;

@@ -1,7 +1,8 @@
 // "Verify OpenSSL": the status of the OpenSSL files in their folder and, when the library is
 // missing, their download from the maker's download host. Each program file is checked
 // against the SHA-256 digest that "HashInfo.txt" lists for it, and against its code signature
-// where it carries one, before anything loads it; a file that fails is deleted.
+// where it carries one, before it gets the name the loader looks for; a file that fails is
+// deleted.
 #pragma once
 
 #include <map>
@@ -41,9 +42,11 @@ class IOpenSSLFilesPort {
   virtual std::u16string Folder() = 0;  // the OpenSSL files folder, with a final backslash
   virtual bool FileExists(const std::u16string& path) = 0;
   virtual bool CreateFolder(const std::u16string& path) = 0;
-  // Fetches the download host's file at path into target unless the local copy is not older.
-  // False when the file could not be fetched.
-  virtual bool FetchNewer(const std::u16string& path, const std::u16string& target) = 0;
+  // Fetches the download host's file at path into `into` unless `current` (the file in place)
+  // is not older. False when the file could not be fetched; nothing is written then.
+  virtual bool FetchNewer(const std::u16string& path, const std::u16string& current, const std::u16string& into) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name.
+  virtual bool RenameFile(const std::u16string& from, const std::u16string& to) = 0;
   virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
   virtual std::optional<std::string> FileSha256(const std::u16string& path) = 0;  // lower-case hex
   // True when the file carries no code signature or one that checks out.
@@ -58,6 +61,11 @@ class IOpenSSLFilesView {
   // Information icon, buttons No and OK: true for OK.
   virtual bool AskOkNo(const std::u16string& text) = 0;
   virtual void Error(const std::u16string& text) = 0;
+  // Where the install is: the file it fetches now.
+  virtual void Progress(const std::u16string& text) = 0;
+  // The downloads wait with the window's messages flowing: asked after each of them; a closed
+  // window's install stops there without a word.
+  virtual bool Closed() = 0;
 };
 
 // The status text of the three files the message names.
@@ -65,6 +73,9 @@ std::u16string OpenSSLFilesStatus(IOpenSSLFilesPort& port);
 
 inline constexpr char16_t kInstallQuestion[] = u"\n\rVoulez vous installer la librairie openssl?";
 inline constexpr char16_t kInstalledText[] = u"The OpenSSl library was successfully installed.";
+// A file is downloaded under its name with this ending, in the same folder, and gets its own
+// name only once it passed its checks: the loader never finds a file that was not checked.
+inline constexpr std::u16string_view kDownloadEnding = u".download";
 
 // The whole of "Verify OpenSSL".
 void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view);

@@ -150,6 +150,7 @@ void Autostart::Register() {
     switch (window_.AskReplaceOldTask()) {
       case ReplaceAnswer::Create:
         tasks_.DeleteLogonTask(kOldAutostartTaskName);
+        if (window_.WindowClosed()) return;
         if (auto folder = platform_.ReadStackInstallFolder()) StackInstallFolder = *folder;
         {
           std::u16string old = StackInstallFolder + std::u16string(kAutostartProgram);
@@ -166,6 +167,7 @@ void Autostart::Register() {
   }
   const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
   platform_.FetchNewer(config_.downloadHost, kAutostartDownloadPath, config_.programFolder);
+  if (window_.WindowClosed()) return;  // nothing checked, nothing registered
 
   // The downloaded program runs elevated at every logon: it is registered only when its
   // digest is the expected one.
@@ -178,7 +180,14 @@ void Autostart::Register() {
     return;
   }
   // Success only once the task is there.
-  if (!tasks_.CreateLogonTask(kAutostartTaskName, program) || !TaskExists(kAutostartTaskName)) {
+  const bool created = tasks_.CreateLogonTask(kAutostartTaskName, program) && TaskExists(kAutostartTaskName);
+  if (window_.WindowClosed()) {
+    // The window went meanwhile: only the state is kept true, so that the next window does
+    // not register the task again.
+    if (created) settings_.WriteString(kCustom, u"StarOnOff", kTaskRegisteredMark);
+    return;
+  }
+  if (!created) {
     window_.SetStartChecked(false);
     window_.ShowInformation(kRegisterFailedText, true);
     return;
@@ -189,6 +198,7 @@ void Autostart::Register() {
 
 void Autostart::Remove() {
   tasks_.DeleteLogonTask(kAutostartTaskName);
+  if (window_.WindowClosed()) return;  // the next window sees the task file and resets the state
   if (TaskExists(kAutostartTaskName)) {
     // Still registered: the state says so and the box shows it.
     window_.SetStartChecked(true);

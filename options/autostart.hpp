@@ -76,6 +76,10 @@ class IAutostartWindow {
   virtual void SetStartChecked(bool checked) = 0;
   virtual void SetQuietEnabled(bool enabled) = 0;
   virtual void SetQuietChecked(bool checked) = 0;
+  // The download and the schtasks runs wait with the window's messages flowing: the user may
+  // close the window meanwhile. Asked after each of them; a closed window's autostart stops
+  // there without a word.
+  virtual bool WindowClosed() = 0;
 };
 
 struct AutostartSettings {

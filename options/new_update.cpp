@@ -92,12 +92,14 @@ bool TNewUpdate::FetchURL(std::u16string_view url, bool requireLength, bool toFi
       shell::SplitURL(ProductInfo.URL(), host, p);
     }
     // OnDownload follows the body as it arrives: the announced length and the bytes so far.
+    // An abort stops the transfer at its next step (the head read, each chunk).
     auto progress = [this](uint64_t announced, uint64_t received) {
-      if (FAborting) return;
+      if (FAborting) return false;
       FFileSize = static_cast<int64_t>(announced);
       FDownloadSize = static_cast<uint32_t>(announced);
       FDownloadedSize = static_cast<uint32_t>(received);
       DoDownload();
+      return !FAborting;
     };
     HttpResponse r = http_.GetWithProgress(host, static_cast<uint16_t>(HTTPPort), path, UserName, Password, true, progress);
     if (FAborting) return false;  // aborted: no event

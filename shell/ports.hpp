@@ -57,9 +57,10 @@ struct HttpResponse {
   std::string body;              // bytes as received
 };
 
-// Called on the caller's thread while a body arrives: the announced length (0 when none) and
-// the bytes received so far.
-using HttpProgress = std::function<void(uint64_t announced, uint64_t received)>;
+// Called on the caller's thread once the answer's head came and whenever body bytes arrived:
+// the announced length (0 when none) and the bytes received so far. False stops the transfer
+// there: its handles are closed and the request fails.
+using HttpProgress = std::function<bool(uint64_t announced, uint64_t received)>;
 
 class IHttpClient {
  public:

@@ -398,6 +398,8 @@ std::u16string SettingsStore::UpdateHost() {
 
 uint16_t SettingsStore::UpdatePort() { return ReadPort(u"UpdatePort", 80); }
 
+uint16_t SettingsStore::UpdateHttpsPort() { return ReadPort(u"UpdateHttpsPort", 443); }
+
 std::u16string SettingsStore::DownloadHost() {
   auto v = reg_.Read(KeyPath(kUpdate), u"DownloadHost");
   return v && v->type == RegType::String && !v->text.empty() ? v->text : std::u16string(kDefaultDownloadHost);

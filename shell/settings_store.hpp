@@ -70,9 +70,12 @@ class SettingsStore {
   std::u16string ReadSelfCertText(std::u16string_view name);
   void WriteSelfCertText(std::u16string_view name, std::u16string_view value);
 
-  // Hosts (and ports) of the update page and the external-address service.
+  // Hosts (and ports) of the update page and the external-address service. The start-up check
+  // reads the page over HTTP (UpdatePort, 80 unless set); "Verify Updates" reads it and
+  // downloads over HTTPS (UpdateHttpsPort, 443 unless set).
   std::u16string UpdateHost();
   uint16_t UpdatePort();
+  uint16_t UpdateHttpsPort();
   std::u16string ExternalIpHost();
   uint16_t ExternalIpPort();
   // The download host of the autostart program and the OpenSSL files (HTTPS, port 443 unless set).

@@ -7,6 +7,7 @@
 #include "certs/win/cert_windows.hpp"
 #include "platform/win/ui/hints.hpp"
 #include "platform/win/ui/message_box.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::certs::win {
@@ -84,7 +85,11 @@ bool CertOrderSheet::OnButtonClicked(int id) {
     case IDC_DNS: presenter_->DnsChallengesClick(); return true;
     case IDC_SAVE: presenter_->SaveClick(); return true;
     case IDC_LOAD: presenter_->LoadClick(); return true;
-    case IDC_VERIFY_OPENSSL: presenter_->VerifyOpenSSLClick(); return true;
+    case IDC_VERIFY_OPENSSL: {
+      ui::WindowWait wait(Handle());  // its downloads wait: the window and this sheet stay meanwhile
+      presenter_->VerifyOpenSSLClick();
+      return true;
+    }
     default: return false;
   }
 }
@@ -97,7 +102,13 @@ bool CertOrderSheet::HttpChallengesChecked() { return ui::Button(Item(IDC_HTTP))
 bool CertOrderSheet::DnsChallengesChecked() { return ui::Button(Item(IDC_DNS)).Checked(); }
 
 void CertOrderSheet::EnableButton(TCertOrderButton button, bool enabled) {
-  const int id = button == TCertOrderButton::Finalize ? IDC_FINALIZE : button == TCertOrderButton::Save ? IDC_SAVE : IDC_UNREGISTER;
+  int id = IDC_UNREGISTER;
+  switch (button) {
+    case TCertOrderButton::Finalize: id = IDC_FINALIZE; break;
+    case TCertOrderButton::Save: id = IDC_SAVE; break;
+    case TCertOrderButton::Unregister: id = IDC_UNREGISTER; break;
+    case TCertOrderButton::VerifyOpenSSL: id = IDC_VERIFY_OPENSSL; break;
+  }
   EnableItem(id, enabled);
 }
 
@@ -139,6 +150,10 @@ bool CertOrderSheet::OpenFileName(const std::u16string& title, const std::u16str
                                   std::u16string& fileName) {
   return PromptForFile(Handle(), false, title, filter, defaultExt, fileName);
 }
+
+void CertOrderSheet::Progress(const std::u16string& text) { status_.AddLine(text); }
+
+bool CertOrderSheet::Closed() { return ui::WindowClosed(Handle()); }
 
 bool CertOrderSheet::ShowDnsChallenge(const TDnsChallengeText& text) { return DnsChallengeDialog::Execute(Handle(), text); }
 

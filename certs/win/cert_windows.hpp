@@ -109,6 +109,8 @@ class CertOrderSheet : public ui::Dialog, public ICertOrderView {
   bool OpenFileName(const std::u16string& title, const std::u16string& filter, const std::u16string& defaultExt,
                     std::u16string& fileName) override;
   bool ShowDnsChallenge(const TDnsChallengeText& text) override;
+  void Progress(const std::u16string& text) override;
+  bool Closed() override;
 
  protected:
   bool OnInit() override;

@@ -12,6 +12,7 @@
 #include "options/win/registry_editor_win.hpp"
 #include "options/win/registry_tree_win.hpp"
 #include "platform/win/ui/hints.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
@@ -73,7 +74,7 @@ bool GeneralOptionsPage::OnCommand(int id, int code, HWND) {
     case IDC_GEN_SWAP: SwapMouse(); return true;
     case IDC_GEN_NOTIFY: context_.store.SetCheckUpdate(Checked(IDC_GEN_NOTIFY)); return true;
     case IDC_GEN_START:
-      if (!settingStart_) autostart_->OnStartClick(Checked(IDC_GEN_START));
+      if (!settingStart_) StartClicked(Checked(IDC_GEN_START));
       return true;
     case IDC_GEN_QUIET: context_.store.SetQuietMode(Checked(IDC_GEN_QUIET)); return true;
     case IDC_GEN_SAVE_BACKUP: SaveBackup(); return true;
@@ -243,8 +244,15 @@ void GeneralOptionsPage::ShowInformation(std::u16string_view text, bool warning)
 void GeneralOptionsPage::SetStartChecked(bool checked) {
   if (Checked(IDC_GEN_START) == checked) return;
   CheckDlgButton(hwnd_, IDC_GEN_START, checked ? BST_CHECKED : BST_UNCHECKED);
+  StartClicked(checked);
+}
+
+void GeneralOptionsPage::StartClicked(bool checked) {
+  ui::WindowWait wait(hwnd_);  // the window and this page stay while the download and schtasks run
   autostart_->OnStartClick(checked);
 }
+
+bool GeneralOptionsPage::WindowClosed() { return ui::WindowClosed(hwnd_); }
 
 void GeneralOptionsPage::SetQuietEnabled(bool enabled) { EnableItem(IDC_GEN_QUIET, enabled); }
 

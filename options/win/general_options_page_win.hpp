@@ -45,6 +45,9 @@ class GeneralOptionsPage : public OptionsPage, public IAutostartWindow {
   void SetStartChecked(bool checked) override;
   void SetQuietEnabled(bool enabled) override;
   void SetQuietChecked(bool checked) override;
+  bool WindowClosed() override;
+  // The box's handler: its waits are the window's waits.
+  void StartClicked(bool checked);
 
   OptionsContext& context_;
   GeneralOptions general_;

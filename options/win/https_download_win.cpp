@@ -44,7 +44,7 @@ std::optional<std::string> HttpsDownload(std::u16string_view host, uint16_t port
 
 FetchResult FetchNewerFile(std::u16string_view host, uint16_t port, std::u16string_view path,
                            const std::u16string& target, uint64_t maxBytes, uint32_t silenceMs,
-                           std::u16string_view agent) {
+                           std::u16string_view agent, const std::u16string& into) {
   if (host.empty()) return FetchResult::Failed;
   shell::win::WinInetHttpClient http(silenceMs, std::u16string(agent), maxBytes);
   http.SetHeaders(IfModifiedSince(target));
@@ -52,7 +52,7 @@ FetchResult FetchNewerFile(std::u16string_view host, uint16_t port, std::u16stri
   if (r.ok && r.status == 304) return FetchResult::NotNewer;
   if (r.status != 200 || !Complete(r, maxBytes)) return FetchResult::Failed;
   try {
-    shell::win::WinFilePort().WriteAtomic(target, r.body);
+    shell::win::WinFilePort().WriteAtomic(into.empty() ? target : into, r.body);
   } catch (const std::exception&) {
     return FetchResult::Failed;
   }

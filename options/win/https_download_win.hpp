@@ -18,8 +18,9 @@ enum class FetchResult { Fetched, NotNewer, Failed };
 // Fetches https://host:port/path into the file target unless the local file is at least as new
 // as the server's (asked with If-Modified-Since from the file's time). The file is replaced
 // only by a complete answer of status 200. silenceMs bounds how long the host may stay silent.
+// With `into`, the answer is written there instead and target stays as it is.
 FetchResult FetchNewerFile(std::u16string_view host, uint16_t port, std::u16string_view path,
                            const std::u16string& target, uint64_t maxBytes, uint32_t silenceMs,
-                           std::u16string_view agent);
+                           std::u16string_view agent, const std::u16string& into = {});
 
 }  // namespace vr::options::win

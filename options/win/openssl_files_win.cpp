@@ -28,8 +28,13 @@ bool WinOpenSSLFiles::CreateFolder(const std::u16string& path) {
   return r == ERROR_SUCCESS || r == ERROR_ALREADY_EXISTS || r == ERROR_FILE_EXISTS;
 }
 
-bool WinOpenSSLFiles::FetchNewer(const std::u16string& path, const std::u16string& target) {
-  return FetchNewerFile(host_, port_, path, target, kMaxFileBytes, 30000, u"WebCopy") != FetchResult::Failed;
+bool WinOpenSSLFiles::FetchNewer(const std::u16string& path, const std::u16string& current,
+                                 const std::u16string& into) {
+  return FetchNewerFile(host_, port_, path, current, kMaxFileBytes, 30000, u"WebCopy", into) != FetchResult::Failed;
+}
+
+bool WinOpenSSLFiles::RenameFile(const std::u16string& from, const std::u16string& to) {
+  return MoveFileExW(W(from).c_str(), W(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 std::optional<std::string> WinOpenSSLFiles::ReadFile(const std::u16string& path) {

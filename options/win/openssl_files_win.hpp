@@ -15,7 +15,8 @@ class WinOpenSSLFiles : public certs::IOpenSSLFilesPort {
   std::u16string Folder() override;
   bool FileExists(const std::u16string& path) override;
   bool CreateFolder(const std::u16string& path) override;
-  bool FetchNewer(const std::u16string& path, const std::u16string& target) override;
+  bool FetchNewer(const std::u16string& path, const std::u16string& current, const std::u16string& into) override;
+  bool RenameFile(const std::u16string& from, const std::u16string& to) override;
   std::optional<std::string> ReadFile(const std::u16string& path) override;
   std::optional<std::string> FileSha256(const std::u16string& path) override;
   bool SignatureAccepted(const std::u16string& path) override;

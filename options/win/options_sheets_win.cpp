@@ -14,6 +14,7 @@
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_win.hpp"
 #include "platform/win/ui/message_box.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "tasks/task_scheduler.hpp"
 #include "tasks/win/win_scheduler.hpp"
 
@@ -32,6 +33,8 @@ struct OptionsSheets::State {
   certs::TCertLog certLog;
   std::unique_ptr<certs::win::CertLogWindow> certLogWindow;
   std::unique_ptr<certs::win::CertOrderSheet> orderSheet;
+  // Sheets of closed windows that still wait ("Verify OpenSSL"): kept with their window.
+  std::vector<std::unique_ptr<certs::win::CertOrderSheet>> retiredOrderSheets;
   std::unique_ptr<certs::win::SelfSignedSheet> selfSignedSheet;
 
   std::u16string WorkFolder() const { return programFolder + u"\\bin\\certificats"; }
@@ -51,6 +54,12 @@ struct OptionsSheets::State {
   }
 
   HWND LetsEncrypt(HWND parent) {
+    std::erase_if(retiredOrderSheets, [](const auto& sheet) {
+      return !sheet->Handle() || !IsWindow(sheet->Handle()) || ui::RunningWaits(sheet->Handle()) == 0;
+    });
+    if (orderSheet && orderSheet->Handle() && IsWindow(orderSheet->Handle()) &&
+        ui::RunningWaits(orderSheet->Handle()) > 0)
+      retiredOrderSheets.push_back(std::move(orderSheet));
     orderSheet.reset();
     if (!dispatcher) dispatcher = std::make_shared<acme::win::TWindowDispatcher>();
     certs::TCertOrderOptions options;

@@ -21,6 +21,7 @@
 #include "platform/win/ui/fonts.hpp"
 #include "platform/win/ui/message_box.hpp"
 #include "platform/win/ui/window.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/program_start.hpp"
 #include "shell/settings_store.hpp"
@@ -98,8 +99,9 @@ class OptionsWindow : public ui::Window, public ILookActions {
   ~OptionsWindow() override;
   bool Open();
   bool Closed() const { return closed_; }
-  // An update check of this window is running (its wait pumps messages meanwhile).
-  bool Busy() const { return update_ && update_->Busy(); }
+  // A wait of this window is running (a download, a tool run): it pumps messages meanwhile,
+  // and the window's objects stay until it ended.
+  bool Busy() const { return hwnd_ && ui::RunningWaits(hwnd_) > 0; }
 
   // What the Apps page shows: SwitchAboutBox(ShowingCustom) when shown; setting it fills the
   // page again.
@@ -323,6 +325,7 @@ void OptionsWindow::FormShow() {
 void OptionsWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  ui::MarkWindowClosed(hwnd_);  // what still waits in the window stops when its wait ends
   if (vantorel_) vantorel_->Stop();
   if (update_) update_->StopCheck();
   RECT wr;
@@ -417,7 +420,7 @@ HWND OptionsWindows::Handle() const { return window_ && !window_->Closed() ? win
 
 void OptionsWindows::Open() {
   if (AboutDiagOpen == 1) return;  // a second Options command does nothing
-  // The closed one, if any; one whose update check still waits is kept until the check ended.
+  // The closed one, if any; one with a wait still running is kept until its last wait ended.
   std::erase_if(retired_, [](const std::unique_ptr<OptionsWindow>& w) { return !w->Busy(); });
   if (window_ && window_->Busy()) retired_.push_back(std::move(window_));
   window_.reset();

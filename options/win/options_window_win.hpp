@@ -70,7 +70,7 @@ class OptionsWindows {
   HINSTANCE instance_;
   OptionsWindowHost host_;
   std::unique_ptr<OptionsWindow> window_;
-  std::vector<std::unique_ptr<OptionsWindow>> retired_;  // closed, with an update check still waiting
+  std::vector<std::unique_ptr<OptionsWindow>> retired_;  // closed, with a wait still running
 };
 
 // The window class name (tests find the window by it).

@@ -6,6 +6,7 @@
 
 #include "options/win/update_page_ids.h"
 #include "options/win/vantorel_page_win.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::options::win {
@@ -59,10 +60,10 @@ void UpdatePage::VerifyUpdates() {
     digest_ = std::make_unique<WinDigest>();
     updateHost_ = std::make_unique<WinUpdateHost>(Window());
     update_ = std::make_unique<TNewUpdate>(*http_, *files_, *digest_, *updateHost_);
-    const bool portSet = context_.store.ValueExists(u"Update", u"UpdatePort");
-    ConfigureOptionsUpdate(*update_, context_.store.UpdateHost(), portSet ? context_.store.UpdatePort() : 443);
+    ConfigureOptionsUpdate(*update_, context_.store.UpdateHost(), context_.store.UpdateHttpsPort());
     BindUpdateTab(*update_, *this);
   }
+  ui::WindowWait wait(Window());
   update_->CheckForAnUpdate();
 }
 

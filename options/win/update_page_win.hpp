@@ -17,8 +17,6 @@ class UpdatePage : public OptionsPage, public IUpdateTabView {
  public:
   UpdatePage(OptionsContext& context, std::optional<uint32_t> colour);
   ~UpdatePage() override;
-  // An update check of this page is running (its wait pumps messages meanwhile).
-  bool Busy() const { return update_ && update_->Active(); }
   // The window closes: a running check stops at its next step and asks and shows nothing more.
   void StopCheck();
 

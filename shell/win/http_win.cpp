@@ -154,6 +154,15 @@ HttpResponse WinInetHttpClient::GetWithProgress(std::u16string_view host, uint16
   } catch (const std::exception&) {
     return {};
   }
+  // Gives the request up: the worker's blocking calls return once its session is closed.
+  auto abandon = [&req]() -> bool {
+    std::lock_guard<std::mutex> g(req->lock);
+    if (WaitForSingleObject(req->done, 0) == WAIT_OBJECT_0) return false;  // it ended meanwhile
+    req->abandoned = true;
+    if (req->session) InternetCloseHandle(req->session);
+    req->session = nullptr;
+    return true;
+  };
   // The bound is on silence: every arrival of bytes moves the deadline.
   ULONGLONG deadline = GetTickCount64() + timeoutMs_;
   bool quit = false;
@@ -172,7 +181,11 @@ HttpResponse WinInetHttpClient::GetWithProgress(std::u16string_view host, uint16
         announced = req->announced;
         received = req->received;
       }
-      if (progress) progress(announced, received);
+      // The caller stops the transfer (an abort): it ends here, failed.
+      if (progress && !progress(announced, received)) {
+        abandon();
+        return {};
+      }
       continue;
     }
     if (w == WAIT_OBJECT_0 + 2) {
@@ -196,11 +209,7 @@ HttpResponse WinInetHttpClient::GetWithProgress(std::u16string_view host, uint16
         if (quit) PostQuitMessage(static_cast<int>(code));
       }
     } keep{quit, quitCode};
-    std::lock_guard<std::mutex> g(req->lock);
-    if (WaitForSingleObject(req->done, 0) == WAIT_OBJECT_0) break;
-    req->abandoned = true;
-    if (req->session) InternetCloseHandle(req->session);
-    req->session = nullptr;
+    if (!abandon()) break;
     return {};
   }
   std::lock_guard<std::mutex> g(req->lock);

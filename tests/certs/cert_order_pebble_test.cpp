@@ -43,8 +43,10 @@ class FakeOrderView : public ICertOrderView {
   }
   bool AskOkNo(const std::u16string& text) override {
     questions.push_back(vr::Utf16ToUtf8(text));
-    return false;
+    return install;
   }
+  void Progress(const std::u16string& text) override { progress.push_back(vr::Utf16ToUtf8(text)); }
+  bool Closed() override { return false; }
   void Error(const std::u16string& text) override { warnings.push_back(vr::Utf16ToUtf8(text)); }
   bool AskPassword(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
     passwordPrompts.push_back(vr::Utf16ToUtf8(caption) + " / " + vr::Utf16ToUtf8(prompt));
@@ -68,7 +70,9 @@ class FakeOrderView : public ICertOrderView {
   std::u16string domain;
   std::vector<std::u16string> sans;
   bool http = true, dns = false;
-  bool buttons[3] = {false, false, false};
+  bool buttons[4] = {false, false, false, true};
+  bool install = false;
+  std::vector<std::string> progress;
   std::vector<std::u16string> certificate;
   std::vector<std::string> status{"Status"}, informations, warnings;
   int confirmations = 0;
@@ -347,6 +351,55 @@ TEST_F(OrderTabTest, VerifyOpenSSLReportsTheFilesOfItsFolderAndOffersTheInstall)
   ASSERT_EQ(view_.questions.size(), 1u);
   EXPECT_NE(view_.questions[0].find("Voulez vous installer la librairie openssl?"), std::string::npos);
   EXPECT_EQ(openSSLFiles_->fetches, 0);
+}
+
+// Its downloads let the window's messages through: a click meanwhile starts no second run, and
+// the button says so while the first runs.
+TEST_F(OrderTabTest, VerifyOpenSSLRunsOnceAtATime) {
+  view_.install = true;
+  int clicksDuringDownload = 0;
+  std::vector<bool> buttonDuringDownload;
+  openSSLFiles_->onFetch = [&] {
+    buttonDuringDownload.push_back(view_.buttons[static_cast<int>(TCertOrderButton::VerifyOpenSSL)]);
+    if (clicksDuringDownload++ == 0) tab_->VerifyOpenSSLClick();
+  };
+  tab_->VerifyOpenSSLClick();
+  EXPECT_EQ(view_.questions.size(), 1u);
+  EXPECT_EQ(openSSLFiles_->fetches, 7);
+  EXPECT_EQ(view_.warnings.size(), 1u);  // "could not be downloaded", once
+  EXPECT_EQ(buttonDuringDownload, std::vector<bool>(7, false));
+  EXPECT_TRUE(view_.buttons[static_cast<int>(TCertOrderButton::VerifyOpenSSL)]);
+  EXPECT_EQ(view_.progress.size(), 7u);
+}
+
+// A closed window's running requests end without anything shown, asked or written into it:
+// one whose authority cannot be reached (OnError) and one that reaches its challenges.
+TEST_F(OrderTabTest, AClosedWindowShowsNothingOfItsRunningRequests) {
+  for (const std::string& directory : {std::string("https://127.0.0.1:1/dir"), env_.directory}) {
+    SCOPED_TRACE(directory);
+    FakeOrderView view;
+    view.domain = u"vantorel.test";
+    TCertOrderOptions options;
+    options.certWorkFolder = vr::U16(work_);
+    options.httpAddress = "127.0.0.1";
+    options.httpPort = httpPort_;
+    options.directory = vr::U16(directory);
+    TCertOrderTab tab(view, dispatcher_, options);
+    tab.Acme().HttpSettings.caRootFile = vr::U16(env_.tlsRoot);
+    tab.Acme().HttpSettings.timeoutSeconds = 20;
+    tab.InitAccountClick();
+    tab.RegisterClick();
+    ASSERT_TRUE(tab.Busy()) << (view.warnings.empty() ? "" : view.warnings.back());
+    const auto status = view.status;
+    tab.Close();
+    ASSERT_TRUE(dispatcher_->PumpUntil([&] { return !tab.Busy(); }, std::chrono::seconds(60))) << "no last event";
+    dispatcher_->PumpUntil([&] { return tab.Acme().ActiveRequests() == 0; }, std::chrono::seconds(30));
+    EXPECT_TRUE(view.warnings.empty()) << view.warnings.front();
+    EXPECT_TRUE(view.informations.empty()) << view.informations.front();
+    EXPECT_EQ(view.status, status);
+    EXPECT_TRUE(view.certificate.empty());
+    EXPECT_TRUE(view.passwordPrompts.empty());
+  }
 }
 
 TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {

@@ -44,18 +44,29 @@ struct FakeFiles : IOpenSSLFilesPort {
   std::set<std::u16string> badSignature;         // file names whose signature does not check out
   std::vector<std::u16string> fetched, deleted;
   bool folderMade = false;
+  std::function<void()> onFetch;  // runs while a fetch waits (the window's messages flow)
+  std::function<void()> onRead;   // runs when a file is read (the checks begin with the list)
 
   std::u16string Folder() override { return folder; }
   bool FileExists(const std::u16string& p) override { return local.count(p) != 0; }
   bool CreateFolder(const std::u16string&) override { return folderMade = true; }
-  bool FetchNewer(const std::u16string& path, const std::u16string& target) override {
+  bool FetchNewer(const std::u16string& path, const std::u16string&, const std::u16string& into) override {
     fetched.push_back(path);
+    if (onFetch) onFetch();
     auto it = remote.find(path);
     if (it == remote.end()) return false;
-    local[target] = it->second;
+    local[into] = it->second;
+    return true;
+  }
+  bool RenameFile(const std::u16string& from, const std::u16string& to) override {
+    auto it = local.find(from);
+    if (it == local.end()) return false;
+    local[to] = it->second;
+    local.erase(it);
     return true;
   }
   std::optional<std::string> ReadFile(const std::u16string& p) override {
+    if (onRead) onRead();
     auto it = local.find(p);
     if (it == local.end()) return std::nullopt;
     return it->second;
@@ -67,7 +78,9 @@ struct FakeFiles : IOpenSSLFilesPort {
     return Digest(it->second);
   }
   bool SignatureAccepted(const std::u16string& p) override {
-    return badSignature.count(p.substr(p.find_last_of(u'\\') + 1)) == 0;
+    std::u16string name = p.substr(p.find_last_of(u'\\') + 1);
+    if (name.ends_with(kDownloadEnding)) name.resize(name.size() - kDownloadEnding.size());
+    return badSignature.count(name) == 0;
   }
   void RemoveFile(const std::u16string& p) override {
     deleted.push_back(p.substr(p.find_last_of(u'\\') + 1));
@@ -91,8 +104,11 @@ struct FakeFiles : IOpenSSLFilesPort {
 };
 
 struct FakeView : IOpenSSLFilesView {
-  std::vector<std::u16string> infos, errors, questions;
+  std::vector<std::u16string> infos, errors, questions, progress;
   bool answer = true;
+  bool closed = false;
+  void Progress(const std::u16string& t) override { progress.push_back(t); }
+  bool Closed() override { return closed; }
   void Information(const std::u16string& t) override { infos.push_back(t); }
   bool AskOkNo(const std::u16string& t) override {
     questions.push_back(t);
@@ -174,8 +190,10 @@ TEST(VerifyOpenSSL, AFileThatFailsItsCheckIsDeletedAndNamedAndNoSuccessIsShown) 
     EXPECT_TRUE(view.infos.empty()) << c.what;
     ASSERT_EQ(view.errors.size(), 1u) << c.what;
     EXPECT_NE(view.errors[0].find(c.refused), std::u16string::npos) << c.what;
-    EXPECT_NE(std::find(files.deleted.begin(), files.deleted.end(), c.refused), files.deleted.end()) << c.what;
+    EXPECT_NE(std::find(files.deleted.begin(), files.deleted.end(), c.refused + u".download"), files.deleted.end())
+        << c.what;
     EXPECT_FALSE(files.FileExists(files.folder + c.refused)) << c.what;
+    EXPECT_FALSE(files.FileExists(files.folder + c.refused + u".download")) << c.what;
   }
 }
 
@@ -188,6 +206,65 @@ TEST(VerifyOpenSSL, AProgramFileTheHostDoesNotHaveIsNamedAndNoSuccessIsShown) {
   EXPECT_TRUE(view.infos.empty());
   ASSERT_EQ(view.errors.size(), 1u);
   EXPECT_NE(view.errors[0].find(u"openssl.exe"), std::u16string::npos);
+}
+
+// The loader looks in the folder first: while the files arrive and until their checks ended,
+// no program file stands there under the name the loader looks for.
+TEST(VerifyOpenSSL, AProgramFileGetsItsNameOnlyAfterItsCheck) {
+  struct Case {
+    const char* what;
+    bool tampered;
+  } cases[] = {{"all good", false}, {"a tampered crypto library", true}};
+  for (const Case& c : cases) {
+    FakeFiles files;
+    FakeView view;
+    files.Serve();
+    if (c.tampered) files.remote[u"/download/openssl/versionsq/libeay32.dll"] = "tampered";
+    std::vector<std::u16string> seenBeforeChecks;
+    auto lookForPrograms = [&] {
+      for (const TOpenSSLFile& f : kOpenSSLFiles)
+        if (f.program && files.FileExists(files.folder + std::u16string(f.file)))
+          seenBeforeChecks.push_back(std::u16string(f.file));
+    };
+    files.onFetch = lookForPrograms;
+    files.onRead = lookForPrograms;
+    VerifyOpenSSL(files, view);
+    EXPECT_TRUE(seenBeforeChecks.empty()) << c.what << ": an unchecked file under its own name";
+    // Afterwards: the checked files under their names, no download left over.
+    for (const TOpenSSLFile& f : kOpenSSLFiles) {
+      const bool refused = c.tampered && f.label == u"libeay32.dll";
+      EXPECT_EQ(files.FileExists(files.folder + std::u16string(f.file)), !refused) << c.what;
+      EXPECT_FALSE(files.FileExists(files.folder + std::u16string(f.file) + u".download")) << c.what;
+    }
+    EXPECT_EQ(view.errors.size(), c.tampered ? 1u : 0u) << c.what;
+  }
+}
+
+// The window is closed while a download waits: the install stops there, without a box, and
+// leaves no download behind.
+TEST(VerifyOpenSSL, AWindowClosedDuringADownloadStopsTheInstallQuietly) {
+  FakeFiles files;
+  FakeView view;
+  files.Serve();
+  files.onFetch = [&] { view.closed = true; };
+  VerifyOpenSSL(files, view);
+  EXPECT_EQ(files.fetched.size(), 1u);
+  EXPECT_TRUE(view.infos.empty());
+  EXPECT_TRUE(view.errors.empty());
+  for (const auto& [path, bytes] : files.local) ADD_FAILURE() << "left: " << std::string(path.begin(), path.end());
+}
+
+TEST(VerifyOpenSSL, EachDownloadIsNamedBeforeItWaits) {
+  FakeFiles files;
+  FakeView view;
+  files.Serve();
+  std::vector<size_t> shownAtFetch;
+  files.onFetch = [&] { shownAtFetch.push_back(view.progress.size()); };
+  VerifyOpenSSL(files, view);
+  EXPECT_EQ(shownAtFetch, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_EQ(view.progress.size(), 7u);
+  EXPECT_EQ(view.progress[0], u"Downloading libeay32.dll (1/7)");
+  EXPECT_EQ(view.progress[6], u"Downloading ReadMe.txt (7/7)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "fakes/memory_registry.hpp"
@@ -70,8 +71,14 @@ struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
     if (it == digests.end()) return std::nullopt;
     return it->second;
   }
+  // Runs while a download or a schtasks run waits (the window's messages flow), with its call.
+  std::function<void(const std::string&)> during;
+  void Waits() {
+    if (during) during(calls.back());
+  }
   void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view folder) override {
     calls.push_back("fetch https://" + Utf16ToUtf8(host) + Utf16ToUtf8(path) + " -> " + Utf16ToUtf8(folder));
+    Waits();
     if (served.empty()) return;
     Add(std::u16string(folder) + u"AutoStartHarbex.exe", served);
   }
@@ -81,11 +88,13 @@ struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
   bool CreateLogonTask(std::u16string_view name, std::u16string_view path) override {
     calls.push_back("create " + Utf16ToUtf8(name) + " " + Utf16ToUtf8(path));
     if (taskToolWorks) files.insert(AsciiLowerCase(kTasks + std::u16string(name)));
+    Waits();
     return taskToolWorks;
   }
   bool DeleteLogonTask(std::u16string_view name) override {
     calls.push_back("deltask " + Utf16ToUtf8(name));
     if (taskToolWorks) files.erase(AsciiLowerCase(kTasks + std::u16string(name)));
+    Waits();
     return taskToolWorks;
   }
   void Add(const std::u16string& p, std::string digest = "") {
@@ -111,6 +120,8 @@ struct FakeWindow : IAutostartWindow {
   }
   void SetQuietEnabled(bool e) override { quietEnabled = e; }
   void SetQuietChecked(bool c) override { quietChecked = c; }
+  bool closed = false;
+  bool WindowClosed() override { return closed; }
   void Click(bool c) {
     startChecked = c;
     autostart->OnStartClick(c);
@@ -299,4 +310,45 @@ TEST_F(AutostartClick, TheTasksFolderComesFromTheCaller) {
   platform.Add(other + u"AutoStartHarbexSQ");
   a.ResetWhenTaskMissing();
   EXPECT_TRUE(a.ReadSchedulerStartOnOff());
+}
+
+// The user closes the window while a download or a schtasks run waits: after that wait
+// nothing more is done, shown or ticked; only a task that is there is recorded as such.
+TEST_F(AutostartClick, AWindowClosedDuringAWaitStopsAfterIt) {
+  struct Case {
+    const char* what;
+    bool oldTask;
+    bool registered;    // the click unticks a registered task
+    std::string waits;  // the call during which the window closes
+    std::string lastCall;
+    std::u16string mark;  // StarOnOff afterwards
+  } cases[] = {
+      {"removing the old edition's task", true, false, "deltask AutoStartHarbexTD", "deltask AutoStartHarbexTD", u""},
+      {"the download", false, false, "fetch", "fetch", u""},
+      {"registering", false, false, "create", "create", u"AutoTestHarbex"},
+      {"deleting", false, true, "deltask AutoStartHarbexSQ", "deltask AutoStartHarbexSQ", u"AutoTestHarbex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    FakeWindow w;
+    Autostart a{settings, p, p, w, {kFolder, u"dl.example", "good", kTasks}};
+    w.autostart = &a;
+    settings.WriteString(u"Custom", u"SchedulerStartOnOff", c.registered ? u"True" : u"False");
+    settings.WriteString(u"Custom", u"StarOnOff", c.registered ? u"AutoTestHarbex" : u"");
+    if (c.oldTask) p.Add(kTdFile);
+    if (c.registered) {
+      p.Add(kSqFile);
+      p.Add(kProgram, "good");
+    }
+    p.during = [&](const std::string& call) {
+      if (call.rfind(c.waits, 0) == 0) w.closed = true;
+    };
+    w.Click(!c.registered);
+    ASSERT_FALSE(p.calls.empty());
+    EXPECT_EQ(p.calls.back().rfind(c.lastCall, 0), 0u) << p.calls.back();
+    EXPECT_TRUE(w.shown.empty()) << Utf16ToUtf8(w.shown.front());
+    EXPECT_EQ(w.startChecked, !c.registered);  // as the user left it
+    EXPECT_EQ(Custom(u"StarOnOff"), c.mark);
+  }
 }

@@ -63,6 +63,26 @@ class FakeHttp : public IHttpClient {
     auto it = pages.find(std::u16string(path));
     return it == pages.end() ? HttpResponse{} : it->second;
   }
+  // The body arrives in pieces of `piece` bytes; the progress is told after the head and after
+  // each piece, and a false answer ends the transfer there, failed.
+  size_t piece = 2;
+  std::map<std::u16string, size_t> handedOver;  // path -> body bytes handed over
+  HttpResponse GetWithProgress(std::u16string_view host, uint16_t port, std::u16string_view path,
+                               std::u16string_view user, std::u16string_view password, bool tls,
+                               const vr::shell::HttpProgress& progress) override {
+    HttpResponse whole = Get(host, port, path, user, password, tls);
+    if (!whole.ok || !progress) return whole;
+    HttpResponse r = whole;
+    r.body.clear();
+    const uint64_t announced = whole.hasContentLength ? whole.contentLength : 0;
+    if (!progress(announced, 0)) return {};
+    for (size_t at = 0; at < whole.body.size(); at += piece) {
+      r.body += whole.body.substr(at, piece);
+      handedOver[std::u16string(path)] = r.body.size();
+      if (!progress(announced, r.body.size())) return {};
+    }
+    return r;
+  }
 };
 
 class FakeHost : public IUpdateHost {
@@ -158,6 +178,32 @@ TEST(NewUpdate, NewerVersionDownloadsChecksRunsStopsServicesAndEnds) {
   EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{5, 5}));
   EXPECT_FALSE(r.u.Active());
   EXPECT_EQ(r.u.Author(), u"Kelvora");
+}
+
+// Abort (the window closes) stops a running transfer at its next step: nothing more of the
+// body is read, nothing is written, and no event reports it.
+TEST(NewUpdate, AbortStopsTheTransferAtItsNextStep) {
+  struct Case {
+    const char* what;
+    const char16_t* path;  // the transfer during which Abort comes
+    size_t handedOver;     // body bytes read by then
+    int errors;            // the aborted fetch reports none; a page without values one
+  } cases[] = {{"the page", u"/webupdatesq.html", 2, 1}, {"the download", u"/files/VantorelSetup.exe", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    int downloadErrors = 0;
+    r.u.OnDownloadError = [&](TNewUpdate&) { ++downloadErrors; };
+    r.u.OnDownload = [&](TNewUpdate& u, int64_t, int64_t done) {
+      if (done > 0 && r.http.requested.back() == u"127.0.0.1" + std::u16string(c.path)) u.Abort();
+    };
+    EXPECT_FALSE(r.u.CheckForAnUpdate());
+    EXPECT_EQ(r.http.handedOver[c.path], c.handedOver);
+    EXPECT_EQ(r.files.files.count(u"C:\\Prog\\VantorelSetup.exe"), 0u);
+    EXPECT_EQ(r.afterDownload, 0);
+    EXPECT_EQ(downloadErrors, c.errors);
+    EXPECT_TRUE(r.host.runs.empty());
+  }
 }
 
 TEST(NewUpdate, DigestMismatchOrMissingNeverRunsDeletesAndStopsNothing) {

@@ -274,3 +274,20 @@ TEST_F(Store, HostsAreSettings) {
   EXPECT_EQ(store.UpdatePort(), 8123);
   EXPECT_EQ(store.ExternalIpPort(), 443);
 }
+
+// The start-up check (HTTP) and "Verify Updates" (HTTPS) have a port each: setting one leaves
+// the other at its default.
+TEST(StorePorts, TheTwoUpdatePortsAreSeparate) {
+  struct Case {
+    const char16_t* name;  // the value set, none for nullptr
+    uint16_t http, https;
+  } cases[] = {{nullptr, 80, 443}, {u"UpdatePort", 8123, 443}, {u"UpdateHttpsPort", 80, 8123}};
+  for (const Case& c : cases) {
+    fakes::MemoryRegistry reg;
+    fakes::FakeProtection prot;
+    SettingsStore store(reg, prot, u"Vantorel");
+    if (c.name) reg.Write(store.KeyPath(u"Update"), c.name, RegValue{RegType::DWord, u"", 8123, {}});
+    EXPECT_EQ(store.UpdatePort(), c.http) << (c.name ? Utf16ToUtf8(c.name) : "none");
+    EXPECT_EQ(store.UpdateHttpsPort(), c.https) << (c.name ? Utf16ToUtf8(c.name) : "none");
+  }
+}

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "acme/acme_crypto.hpp"
+#include "acme/openssl_loader.hpp"
 #include "certs/win/cert_dialogs_ids.h"
 #include "options/win/general_options_page_ids.h"
 #include "options/win/look_pages_ids.h"
@@ -1004,21 +1006,54 @@ TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
   }
 }
 
+// A host on loopback that takes connections and never answers.
+struct SilentHost {
+  SOCKET listener = INVALID_SOCKET;
+  SOCKET conn = INVALID_SOCKET;
+  uint16_t port = 0;
+  SilentHost() {
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return;
+    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 4) != 0) return;
+    int len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  // The program has connected (bounded): its request waits now.
+  bool Connected() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval tv{20, 0};
+    if (select(0, &readable, nullptr, nullptr, &tv) != 1) return false;
+    conn = accept(listener, nullptr, nullptr);
+    return conn != INVALID_SOCKET;
+  }
+  // The host goes: the waiting request fails.
+  void Go() {
+    if (conn != INVALID_SOCKET) closesocket(conn);
+    if (listener != INVALID_SOCKET) closesocket(listener);
+    conn = listener = INVALID_SOCKET;
+  }
+  ~SilentHost() {
+    Go();
+    WSACleanup();
+  }
+};
+
 // "Verify Updates" waits for a host that accepts the connection and never answers; the window
 // is closed and Options opened again meanwhile. When the host goes, the waiting check ends
 // without a box and without taking the program down, and further windows open as before.
+// The check has its own port setting: the start-up check's (UpdatePort, set to a closed port
+// by the fixture) is not the one it asks.
 TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
-  WSADATA wsa;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-  SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(silent, 4), 0);
-  int len = sizeof a;
-  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-  WriteDword(key + L"\\Update", L"UpdatePort", ntohs(a.sin_port));
+  SilentHost host;
+  ASSERT_NE(host.port, 0);
+  WriteDword(key + L"\\Update", L"UpdateHttpsPort", host.port);
 
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
@@ -1026,12 +1061,7 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
   ASSERT_NE(sheet, nullptr);
   PostMessageW(Child(sheet, L"Button", L"Verify Updates"), BM_CLICK, 0, 0);
   // The check has connected and waits: the connection is pending on the silent host.
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(silent, &readable);
-  timeval tv{10, 0};
-  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &tv), 1) << "the check did not connect";
-  SOCKET conn = accept(silent, nullptr, nullptr);
+  ASSERT_TRUE(host.Connected()) << "the check did not connect";
 
   CloseOptions(w);
   DoubleClickTray();
@@ -1040,9 +1070,7 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
   ASSERT_NE(again, w);
 
   // The host goes: the waiting check ends (aborted by the close: no box).
-  closesocket(conn);
-  closesocket(silent);
-  WSACleanup();
+  host.Go();
   EXPECT_EQ(WaitDialog(pid, L"Unable to download data from the web!", 3000), nullptr);
   DWORD_PTR r = 0;
   EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
@@ -1056,6 +1084,165 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileAnUpdateCheckWaitsIsSafe) {
   GetExitCodeProcess(program.pi.hProcess, &code);
   EXPECT_EQ(code, STILL_ACTIVE);
   CloseOptions(third);
+}
+
+// The other waits of the window: the autostart download and the seven downloads of "Verify
+// OpenSSL" wait for a host that takes the connection and never answers. The window is closed
+// and Options opened again meanwhile (the closed window's objects are still on the stack of
+// the wait); when the host goes, the wait ends, nothing more is done or shown, the program
+// goes on and further windows open. While "Verify OpenSSL" runs, its button is disabled, a
+// click starts no second run, and the status memo names the file it fetches.
+TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileADownloadWaitsIsSafe) {
+  char data[MAX_PATH] = {};
+  GetEnvironmentVariableA("ProgramData", data, MAX_PATH);
+  const std::string crypto = std::string(data) + "\\ICS-OpenSSL\\lib-openssl\\libcrypto-3-x64.dll";
+  struct Case {
+    const char* what;
+    vr::options::OptionsTabId tab;
+    // Starts the download from the tab's page; false when it could not.
+    std::function<bool(DWORD pid, HWND)> start;
+    // Looked at while the download waits.
+    std::function<void(DWORD pid, HWND)> meanwhile;
+    const wchar_t* box;  // a box the ended wait must not show
+  };
+  const Case cases[] = {
+      {"autostart", vr::options::OptionsTabId::Options,
+       [](DWORD, HWND page) {
+         HWND box = Child(page, L"Button", L"Auto Start Application On / Off");
+         if (!box) return false;
+         PostMessageW(box, BM_CLICK, 0, 0);
+         return true;
+       },
+       [](DWORD, HWND) {}, L"AutoStartHarbex"},
+      {"Verify OpenSSL", vr::options::OptionsTabId::LetsEncrypt,
+       [](DWORD pid, HWND page) {
+         HWND verify = Descendant(page, IDC_VERIFY_OPENSSL);
+         if (!verify) return false;
+         PostMessageW(verify, BM_CLICK, 0, 0);
+         HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
+         if (!offer) return false;
+         PostMessageW(offer, TDM_CLICK_BUTTON, IDOK, 0);
+         return true;
+       },
+       [](DWORD pid, HWND page) {
+         HWND verify = Descendant(page, IDC_VERIFY_OPENSSL);
+         EXPECT_FALSE(IsWindowEnabled(verify)) << "the button stays usable while its downloads run";
+         PostMessageW(verify, BM_CLICK, 0, 0);
+         EXPECT_EQ(WaitDialog(pid, L"Voulez vous installer", 2000), nullptr) << "a second run started";
+         EXPECT_NE(ControlText(Descendant(page, IDC_STATUS_LOG)).find(L"Downloading libeay32.dll (1/7)"),
+                   std::wstring::npos);
+         vr::testsupport::ShotWindow(GetAncestor(page, GA_ROOT), "verify_openssl_running");
+       },
+       L"OpenSSL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SilentHost host;
+    ASSERT_NE(host.port, 0);
+    WriteText(key + L"\\Update", L"DownloadHost", L"127.0.0.1");
+    WriteDword(key + L"\\Update", L"DownloadPort", host.port);
+    ASSERT_EQ(GetFileAttributesA(crypto.c_str()), INVALID_FILE_ATTRIBUTES) << "the OpenSSL folder must start empty";
+    // No logon task: the reopened window would otherwise register it again, rightly.
+    DeleteFileA("C:\\windows\\system32\\Tasks\\AutoStartHarbexSQ");
+
+    HWND w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    HWND page = Sheet(w, c.tab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(c.start(pid, page));
+    ASSERT_TRUE(host.Connected()) << "the download did not connect";
+    c.meanwhile(pid, page);
+
+    CloseOptions(w);
+    DoubleClickTray();
+    HWND again = WaitOptions(10000);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, w);
+
+    // The host goes: the wait ends, and the closed window's code stops there.
+    host.Go();
+    HWND shown = WaitDialog(pid, c.box, 3000);
+    EXPECT_EQ(shown, nullptr) << "a box from the closed window: " << (shown ? DialogText(shown) : L"");
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+    DWORD code = 0;
+    GetExitCodeProcess(program.pi.hProcess, &code);
+    ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+    CloseOptions(again);
+    DoubleClickTray();
+    HWND third = WaitOptions(10000);
+    ASSERT_NE(third, nullptr) << "no window after the wait ended";
+    GetExitCodeProcess(program.pi.hProcess, &code);
+    EXPECT_EQ(code, STILL_ACTIVE);
+    CloseOptions(third);
+    EXPECT_EQ(GetFileAttributesA(crypto.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The next case starts the program anew.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    WaitForSingleObject(program.pi.hProcess, 10000);
+    CloseHandle(program.pi.hProcess);
+    CloseHandle(program.pi.hThread);
+    program.pi = {};
+    main = nullptr;
+  }
+}
+
+// An order runs when the window is closed: "Register" waits for the authority, which it asks
+// through a proxy on loopback (the program's environment names it) that takes the request and
+// never answers, so nothing leaves the machine. When the proxy goes, the request fails; the
+// closed window shows nothing of it, and the program goes on.
+TEST_F(OptionsWindowEndToEnd, AClosedWindowShowsNothingOfItsRunningOrder) {
+  // The two keys in the certificates' work folder, so that no dialog asks for them.
+  ASSERT_TRUE(vr::ossl::LoadOpenSSL());
+  const std::string work = dir + "\\bin\\certificats";
+  CreateDirectoryA((dir + "\\bin").c_str(), nullptr);
+  CreateDirectoryA(work.c_str(), nullptr);
+  // (The certificate request takes a 4096-bit domain key.)
+  for (auto [name, bits] : {std::pair{"account.key", 2048}, std::pair{"domain.key", 4096}})
+    std::ofstream(work + "\\" + name, std::ios::binary) << vr::acme::GeneraRSAKey(u"", bits);
+  SilentHost proxy;
+  ASSERT_NE(proxy.port, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(proxy.port);
+  SetEnvironmentVariableA("http_proxy", address.c_str());
+  SetEnvironmentVariableA("https_proxy", address.c_str());
+  HWND w = StartProgram();
+  SetEnvironmentVariableA("http_proxy", nullptr);
+  SetEnvironmentVariableA("https_proxy", nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::LetsEncrypt);
+  ASSERT_NE(sheet, nullptr);
+  SendMessageW(Descendant(sheet, IDC_DOMAIN), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"vantorel.test"));
+  // DNS challenges instead of the answer server (port 80 is not ours to take here).
+  PostMessageW(Descendant(sheet, IDC_HTTP), BM_CLICK, 0, 0);
+  PostMessageW(Descendant(sheet, IDC_DNS), BM_CLICK, 0, 0);
+  PostMessageW(Descendant(sheet, IDC_INIT_ACCOUNT), BM_CLICK, 0, 0);
+  PostMessageW(Descendant(sheet, IDC_REGISTER), BM_CLICK, 0, 0);
+  const bool asked = proxy.Connected();
+  std::wstring before;
+  for (HWND d : TopWindows(pid, L"#32770")) before += DialogText(d);
+  if (!asked) vr::testsupport::Screenshot("order_not_asked");
+  ASSERT_TRUE(asked) << "the order did not ask the proxy; boxes: " << before;
+  EXPECT_TRUE(before.empty()) << "a box before the close: " << before;
+
+  CloseOptions(w);
+  proxy.Go();  // the request fails now
+  std::wstring shown;
+  EXPECT_FALSE(WaitFor(
+      [&] {
+        for (HWND d : TopWindows(pid, L"#32770")) shown += DialogText(d);
+        return !shown.empty();
+      },
+      3000))
+      << "a box from the closed window: " << shown;
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  CloseOptions(again);
 }
 
 // With a download host on loopback (tests/win/options/openssl_autostart.py serves it over HTTPS

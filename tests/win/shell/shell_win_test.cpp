@@ -246,6 +246,57 @@ TEST(WinShell, AQuitDuringAnHttpWaitEndsTheWaitAndIsKept) {
   WSACleanup();
 }
 
+// A progress callback that answers false stops the transfer there: the rest of the body, which
+// the host sends only once the callback ran, is never read, and the request fails.
+TEST(WinShell, AProgressThatSaysStopEndsTheTransfer) {
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  int len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const uint16_t port = ntohs(addr.sin_port);
+  HANDLE rest = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const std::string half(1000, 'x');
+  std::thread host([&] {
+    SOCKET c = accept(listener, nullptr, nullptr);
+    if (c == INVALID_SOCKET) return;
+    std::string request;
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      int got = recv(c, buf, sizeof buf, 0);
+      if (got <= 0) break;
+      request.append(buf, static_cast<size_t>(got));
+    }
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + half;
+    send(c, head.data(), static_cast<int>(head.size()), 0);
+    WaitForSingleObject(rest, 30000);  // bounded: the test below sets it or fails
+    send(c, half.data(), static_cast<int>(half.size()), 0);
+    closesocket(c);
+  });
+  sw::WinInetHttpClient http(20000, u"Vantorel");
+  int calls = 0;
+  const HttpResponse r = http.GetWithProgress(u"127.0.0.1", port, u"/big", u"", u"", false,
+                                              [&](uint64_t, uint64_t received) {
+                                                ++calls;
+                                                if (received < half.size()) return true;
+                                                SetEvent(rest);
+                                                return false;
+                                              });
+  SetEvent(rest);
+  host.join();
+  closesocket(listener);
+  CloseHandle(rest);
+  WSACleanup();
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.body.empty());
+  EXPECT_GE(calls, 1);
+}
+
 // The adapter keeps its keys open: a key deleted behind its back (a registry restore, the
 // user in regedit) is created again by the next write, and reads see the new key.
 TEST(WinShell, RegistryAdapterFollowsAKeyDeletedMeanwhile) {
