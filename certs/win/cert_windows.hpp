@@ -39,7 +39,7 @@ class EditMemo : public ILogMemo {
 bool AskPassword(HWND owner, const std::u16string& caption, const std::u16string& prompt, std::u16string& value);
 
 // The open- and save-file prompts; filter as "Text|pattern|Text|pattern"; fileName in: the
-// proposed name or folder, out: the chosen path.
+// proposed name (a plain name: in the current directory) or folder, out: the chosen path.
 bool PromptForFile(HWND owner, bool save, const std::u16string& title, const std::u16string& filter,
                    const std::u16string& defaultExt, std::u16string& fileName);
 

@@ -323,8 +323,9 @@ struct FilePromptDriver {
       GetWindowTextW(box, buf, MAX_PATH);
       name = buf;
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    } else if (++ticks > 400) {
+    } else if (++ticks > 2400) {  // 60 s: the first file prompt of a prefix is slow to come
       KillTimer(nullptr, id);
+      ADD_FAILURE() << "no file prompt";
     }
   }
   static void Arm(const wchar_t* t) {
