@@ -8,12 +8,24 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/strings.hpp"
 
@@ -144,12 +156,108 @@ std::vector<uint8_t> TSigningKey::Sign(std::string_view data) const {
   return sig;
 }
 
+// ---------------------------------------------------------------- seeding
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string EnvironmentValue(const char* name) {
+#ifdef _WIN32
+  std::wstring wide(name, name + std::strlen(name));
+  wchar_t buf[32768];
+  const DWORD n = GetEnvironmentVariableW(wide.c_str(), buf, static_cast<DWORD>(std::size(buf)));
+  if (n == 0 || n >= std::size(buf)) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(buf), n);
+#else
+  const char* v = std::getenv(name);
+  return v ? Utf8ToUtf16(v) : std::u16string();
+#endif
+}
+
+std::u16string RunningProgramFile() {
+#ifdef _WIN32
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return std::u16string(reinterpret_cast<const char16_t*>(buf.data()), n);
+    buf.resize(buf.size() * 2);
+  }
+#else
+  std::error_code ec;
+  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::u16string() : p.u16string();
+#endif
+}
+
+// The ordinary pseudo-random generator of the choices (not the key's randomness).
+std::minstd_rand& Chooser() {
+  thread_local std::minstd_rand g(static_cast<unsigned>(std::random_device{}()));
+  return g;
+}
+
+int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Chooser()); }
+
+// The last file of more than 1024 bytes among the first 1 to 10 entries of the folder.
+std::u16string FileFromFolder(const std::u16string& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
+  if (ec) return {};
+  std::u16string found;
+  const int count = Between(1, 10);
+  for (int i = 0; i < count && it != fs::directory_iterator(); ++i) {
+    std::error_code e2;
+    if (it->is_regular_file(e2) && !e2 && it->file_size(e2) > 1024 && !e2) found = it->path().u16string();
+    it.increment(ec);
+    if (ec) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+TSeedSources DefaultSeedSources() {
+  return TSeedSources{EnvironmentValue("TEMP"), EnvironmentValue("WINDOWS"), RunningProgramFile()};
+}
+
+TSeedBytes SeedBytes(const TSeedSources& sources) {
+  TSeedBytes out;
+  out.file = FileFromFolder(sources.tempFolder);
+  if (out.file.empty()) out.file = FileFromFolder(sources.windowsFolder);
+  if (out.file.empty()) out.file = sources.programFile;
+  if (out.file.empty()) return out;
+  std::ifstream in(fs::path(out.file), std::ios::binary);
+  if (!in) return out;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return out;
+  const int wanted = Between(512, 1023);
+  const std::streamoff last = size > wanted ? size - wanted : 0;
+  const std::streamoff offset = last > 0 ? std::uniform_int_distribution<std::streamoff>(0, last)(Chooser()) : 0;
+  out.bytes.resize(static_cast<size_t>(std::min<std::streamoff>(wanted, size - offset)));
+  in.seekg(offset);
+  in.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+  out.bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return out;
+}
+
+size_t SeedRandom(const TSeedSources& sources) {
+  RequireOpenSSL();
+  TSeedBytes seed = SeedBytes(sources);
+  if (seed.bytes.empty()) return 0;
+  RAND_seed(seed.bytes.data(), static_cast<int>(seed.bytes.size()));
+  return seed.bytes.size();
+}
+
 // ---------------------------------------------------------------- keys
 
 std::string GeneraRSAKey(const std::u16string& password, int keyLength) {
   RequireOpenSSL();
   CtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   if (!ctx) throw EACMEError("Can not initialize RSA");
+  SeedRandom();
   BnPtr e(BN_new());
   if (!e || BN_set_word(e.get(), 65537) != 1) throw EACMEError("Can not initialize BIGNUM");
   EVP_PKEY* raw = nullptr;

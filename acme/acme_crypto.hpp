@@ -65,8 +65,29 @@ class TSigningKey {
 // Asked when a key is encrypted: true with the pass phrase to use.
 using TPasswordCallback = std::function<bool(TKeyType, std::u16string& password)>;
 
+// Where SeedRandom takes its bytes from: a file of more than 1024 bytes among the first
+// 1 to 10 entries (a random count; the last such file seen) of the folder named by TEMP,
+// else of the folder named by WINDOWS, else the program's own file.
+struct TSeedSources {
+  std::u16string tempFolder;     // the variable's value; empty when unset
+  std::u16string windowsFolder;  // likewise
+  std::u16string programFile;
+};
+TSeedSources DefaultSeedSources();  // the environment's and the running program's
+// The chosen file (empty when none) and 512 to 1023 bytes of it from a random offset
+// (fewer when the file is shorter; none when it cannot be read).
+struct TSeedBytes {
+  std::u16string file;
+  std::vector<uint8_t> bytes;
+};
+TSeedBytes SeedBytes(const TSeedSources& sources);
+// Feeds those bytes to OpenSSL's random generator (they only add to its own seeding);
+// returns how many were given.
+size_t SeedRandom(const TSeedSources& sources = DefaultSeedSources());
+
 // A new RSA key as traditional PKCS#1 PEM text, encrypted with Triple-DES CBC
-// under the pass phrase when one is given. The pass phrase's copies are wiped.
+// under the pass phrase when one is given. The pass phrase's copies are wiped. The random
+// generator is fed by SeedRandom first.
 std::string GeneraRSAKey(const std::u16string& password, int keyLength);
 
 // Reads a PEM private key; raises "Unabled to load ..."/"Invalid ... private key".

@@ -249,5 +249,6 @@ inline void DescribeRecord(Fields<TJOSERequest>& f) {
 struct TPublicKey {
   std::vector<uint8_t> n, e;
 };
+inline void DescribeRecord(Fields<TPublicKey>& f) { f.Name("TPublicKey").Field("n", &TPublicKey::n).Field("e", &TPublicKey::e); }
 
 }  // namespace vr::acme

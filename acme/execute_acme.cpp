@@ -214,6 +214,55 @@ void TDomainRegistrationThread::Submit(std::unique_ptr<TDomainRegistrationThread
 
 // ---------------------------------------------------------------- the ACME requests
 
+// The fields of the request objects as the JSON mapping writes and reads them.
+struct TACMEThreadFields {
+  std::string FDirectoryURL;
+  std::string FDomainName;
+  std::vector<std::string> FSubjectAltNames;
+  TPublicKey FAccountKey;
+  std::u16string FError;
+  TACMEDirectory FDirectory;
+  std::string FReplayNonce;
+  std::string FLocation;
+};
+inline void DescribeRecord(json::Fields<TACMEThreadFields>& f) {
+  using T = TACMEThreadFields;
+  f.Name("TCustomACMEThread").Field("FDirectoryURL", &T::FDirectoryURL).Field("FDomainName", &T::FDomainName)
+      .Field("FSubjectAltNames", &T::FSubjectAltNames).Field("FAccountKey", &T::FAccountKey).Field("FError", &T::FError)
+      .Field("FDirectory", &T::FDirectory).Field("FReplayNonce", &T::FReplayNonce).Field("FLocation", &T::FLocation);
+}
+
+struct TACMERegistrationFields {
+  TACMEThreadFields FThread;
+  std::string FContactEmail;
+  std::vector<uint8_t> FRequest;
+  TPublicKey FDomainKey;
+  std::u16string FChallengeName;
+  std::u16string FChallengeToken;
+  std::u16string FThumbprint;
+  bool FProcessed = false;
+  std::u16string FOrderURL;
+  TACMEOrderInfo FOrderInfo;
+  TStringList FCertificate;
+};
+inline void DescribeRecord(json::Fields<TACMERegistrationFields>& f) {
+  using T = TACMERegistrationFields;
+  f.Name("TCustomACMRegistrationThread").Field("FThread", &T::FThread).Field("FContactEmail", &T::FContactEmail)
+      .Field("FRequest", &T::FRequest).Field("FDomainKey", &T::FDomainKey).Field("FChallengeName", &T::FChallengeName)
+      .Field("FChallengeToken", &T::FChallengeToken).Field("FThumbprint", &T::FThumbprint)
+      .Field("FProcessed", &T::FProcessed).Field("FOrderURL", &T::FOrderURL).Field("FOrderInfo", &T::FOrderInfo)
+      .Field("FCertificate", &T::FCertificate);
+}
+
+struct TACMEUnRegistrationFields {
+  TACMEThreadFields FThread;
+  TACMERevoke FRequest;
+};
+inline void DescribeRecord(json::Fields<TACMEUnRegistrationFields>& f) {
+  using T = TACMEUnRegistrationFields;
+  f.Name("TACMEDomainUnRegistrationThread").Field("FThread", &T::FThread).Field("FRequest", &T::FRequest);
+}
+
 class TCustomACMEThread : public TDomainRegistrationThread {
  protected:
   explicit TCustomACMEThread(TExecuteACME& owner) : TDomainRegistrationThread(owner.shared_) {}
@@ -229,6 +278,21 @@ class TCustomACMEThread : public TDomainRegistrationThread {
       if (!n.empty() && n != domainName_ && std::find(altNames_.begin(), altNames_.end(), n) == altNames_.end())
         altNames_.push_back(n);
     }
+  }
+
+  TACMEThreadFields ThreadFields() const {
+    return TACMEThreadFields{directoryURL_, domainName_, altNames_,   accountKey_,
+                             error_,        directory_,  replayNonce_, location_};
+  }
+  void SetThreadFields(const TACMEThreadFields& f) {
+    directoryURL_ = f.FDirectoryURL;
+    domainName_ = f.FDomainName;
+    altNames_ = f.FSubjectAltNames;
+    accountKey_ = f.FAccountKey;
+    error_ = f.FError;
+    directory_ = f.FDirectory;
+    replayNonce_ = f.FReplayNonce;
+    location_ = f.FLocation;
   }
 
   void SetStatus(TACMEOrderStatus s) {
@@ -496,6 +560,33 @@ class TCustomACMRegistrationThread : public TCustomACMEThread {
     Report(error_);
   }
 
+
+ public:
+  std::string toJSON() const override { return ToJSON(Fields()); }
+  // Members absent from the text keep their values.
+  void fromJSON(std::string_view json) override {
+    TACMERegistrationFields f = Fields();
+    FromJSON(json, f);
+    SetThreadFields(f.FThread);
+    contactEmail_ = f.FContactEmail;
+    request_ = f.FRequest;
+    domainKey_ = f.FDomainKey;
+    challengeName_ = f.FChallengeName;
+    challengeToken_ = f.FChallengeToken;
+    thumbprint_ = U8(f.FThumbprint);
+    processed_ = f.FProcessed;
+    orderURL_ = f.FOrderURL;
+    orderInfo_ = f.FOrderInfo;
+    certificate_ = f.FCertificate;
+  }
+
+ protected:
+  TACMERegistrationFields Fields() const {
+    return TACMERegistrationFields{ThreadFields(), contactEmail_, request_,           domainKey_,
+                                   challengeName_, challengeToken_, U16(thumbprint_), processed_,
+                                   orderURL_,      orderInfo_,      certificate_};
+  }
+
   std::string contactEmail_;
   std::vector<uint8_t> request_;  // DER certificate signing request
   TPublicKey domainKey_;
@@ -570,6 +661,14 @@ class TACMEDomainUnRegistrationThread : public TCustomACMEThread {
     Synchronize([](TExecuteACME& o) {
       if (o.OnDone) o.OnDone(o);
     });
+  }
+
+  std::string toJSON() const override { return ToJSON(TACMEUnRegistrationFields{ThreadFields(), request_}); }
+  void fromJSON(std::string_view json) override {
+    TACMEUnRegistrationFields f{ThreadFields(), request_};
+    FromJSON(json, f);
+    SetThreadFields(f.FThread);
+    request_ = f.FRequest;
   }
 
  private:

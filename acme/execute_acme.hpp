@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acme/acme_crypto.hpp"
@@ -128,6 +129,11 @@ class TDomainRegistrationThread {
   // Starts a worker that runs the request and frees it.
   static void Submit(std::unique_ptr<TDomainRegistrationThread> request);
   bool Background() const { return background_; }
+  // The request's fields as JSON through the mapping, and read back into them (to look at or
+  // keep a request; the client itself calls neither). The signing key and the HTTP client are
+  // no such fields: they are never written or read.
+  virtual std::string toJSON() const { return "{}"; }
+  virtual void fromJSON(std::string_view json) {}
 
  protected:
   explicit TDomainRegistrationThread(std::shared_ptr<TACMEShared> shared) : shared_(std::move(shared)) {}

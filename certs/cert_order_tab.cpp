@@ -55,21 +55,21 @@ TCertOrderTab::TCertOrderTab(ICertOrderView& view, std::shared_ptr<acme::IGuiDis
     return view_.AskPassword(kind + u" Key", kind + u" password", password);
   };
   acme_->OnCertificate = [this](TExecuteACME&, const TStringList& certificate) {
-    if (closed_) return OperationEnded(false);
+    if (closed_) return OperationEnded();
     view_.SetCertificateLines(certificate);
     view_.EnableButton(TCertOrderButton::Save, true);
     view_.EnableButton(TCertOrderButton::Unregister, true);
-    OperationEnded(false);
+    OperationEnded();
     view_.Information(u"You can save and use this certificate !");
   };
   acme_->OnError = [this](TExecuteACME&, const std::u16string& error) {
-    if (closed_) return OperationEnded(false);
+    if (closed_) return OperationEnded();
     view_.AddStatus(error);
-    OperationEnded(false);
+    OperationEnded();
     view_.Warning(error);
   };
   acme_->OnDone = [this](TExecuteACME& sender) {
-    OperationEnded(sender.OrderStatus() == TACMEOrderStatus::osPending);
+    OperationEnded();
     if (closed_) return;
     view_.Information(DoneMessage(sender.OrderStatus(), sender.OrderURL));
   };
@@ -87,11 +87,6 @@ void TCertOrderTab::Close() {
   // Requests still running end on their own without events.
   acme_->OnHttpChallenge = nullptr;
   acme_->OnDnsChallenge = nullptr;
-}
-
-std::u16string TCertOrderTab::WorkPath(const std::u16string& name) const {
-  if (options_.certWorkFolder.empty()) return name;
-  return (fs::path(options_.certWorkFolder) / fs::path(name)).u16string();
 }
 
 void TCertOrderTab::SyncChallengeEvents() {
@@ -116,7 +111,8 @@ void TCertOrderTab::SyncChallengeEvents() {
 }
 
 void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& fileName) {
-  const std::u16string path = WorkPath(fileName);
+  // A plain name is a file of the current directory.
+  const std::u16string& path = fileName;
   std::string text;
   if (fs::exists(fs::path(path))) {
     if (!ReadCertFile(path, text)) throw Exception(u"Can not read the key file " + path);
@@ -127,9 +123,9 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
     while (!strings.empty() && strings.back().empty()) strings.pop_back();
     return;
   }
-  if (!view_.ConfirmYesNo(u"Do you want to create the private key '" + path + u"' ?")) return;
+  if (!view_.ConfirmYesNo(u"Do you want to create the private key '" + fileName + u"' ?")) return;
   std::u16string password;
-  if (!view_.AskPassword(u"Protect your key with a password", u"Password for " + path, password)) return;
+  if (!view_.AskPassword(u"Protect your key with a password", u"Password for " + fileName, password)) return;
   TStringList lines;
   try {
     TExecuteACME::GeneraRSAKey(lines, password, 4096);
@@ -138,7 +134,6 @@ void TCertOrderTab::LoadOrCreateKey(TStringList& strings, const std::u16string& 
     throw;
   }
   Wipe(password);
-  if (!options_.certWorkFolder.empty()) fs::create_directories(fs::path(options_.certWorkFolder));
   std::u16string joined = acme::StringsText(lines);
   std::string bytes = Utf16ToUtf8(joined);
   acme::WipeSecret(joined);
@@ -177,32 +172,33 @@ void TCertOrderTab::Start(TOp op, const std::function<void()>& call) {
     // Reported through OnError already.
   } catch (const Exception& e) {
     view_.AddStatus(e.Message());
-    OperationEnded(false);
+    OperationEnded();
     view_.Warning(e.Message());
   }
 }
 
-void TCertOrderTab::OperationEnded(bool orderStillPending) {
-  const TOp op = op_;
-  op_ = TOp::None;
-  // The answer server runs only while a challenge may still be asked for.
-  if ((op == TOp::Register || op == TOp::Finalize) && !orderStillPending) server_.Stop();
+void TCertOrderTab::OperationEnded() { op_ = TOp::None; }
+
+bool TCertOrderTab::SetServerActive(bool active) {
+  if (!active) {
+    server_.Stop();
+    return true;
+  }
+  try {
+    server_.Start();
+    return true;
+  } catch (const Exception& e) {
+    view_.AddStatus(e.Message());
+    view_.Warning(e.Message());
+    return false;
+  }
 }
 
 void TCertOrderTab::RegisterClick() {
   Prepare();
   SyncChallengeEvents();
-  if (view_.HttpChallengesChecked()) {
-    try {
-      server_.Start();
-    } catch (const Exception& e) {
-      view_.AddStatus(e.Message());
-      view_.Warning(e.Message());
-      return;
-    }
-  } else {
-    server_.Stop();
-  }
+  // The answer server listens exactly while "Process HTTP Challenges" is checked.
+  if (!SetServerActive(view_.HttpChallengesChecked())) return;
   Start(TOp::Register, [this] { acme_->DoRegisterDomain(true); });
 }
 
@@ -213,37 +209,26 @@ void TCertOrderTab::FinalizeClick() {
 
 void TCertOrderTab::UnregisterClick() {
   Prepare();
-  server_.Stop();
   const TStringList certificate = view_.CertificateLines();
   Start(TOp::Unregister, [this, &certificate] { acme_->DoUnregisterDomain(certificate, 0, true); });
 }
 
 void TCertOrderTab::HttpChallengesClick() {
   SyncChallengeEvents();
-  if (!view_.HttpChallengesChecked()) {
-    server_.Stop();
-  } else if (op_ == TOp::Register || acme_->OrderStatus() == TACMEOrderStatus::osPending) {
-    // An order waits for its challenges: answer them again.
-    try {
-      server_.Start();
-    } catch (const Exception& e) {
-      view_.AddStatus(e.Message());
-      view_.Warning(e.Message());
-    }
-  }
+  SetServerActive(view_.HttpChallengesChecked());
 }
 
 void TCertOrderTab::DnsChallengesClick() { SyncChallengeEvents(); }
 
 void TCertOrderTab::SaveClick() {
-  std::u16string fileName = WorkPath(u"Domain.crt");
+  std::u16string fileName = u"Domain.crt";
   if (!view_.SaveFileName(u"Save the Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
   if (!WriteCertFile(fileName, Utf16ToUtf8(acme::StringsText(view_.CertificateLines()))))
     view_.Warning(u"Can not write the file " + fileName);
 }
 
 void TCertOrderTab::LoadClick() {
-  std::u16string fileName = WorkPath(u"Domaine.crt");
+  std::u16string fileName = u"Domaine.crt";
   if (!view_.OpenFileName(u"Load a Domain certificate", kCertificateFilter, u"CRT", fileName)) return;
   std::string text;
   if (!ReadCertFile(fileName, text)) {

@@ -1,6 +1,8 @@
 // The "Let's Encrypt" tab: orders, saves, reloads and revokes certificates
 // through the ACME client, answers HTTP-01 challenges with the local HTTP server
-// (only while an order is pending) and DNS-01 challenges with the DNS dialog.
+// (listening while "Process HTTP Challenges" is checked, from that box's click or a
+// Register on) and DNS-01 challenges with the DNS dialog. The key files "account.key" and
+// "domain.key" are files of the current directory.
 // The window implements ICertOrderView; everything here runs on the GUI thread.
 #pragma once
 
@@ -46,7 +48,6 @@ class ICertOrderView : public IOpenSSLFilesView {
 };
 
 struct TCertOrderOptions {
-  std::u16string certWorkFolder;  // key files live here
   // The local HTTP server: port 80 on every address unless set (tests use a loopback port).
   std::string httpAddress = "0.0.0.0";
   int httpPort = 80;
@@ -68,7 +69,7 @@ class TCertOrderTab {
   TCertOrderTab(const TCertOrderTab&) = delete;
   TCertOrderTab& operator=(const TCertOrderTab&) = delete;
 
-  // "Initialize Account": loads or creates "account.key" and "domain.key" in the work folder.
+  // "Initialize Account": loads or creates "account.key" and "domain.key" (current directory).
   void InitAccountClick();
   void RegisterClick();
   void FinalizeClick();
@@ -97,9 +98,10 @@ class TCertOrderTab {
   enum class TOp { None, Register, Finalize, Unregister };
   void Prepare();
   void Start(TOp op, const std::function<void()>& call);
-  void OperationEnded(bool orderStillPending);
+  void OperationEnded();
+  // Starts or stops the answer server; a port it cannot take is shown, and false.
+  bool SetServerActive(bool active);
   void SyncChallengeEvents();
-  std::u16string WorkPath(const std::u16string& name) const;
 
   ICertOrderView& view_;
   TCertOrderOptions options_;

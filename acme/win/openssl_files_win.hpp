@@ -28,4 +28,18 @@ enum class TCodeSignature {
 // The Authenticode signature of a program file, checked without any network retrieval.
 TCodeSignature CheckCodeSignature(std::u16string_view path);
 
+// Whether no one but this user, the administrators and the system can change the file or
+// folder: its owner is one of them, and no entry of its access list that applies to it gives
+// anyone else the right to write to it, add to it, delete it or its entries, or change its
+// rights or owner. Empty when so; else why not (the path and who).
+std::u16string WhoElseCanChange(std::u16string_view path);
+// The same answer for a security descriptor (owner and access list) read for path.
+std::u16string WhoElseCanChangeDescriptor(std::u16string_view path, const void* securityDescriptor);
+
+// The same for a library of the OpenSSL files folder, which lies under the common application
+// data folder, where every user of the machine may create folders and files: the library file
+// and each folder from the OpenSSL files folder up to (not including) the common application
+// data folder. A library outside that folder gives an empty text.
+std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath);
+
 }  // namespace vr::ossl::win

@@ -3,7 +3,9 @@
 // search folders, after its code signature (where it carries one) was checked; the hook of the
 // delay-load helper then hands exactly that module to every call into the library.
 #include <windows.h>
+#include <aclapi.h>
 #include <delayimp.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <softpub.h>
 #include <wintrust.h>
@@ -13,7 +15,9 @@
 #include <openssl/provider.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
+#include <vector>
 #include <mutex>
 
 #include "acme/openssl_loader.hpp"
@@ -53,6 +57,69 @@ bool IsFile(const std::u16string& path) {
 std::u16string WithBackslash(std::u16string s) {
   if (!s.empty() && s.back() != u'\\' && s.back() != u'/') s += u'\\';
   return s;
+}
+
+std::u16string CommonAppDataFolder() {
+  PWSTR raw = nullptr;
+  std::u16string base;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &raw)) && raw) base = U(std::wstring_view(raw));
+  CoTaskMemFree(raw);
+  return base;
+}
+
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t a = s[i], b = prefix[i];
+    if (a == u'/') a = u'\\';
+    if (b == u'/') b = u'\\';
+    if (a < 0x80 && b < 0x80 ? std::tolower(a) != std::tolower(b) : a != b) return false;
+  }
+  return true;
+}
+
+// The SID of the user this process runs as (empty when it cannot be read).
+std::vector<BYTE> ProcessUserSid() {
+  HANDLE token = nullptr;
+  std::vector<BYTE> sid;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sid;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buf(size);
+  if (size && GetTokenInformation(token, TokenUser, buf.data(), size, &size)) {
+    PSID user = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
+    if (IsValidSid(user)) {
+      sid.resize(GetLengthSid(user));
+      CopySid(static_cast<DWORD>(sid.size()), sid.data(), user);
+    }
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+bool IsTrustedSid(PSID sid, const std::vector<BYTE>& user) {
+  if (!sid || !IsValidSid(sid)) return false;
+  if (!user.empty() && EqualSid(sid, const_cast<BYTE*>(user.data()))) return true;
+  return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// "DOMAIN\name (S-1-...)", or the SID alone when it names no account.
+std::u16string SidName(PSID sid) {
+  std::u16string text;
+  LPWSTR str = nullptr;
+  if (ConvertSidToStringSidW(sid, &str)) {
+    text = U(std::wstring_view(str));
+    LocalFree(str);
+  }
+  wchar_t name[256], domain[256];
+  DWORD n = 256, d = 256;
+  SID_NAME_USE use;
+  if (LookupAccountSidW(nullptr, sid, name, &n, domain, &d, &use)) {
+    std::u16string account = U(std::wstring_view(name));
+    if (domain[0]) account = U(std::wstring_view(domain)) + u"\\" + account;
+    text = account + u" (" + text + u")";
+  }
+  return text;
 }
 
 std::u16string ErrorNumber(DWORD e) { return U(std::to_wstring(e)); }
@@ -97,11 +164,29 @@ long long CertificateTableSize(const std::u16string& path) {
   return size;
 }
 
+// A library file passes when its signature checks out, or when it carries none and no one but
+// this user, the administrators and the system can change it where it lies (the shared
+// OpenSSL folder); reason says why not.
+bool LibraryAccepted(const std::u16string& path, std::u16string& reason) {
+  switch (win::CheckCodeSignature(path)) {
+    case win::TCodeSignature::Valid: return true;
+    case win::TCodeSignature::Refused:
+      reason = path + u": the code signature does not check out";
+      return false;
+    case win::TCodeSignature::None: break;
+  }
+  const std::u16string who = win::WhoElseCanChangeSharedLibrary(path);
+  if (who.empty()) return true;
+  reason = path + u": not signed, and in the folder shared by the machine's users someone else can change it (" + who + u")";
+  return false;
+}
+
 // The provider modules (the legacy one: IDEA and the older PKCS#12 ciphers) are looked for in
-// the library's folder, when the module there passes the signature check.
+// the library's folder, when the module there passes the same checks as the library.
 void SetProviderFolder(const std::u16string& folder) {
   const std::u16string legacy = folder + std::u16string(win::kLegacyProviderName);
-  if (!IsFile(legacy) || win::CheckCodeSignature(legacy) == win::TCodeSignature::Refused) return;
+  std::u16string reason;
+  if (!IsFile(legacy) || !LibraryAccepted(legacy, reason)) return;
   std::string dir = Utf16ToUtf8(folder);
   OSSL_PROVIDER_set_default_search_path(nullptr, dir.c_str());
   ERR_clear_error();
@@ -110,10 +195,7 @@ void SetProviderFolder(const std::u16string& folder) {
 bool TryFolder(LoaderState& s, const std::u16string& folder, std::u16string& reason) {
   const std::u16string path = folder + win::CryptoLibraryName();
   if (!IsFile(path)) return false;
-  if (win::CheckCodeSignature(path) == win::TCodeSignature::Refused) {
-    reason = path + u": the code signature does not check out";
-    return false;
-  }
+  if (!LibraryAccepted(path, reason)) return false;
   HMODULE h = LoadLibraryExW(W(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!h) {
     reason = path + u": cannot be loaded (error " + ErrorNumber(GetLastError()) + u")";
@@ -199,12 +281,70 @@ namespace win {
 
 std::u16string CryptoLibraryName() { return Utf8ToUtf16(VR_OPENSSL_CRYPTO_DLL); }
 
-std::u16string OpenSSLFilesFolder() {
-  PWSTR raw = nullptr;
-  std::u16string base;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &raw)) && raw) base = U(std::wstring_view(raw));
-  CoTaskMemFree(raw);
-  return WithBackslash(base) + u"ICS-OpenSSL\\lib-openssl\\";
+std::u16string OpenSSLFilesFolder() { return WithBackslash(CommonAppDataFolder()) + u"ICS-OpenSSL\\lib-openssl\\"; }
+
+std::u16string WhoElseCanChange(std::u16string_view path) {
+  const std::u16string p(path);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD r = GetNamedSecurityInfoW(W(p).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, nullptr, nullptr, &sd);
+  if (r != ERROR_SUCCESS) return p + u": its owner and rights cannot be read (error " + ErrorNumber(r) + u")";
+  std::u16string who = WhoElseCanChangeDescriptor(p, sd);
+  LocalFree(sd);
+  return who;
+}
+
+std::u16string WhoElseCanChangeDescriptor(std::u16string_view path, const void* securityDescriptor) {
+  const std::u16string p(path);
+  auto* sd = const_cast<void*>(securityDescriptor);
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  if (!sd || !GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted))
+    return p + u": its owner and rights cannot be read";
+  if (!present) dacl = nullptr;
+  const std::vector<BYTE> user = ProcessUserSid();
+  if (!IsTrustedSid(owner, user)) return p + u": owned by " + (owner && IsValidSid(owner) ? SidName(owner) : u"no one");
+  if (!dacl) return p + u": no access list (everyone may change it)";
+  // What lets someone put other code in its place: writing or adding, deleting it or an entry of
+  // the folder, changing its rights or its owner (generic rights mapped to these).
+  constexpr ACCESS_MASK kChange =
+      FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* raw = nullptr;
+    if (!GetAce(dacl, i, &raw)) return p + u": its access list cannot be read";
+    const auto* header = static_cast<const ACE_HEADER*>(raw);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for what is created below it, not for itself
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
+      return p + u": an access entry of a kind not checked here";
+    const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+    ACCESS_MASK mask = ace->Mask;
+    MapGenericMask(&mask, &mapping);
+    if (!(mask & kChange)) continue;
+    PSID sid = const_cast<DWORD*>(&ace->SidStart);
+    if (IsTrustedSid(sid, user)) continue;
+    // "OWNER RIGHTS" stands for the owner, checked above.
+    if (IsWellKnownSid(sid, WinCreatorOwnerRightsSid)) continue;
+    return p + u": " + SidName(sid) + u" may change it";
+  }
+  return {};
+}
+
+std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath) {
+  const std::u16string base = WithBackslash(CommonAppDataFolder());
+  const std::u16string shared = OpenSSLFilesFolder();
+  std::u16string path(libraryPath);
+  if (base.size() < 2 || !StartsWithNoCase(path, shared)) return {};
+  for (;;) {
+    if (std::u16string who = WhoElseCanChange(path); !who.empty()) return who;
+    const size_t slash = path.find_last_of(u"\\/");
+    if (slash == std::u16string::npos) return {};
+    path.resize(slash);
+    // Up to the common application data folder, which is not checked itself.
+    if (path.size() < base.size() || !StartsWithNoCase(path + u"\\", base) || path.size() + 1 == base.size()) return {};
+  }
 }
 
 std::vector<std::u16string> OpenSSLSearchFolders() {

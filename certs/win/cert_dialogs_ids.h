@@ -28,7 +28,6 @@
 #define IDC_RENEW 2014
 #define IDC_STATUS_LOG 2015
 #define IDC_INSTRUCTIONS 2016
-#define IDC_CERTIFICATE 2017
 
 // "Self Signed" sheet and its pages
 #define IDC_SS_TABS 2101

@@ -15,14 +15,15 @@ namespace vr::certs::win {
 namespace {
 
 constexpr char16_t kInstructions[] =
-    u"1. Initialize Account: loads the account key (account.key) and the domain key (domain.key) from the certificate "
-    u"folder, or creates them (RSA 4096 bits), optionally protected by a password.\r\n"
+    u"1. Initialize Account: loads the account key (account.key) and the domain key (domain.key) from the current "
+    u"folder, or creates them there (RSA 4096 bits), optionally protected by a password.\r\n"
     u"2. Enter the domain name, the other names of the certificate (one per line) and an optional contact e-mail.\r\n"
-    u"3. Choose the challenges: HTTP (this computer answers on port 80 while the order is pending) or DNS (you publish a "
-    u"TXT record).\r\n"
+    u"3. Choose the challenges: HTTP (this computer answers on port 80 while the box is checked, from its click or "
+    u"Register on) or DNS (you publish a TXT record).\r\n"
     u"4. Use Staging for your tests, Production for a real certificate.\r\n"
     u"5. Register, then Finalize once the challenges are processed; save the certificate.\r\n"
-    u"6. Unregister revokes the certificate shown below (Load... reads one from a file).";
+    u"6. The certificate is shown in the memo of the Options tab (Reverse Mouse Buttons); Unregister revokes the "
+    u"certificate shown there (Load... reads one from a file).";
 
 std::vector<std::u16string> EditLines(HWND edit) {
   std::vector<std::u16string> lines = acme::SplitLines(ui::Control(edit).Text());
@@ -32,9 +33,12 @@ std::vector<std::u16string> EditLines(HWND edit) {
 
 }  // namespace
 
-CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options)
-    : ui::Dialog(IDD_CERT_ORDER), dispatcher_(std::move(dispatcher)), options_(std::move(options)) {
-}
+CertOrderSheet::CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options,
+                               std::function<HWND()> certificateMemo)
+    : ui::Dialog(IDD_CERT_ORDER),
+      dispatcher_(std::move(dispatcher)),
+      options_(std::move(options)),
+      certificateMemo_(std::move(certificateMemo)) {}
 
 CertOrderSheet::~CertOrderSheet() { presenter_.reset(); }
 
@@ -112,10 +116,14 @@ void CertOrderSheet::EnableButton(TCertOrderButton button, bool enabled) {
   EnableItem(id, enabled);
 }
 
-std::vector<std::u16string> CertOrderSheet::CertificateLines() { return EditLines(Item(IDC_CERTIFICATE)); }
+// The certificate text lives in the memo of the "Options" tab.
+std::vector<std::u16string> CertOrderSheet::CertificateLines() {
+  HWND memo = certificateMemo_ ? certificateMemo_() : nullptr;
+  return memo ? EditLines(memo) : std::vector<std::u16string>{};
+}
 
 void CertOrderSheet::SetCertificateLines(const std::vector<std::u16string>& lines) {
-  SetItemText(IDC_CERTIFICATE, acme::StringsText(lines));
+  if (HWND memo = certificateMemo_ ? certificateMemo_() : nullptr) ui::Control(memo).SetText(acme::StringsText(lines));
 }
 
 void CertOrderSheet::AddStatus(const std::u16string& line) { status_.AddLine(line); }

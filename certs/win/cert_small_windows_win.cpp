@@ -86,12 +86,17 @@ bool PromptForFile(HWND owner, bool save, const std::u16string& title, const std
   filterW.push_back(L'\0');
   filterW.push_back(L'\0');
   // A proposed folder (ending in a separator) is where the prompt starts; a proposed path
-  // gives both.
+  // gives both; a plain name is a file of the current directory (not of the folder the prompt
+  // last showed).
   std::wstring folder, name = W(fileName);
   const size_t slash = name.find_last_of(L"\\/");
   if (slash != std::wstring::npos) {
     folder = name.substr(0, slash);
     name = name.substr(slash + 1);
+  } else {
+    wchar_t current[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, current);
+    if (n > 0 && n < MAX_PATH) folder = current;
   }
   std::vector<wchar_t> buffer(32768, L'\0');
   name.copy(buffer.data(), std::min(name.size(), buffer.size() - 1));

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ class EditMemo : public ILogMemo {
 bool AskPassword(HWND owner, const std::u16string& caption, const std::u16string& prompt, std::u16string& value);
 
 // The open- and save-file prompts; filter as "Text|pattern|Text|pattern"; fileName in: the
-// proposed name or folder, out: the chosen path.
+// proposed name (a plain name: in the current directory) or folder, out: the chosen path.
 bool PromptForFile(HWND owner, bool save, const std::u16string& title, const std::u16string& filter,
                    const std::u16string& defaultExt, std::u16string& fileName);
 
@@ -77,7 +78,10 @@ class CertLogWindow : public ui::Dialog {
 // The "Let's Encrypt" sheet.
 class CertOrderSheet : public ui::Dialog, public ICertOrderView {
  public:
-  CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options);
+  // certificateMemo: the memo that holds the certificate text (the "Options" tab's, in the
+  // mouse buttons group); looked up at each use. Without one there is no certificate text.
+  CertOrderSheet(std::shared_ptr<acme::IGuiDispatcher> dispatcher, TCertOrderOptions options,
+                 std::function<HWND()> certificateMemo = {});
   ~CertOrderSheet() override;
   // Creates the sheet as a child of the options window's tab sheet, at its top left.
   bool Create(HWND parentSheet);
@@ -123,6 +127,7 @@ class CertOrderSheet : public ui::Dialog, public ICertOrderView {
  private:
   std::shared_ptr<acme::IGuiDispatcher> dispatcher_;
   TCertOrderOptions options_;
+  std::function<HWND()> certificateMemo_;
   std::unique_ptr<TCertOrderTab> presenter_;
   EditMemo status_;
 };

@@ -15,20 +15,32 @@ namespace {
 constexpr std::u16string_view kTaskVerb = u"runas";
 }  // namespace
 
+std::optional<DWORD> WinLogonTaskTool::Run(std::u16string_view verb, const std::vector<std::u16string>& args, DWORD waitMs) {
+  if (schtasksPath_.empty()) return StartSystemTool(ToolFolder::System, u"schtasks.exe", verb, args, waitMs);
+  return StartTool(schtasksPath_, verb, args, waitMs);
+}
+
+bool WinLogonTaskTool::KnowsCommandLineForm() {
+  auto rc = Run(u"open", {u"/Create", u"/?"}, waitMs_ ? waitMs_ : 30000);
+  return rc && *rc == 0;
+}
+
 bool WinLogonTaskTool::CreateLogonTask(std::u16string_view name, std::u16string_view programPath) {
   auto args = CreateLogonTaskArguments(name, programPath);
   if (args.empty()) return false;
-  auto rc = StartSystemTool(ToolFolder::System, u"schtasks.exe", kTaskVerb, args, waitMs_);
+  auto rc = Run(kTaskVerb, args, waitMs_);
   if (rc && *rc == 0) return true;
   if (!rc || *rc == WAIT_TIMEOUT) return false;
-  // Refused (Wine's schtasks takes only /XML): the same task from its XML.
+  // schtasks ends with 1 both when it refuses the task and when it does not know an option:
+  // the question tells them apart. A refusal stays one (no second elevation is asked for).
+  if (KnowsCommandLineForm()) return false;
   return CreateLogonTaskFromXml(name, programPath);
 }
 
 bool WinLogonTaskTool::DeleteLogonTask(std::u16string_view name) {
   auto args = DeleteLogonTaskArguments(name);
   if (args.empty()) return false;
-  auto rc = StartSystemTool(ToolFolder::System, u"schtasks.exe", kTaskVerb, args, waitMs_);
+  auto rc = Run(kTaskVerb, args, waitMs_);
   return rc && *rc == 0;
 }
 
@@ -45,8 +57,7 @@ bool WinLogonTaskTool::CreateLogonTaskFromXml(std::u16string_view name, std::u16
   if (WinFileWriter().WriteWholeFile(U(file), bytes)) {
     auto args = CreateTaskFromXmlArguments(name, U(file));
     auto rc = args.empty() ? std::nullopt
-                           : StartSystemTool(ToolFolder::System, u"schtasks.exe", kTaskVerb, args,
-                                             waitMs_ ? waitMs_ : 30000);
+                           : Run(kTaskVerb, args, waitMs_ ? waitMs_ : 30000);
     ok = rc && *rc == 0;
   }
   ::DeleteFileW(file);

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/autostart.hpp"
 
@@ -12,9 +15,12 @@ namespace vr::options::win {
 
 class WinLogonTaskTool : public ILogonTaskTool {
  public:
-  explicit WinLogonTaskTool(DWORD waitMs = 30000) : waitMs_(waitMs) {}
-  // The command-line form first; where schtasks refuses it (Wine's takes only task XML), the
-  // same task from its XML.
+  // schtasksPath: the tool to run; empty for the system folder's schtasks.exe.
+  explicit WinLogonTaskTool(DWORD waitMs = 30000, std::u16string schtasksPath = {})
+      : waitMs_(waitMs), schtasksPath_(std::move(schtasksPath)) {}
+  // The command-line form first. A refusal of it (access denied, a policy) is false; only a
+  // schtasks that does not know that form at all (Wine's creates only from task XML) is given
+  // the same task as XML.
   bool CreateLogonTask(std::u16string_view name, std::u16string_view programPath) override;
   bool DeleteLogonTask(std::u16string_view name) override;
   // The logon task registered from its task XML through a temporary file removed afterwards.
@@ -23,9 +29,15 @@ class WinLogonTaskTool : public ILogonTaskTool {
   static bool TaskFileExists(std::u16string_view name);
   // The system folder's Tasks folder with a final backslash.
   static std::u16string TasksFolder();
+  // Whether the tool knows the command-line form of /Create: it explains it ("/Create /?",
+  // run unelevated) where a tool that creates only from task XML refuses the question.
+  bool KnowsCommandLineForm();
 
  private:
+  std::optional<DWORD> Run(std::u16string_view verb, const std::vector<std::u16string>& args, DWORD waitMs);
+
   DWORD waitMs_;
+  std::u16string schtasksPath_;
 };
 
 }  // namespace vr::options::win

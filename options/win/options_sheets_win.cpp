@@ -9,6 +9,7 @@
 #include "certs/win/pfx_import_win.hpp"
 #include "options/options_form.hpp"
 #include "options/self_cert_fields.hpp"
+#include "options/win/general_options_page_ids.h"
 #include "options/win/openssl_files_win.hpp"
 #include "options/win/options_win.hpp"
 #include "options/win/options_window_win.hpp"
@@ -63,9 +64,14 @@ struct OptionsSheets::State {
     orderSheet.reset();
     if (!dispatcher) dispatcher = std::make_shared<acme::win::TWindowDispatcher>();
     certs::TCertOrderOptions options;
-    options.certWorkFolder = WorkFolder();
     options.openSSLFiles = std::make_shared<WinOpenSSLFiles>(store.DownloadHost(), store.DownloadPort());
-    orderSheet = std::make_unique<certs::win::CertOrderSheet>(dispatcher, options);
+    // The certificate text is written, saved, loaded and revoked through the memo of the
+    // "Options" tab (the page with that tab's index as its id in the same window).
+    HWND window = GetAncestor(parent, GA_ROOT);
+    auto certificateMemo = [window] {
+      return GetDlgItem(GetDlgItem(window, static_cast<int>(OptionsTabId::Options)), IDC_GEN_MEMO);
+    };
+    orderSheet = std::make_unique<certs::win::CertOrderSheet>(dispatcher, options, certificateMemo);
     return orderSheet->Create(parent) ? orderSheet->Handle() : nullptr;
   }
 

@@ -52,7 +52,12 @@ std::optional<DWORD> StartSystemTool(ToolFolder folder, std::u16string_view exeN
                                      const std::vector<std::u16string>& args, DWORD waitMs, HWND owner) {
   std::u16string base = folder == ToolFolder::System ? SystemFolder() : WindowsFolder();
   if (base.empty()) return std::nullopt;
-  std::wstring file = W(base + u"\\" + std::u16string(exeName));
+  return StartTool(base + u"\\" + std::u16string(exeName), verb, args, waitMs, owner);
+}
+
+std::optional<DWORD> StartTool(std::u16string_view path, std::u16string_view verb, const std::vector<std::u16string>& args,
+                               DWORD waitMs, HWND owner) {
+  std::wstring file = W(path);
   std::wstring v = W(verb);
   std::wstring params = W(JoinCommandLine(args));
   SHELLEXECUTEINFOW sei{};

@@ -23,5 +23,8 @@ std::u16string WindowsFolder();
 // nullopt when it could not be started.
 std::optional<DWORD> StartSystemTool(ToolFolder folder, std::u16string_view exeName, std::u16string_view verb,
                                      const std::vector<std::u16string>& args, DWORD waitMs, HWND owner = nullptr);
+// The same for a program given by its full path.
+std::optional<DWORD> StartTool(std::u16string_view file, std::u16string_view verb, const std::vector<std::u16string>& args,
+                               DWORD waitMs, HWND owner = nullptr);
 
 }  // namespace vr::options::win

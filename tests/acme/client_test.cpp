@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -459,4 +460,129 @@ TEST_F(ClientTest, DestroyedWhileARequestRuns) {
   dispatcher_->ProcessPending();
   EXPECT_EQ(ca_.use_count(), 1);
   EXPECT_FALSE(anyEvent);
+}
+
+namespace {
+
+// Holds a worker at its first request until the test opens it.
+struct TGate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool waiting = false, open = false;
+  void Pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    waiting = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+  }
+  bool WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return waiting; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+class GatedHttp : public FakeHttp {
+ public:
+  GatedHttp(std::shared_ptr<FakeCA> ca, std::shared_ptr<TGate> gate) : FakeHttp(std::move(ca)), gate_(std::move(gate)) {}
+  THttpResponse Get(const std::string& url) override {
+    gate_->Pass();
+    return FakeHttp::Get(url);
+  }
+
+ private:
+  std::shared_ptr<TGate> gate_;
+};
+
+std::string Member(const std::string& json, const std::string& name) {
+  const size_t at = json.find("\"" + name + "\":");
+  if (at == std::string::npos) return "<absent>";
+  const size_t start = at + name.size() + 3;
+  size_t end = start;
+  int depth = 0;
+  bool quoted = false;
+  for (; end < json.size(); ++end) {
+    const char c = json[end];
+    if (quoted) {
+      if (c == '\\') ++end;
+      else if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '{' || c == '[') ++depth;
+    else if (c == '}' || c == ']') {
+      if (depth == 0) break;
+      --depth;
+    } else if (c == ',' && depth == 0) break;
+  }
+  return json.substr(start, end - start);
+}
+
+}  // namespace
+
+// A request's fields as JSON while it runs, and read back into it: what fromJSON gives the
+// request is what it then sends.
+TEST_F(ClientTest, RequestFieldsAsJsonAndBack) {
+  auto gate = std::make_shared<TGate>();
+  acme_->HttpClientFactory = [ca = ca_, gate](const THttpSettings&) { return std::make_unique<GatedHttp>(ca, gate); };
+  PendingOrder(R"([{"type":"http-01","status":"valid","url":"https://ca.test/chall/1","token":"tok1"}])");
+  acme_->SubjectAltNames = {u"www.vantorel.test"};
+  TDomainRegistrationThread* request = acme_->RegisterDomain();
+  ASSERT_NE(request, nullptr);
+  ASSERT_TRUE(gate->WaitUntilHeld());
+  const std::string json = request->toJSON();
+  const std::string thumbprint = Thumbprint(LoadPrivateKey(testkeys::Plain2048(), TKeyType::ktAccount, {}).PublicKey());
+  const struct {
+    const char* member;
+    std::string value;
+  } expected[] = {
+      {"FDirectoryURL", R"("https://ca.test/dir")"},
+      {"FDomainName", R"("vantorel.test")"},
+      {"FSubjectAltNames", R"(["www.vantorel.test"])"},
+      {"FContactEmail", R"("me@vantorel.test")"},
+      {"FThumbprint", "\"" + thumbprint + "\""},
+      {"FProcessed", "false"},
+      {"FOrderURL", R"("")"},
+      {"e", R"("AQAB")"},  // the public exponent of the keys, in Base64
+      {"FSigningKey", "<absent>"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Member(json, e.member), e.value) << e.member << " in " << json;
+  EXPECT_GT(Member(json, "FRequest").size(), 500u);  // the DER request of a 4096-bit key
+  EXPECT_EQ(json.find("PRIVATE"), std::string::npos);
+
+  // Read back unchanged, then with other names: the order asks for those.
+  request->fromJSON(json);
+  EXPECT_EQ(request->toJSON(), json);
+  request->fromJSON(R"({"FThread":{"FDomainName":"other.test","FSubjectAltNames":["a.other.test","b.other.test"]}})");
+  const std::string changed = request->toJSON();
+  EXPECT_EQ(Member(changed, "FDomainName"), R"("other.test")");
+  EXPECT_EQ(Member(changed, "FContactEmail"), R"("me@vantorel.test")");  // absent members keep their values
+  gate->Open();
+  Pump();
+  auto order = ca_->PostsTo("https://ca.test/new-order");
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_EQ(order[0].payload, R"({"identifiers":[{"type":"dns","value":"other.test"},{"type":"dns","value":"a.other.test"},)"
+                              R"({"type":"dns","value":"b.other.test"}]})");
+}
+
+TEST_F(ClientTest, RevocationFieldsAsJson) {
+  auto gate = std::make_shared<TGate>();
+  acme_->HttpClientFactory = [ca = ca_, gate](const THttpSettings&) { return std::make_unique<GatedHttp>(ca, gate); };
+  Answer("https://ca.test/revoke", 200, "");
+  TDomainRegistrationThread* request = acme_->UnregisterDomain(SplitLines(U16(testkeys::SelfSignedPem("vantorel.test", nullptr, 7))), 4);
+  ASSERT_NE(request, nullptr);
+  ASSERT_TRUE(gate->WaitUntilHeld());
+  const std::string json = request->toJSON();
+  EXPECT_EQ(Member(Member(json, "FRequest"), "reason"), "4") << json;
+  EXPECT_GT(Member(Member(json, "FRequest"), "certificate").size(), 100u) << json;
+  request->fromJSON(R"({"FRequest":{"reason":1}})");
+  gate->Open();
+  Pump();
+  auto posts = ca_->PostsTo("https://ca.test/revoke");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].payload.find(R"(,"reason":1})"), std::string::npos) << posts[0].payload;
 }

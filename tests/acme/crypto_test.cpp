@@ -1,10 +1,18 @@
 // Base64url, the JWK and its thumbprint, RS256, keys and certificate requests.
+// The random generator is watched through a random method of the test (an interface OpenSSL
+// keeps for compatibility).
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/x509v3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "acme/acme_crypto.hpp"
 #include "acme_test_keys.hpp"
@@ -173,4 +181,106 @@ TEST(AcmeKeys, LoadCertificateCommonName) {
   EXPECT_EQ(ErrorOf([] { LoadCertificate(""); }), "Unable to load certificate");
   EXPECT_EQ(ErrorOf([] { LoadCertificate("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"); }),
             "Invalid certificate");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, removed at the end.
+struct TSeedFolder {
+  fs::path path;
+  explicit TSeedFolder(const char* name) {
+    path = fs::temp_directory_path() /
+           (std::string("vr_seed_") + name + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TSeedFolder() { fs::remove_all(path); }
+  std::u16string Write(const std::string& name, size_t size, char fill) const {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + static_cast<unsigned char>(fill)) % 251);
+    std::ofstream(path / name, std::ios::binary) << bytes;
+    return (path / name).u16string();
+  }
+};
+
+bool IsSliceOf(const std::vector<uint8_t>& bytes, const std::u16string& file) {
+  std::ifstream in{fs::path(file), std::ios::binary};
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !bytes.empty() && all.find(std::string(bytes.begin(), bytes.end())) != std::string::npos;
+}
+
+// Records what reaches OpenSSL's random generator, and in which order.
+struct TRandTrace {
+  static inline int seededBytes = 0;
+  static inline bool seededBeforeFirstUse = false;
+  static inline bool used = false;
+  static int Seed(const void*, int num) {
+    if (!used) seededBeforeFirstUse = true;
+    seededBytes += num;
+    return 1;
+  }
+  static int Add(const void*, int num, double) { return Seed(nullptr, num); }
+  static int Bytes(unsigned char* buf, int num) {
+    used = true;
+    return RAND_OpenSSL()->bytes(buf, num);
+  }
+  static int Status() { return 1; }
+};
+
+}  // namespace
+
+// The file the bytes come from: the temporary folder first, then the Windows folder, then the
+// program itself; a folder's small files do not count.
+TEST(AcmeSeed, BytesComeFromTheFirstSourceWithALargeFile) {
+  TSeedFolder temp("temp"), windows("windows"), empty("empty");
+  const std::u16string tempFile = temp.Write("big.bin", 4000, 'T');
+  const std::u16string windowsFile = windows.Write("big.bin", 3000, 'W');
+  TSeedFolder small("small");
+  small.Write("a.txt", 1024, 's');  // exactly 1024: not more than 1024
+  small.Write("b.txt", 10, 's');
+  // The program: the running one by default; a stand-in file here.
+  ASSERT_TRUE(fs::is_regular_file(fs::path(DefaultSeedSources().programFile)));
+  TSeedFolder programFolder("program");
+  const std::u16string self = programFolder.Write("program.exe", 2000, 'P');
+  struct Case {
+    const char* what;
+    TSeedSources sources;
+    std::u16string expected;
+  } cases[] = {
+      {"temporary folder", {temp.path.u16string(), windows.path.u16string(), self}, tempFile},
+      {"Windows folder when the temporary one has only small files", {small.path.u16string(), windows.path.u16string(), self}, windowsFile},
+      {"Windows folder when TEMP is unset", {u"", windows.path.u16string(), self}, windowsFile},
+      {"the program when both folders are empty", {empty.path.u16string(), empty.path.u16string(), self}, self},
+      {"the program when the folders do not exist", {(temp.path / "no_such_folder").u16string(), u"", self}, self},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 5; ++round) {  // the counts and offsets are random
+      TSeedBytes seed = SeedBytes(c.sources);
+      EXPECT_EQ(seed.file, c.expected) << c.what;
+      EXPECT_GE(seed.bytes.size(), 512u) << c.what;
+      EXPECT_LE(seed.bytes.size(), 1023u) << c.what;
+      EXPECT_TRUE(IsSliceOf(seed.bytes, seed.file)) << c.what;
+    }
+  }
+  // An unreadable choice gives no bytes.
+  EXPECT_TRUE(SeedBytes({u"", u"", (temp.path / "no_such_program").u16string()}).bytes.empty());
+}
+
+// A new key is made only after the generator was fed those bytes (on top of OpenSSL's own
+// seeding): what reaches the generator is watched through a random method that passes every
+// request on to OpenSSL's own.
+TEST(AcmeSeed, KeyGenerationFeedsTheGeneratorFirst) {
+  RAND_METHOD trace{TRandTrace::Seed, TRandTrace::Bytes, nullptr, TRandTrace::Add, TRandTrace::Bytes, TRandTrace::Status};
+  ASSERT_EQ(RAND_set_rand_method(&trace), 1);
+  TRandTrace::seededBytes = 0;
+  TRandTrace::seededBeforeFirstUse = false;
+  TRandTrace::used = false;
+  const std::string pem = GeneraRSAKey(u"", 1024);
+  RAND_set_rand_method(nullptr);
+  EXPECT_NE(pem.find("BEGIN RSA PRIVATE KEY"), std::string::npos);
+  EXPECT_TRUE(TRandTrace::used);
+  EXPECT_TRUE(TRandTrace::seededBeforeFirstUse);
+  EXPECT_GE(TRandTrace::seededBytes, 512);
 }

@@ -118,8 +118,10 @@ class OrderTabTest : public ::testing::Test {
     work_ = env_.dir + "/certificats";
     fs::create_directories(work_);
     for (const char* k : {"account.key", "domain.key"}) fs::copy_file(*keys_ + "/" + k, work_ + "/" + k);
+    // The key files are files of the current directory.
+    previousDirectory_ = fs::current_path();
+    fs::current_path(work_);
     TCertOrderOptions options;
-    options.certWorkFolder = vr::U16(work_);
     options.httpAddress = "127.0.0.1";
     options.httpPort = httpPort_;
     options.directory = vr::U16(env_.directory);
@@ -127,6 +129,11 @@ class OrderTabTest : public ::testing::Test {
     tab_ = std::make_unique<TCertOrderTab>(view_, dispatcher_, options);
     tab_->Acme().HttpSettings.caRootFile = vr::U16(env_.tlsRoot);
     tab_->Acme().HttpSettings.timeoutSeconds = 20;
+  }
+
+  void TearDown() override {
+    tab_.reset();
+    if (!previousDirectory_.empty()) fs::current_path(previousDirectory_);
   }
 
   // Pumps the GUI queue until the operation's last event came (bounded).
@@ -164,6 +171,7 @@ class OrderTabTest : public ::testing::Test {
   acmetest::PebbleEnv env_;
   int httpPort_ = 0;
   std::string work_;
+  fs::path previousDirectory_;
   std::shared_ptr<TQueueDispatcher> dispatcher_ = std::make_shared<TQueueDispatcher>();
   FakeOrderView view_;
   std::shared_ptr<vr::certs::testing::OpenSSLFolderFake> openSSLFiles_ =
@@ -188,11 +196,11 @@ TEST_F(OrderTabTest, Http01OrderWithTheLocalServerThenRevocation) {
   ASSERT_TRUE(view_.warnings.empty()) << view_.warnings[0];
   EXPECT_EQ(view_.informations, std::vector<std::string>{"Call FinalizeDomain when the Challenges are processed"});
   EXPECT_TRUE(view_.buttons[static_cast<int>(TCertOrderButton::Finalize)]);
-  EXPECT_TRUE(tab_->Server().Active());  // the order waits for its challenges
+  EXPECT_TRUE(tab_->Server().Active());
   EXPECT_EQ(tab_->Server().Challenges().Count(), 2u);
 
   FinalizeUntilCertificate();
-  EXPECT_FALSE(tab_->Server().Active());  // stopped after the certificate came
+  EXPECT_TRUE(tab_->Server().Active());  // the box is still checked
   EXPECT_EQ(view_.informations.back(), "You can save and use this certificate !");
   EXPECT_TRUE(view_.buttons[static_cast<int>(TCertOrderButton::Save)]);
   EXPECT_TRUE(view_.buttons[static_cast<int>(TCertOrderButton::Unregister)]);
@@ -276,7 +284,7 @@ TEST_F(OrderTabTest, EachFailureReachesTheLogOnce) {
   WaitIdle();
   EXPECT_EQ(CountOf(view_.status, "Unabled to load Domain private key"), 1);
   EXPECT_EQ(view_.warnings, std::vector<std::string>{"Unabled to load Domain private key"});
-  EXPECT_FALSE(tab_->Server().Active());  // no order pending: not listening
+  EXPECT_TRUE(tab_->Server().Active());  // the box is checked: it listens, whatever became of the order
 
   // A name the authority refuses: its problem text, once.
   tab_->InitAccountClick();
@@ -288,9 +296,12 @@ TEST_F(OrderTabTest, EachFailureReachesTheLogOnce) {
   ASSERT_EQ(view_.warnings.size(), 1u);
   ASSERT_EQ(view_.status.size(), before + 1);
   EXPECT_EQ(view_.status.back(), view_.warnings[0]);
-  EXPECT_FALSE(tab_->Server().Active());
+  EXPECT_TRUE(tab_->Server().Active());
 
   // The answer port is taken: the order does not start.
+  view_.http = false;
+  tab_->HttpChallengesClick();
+  view_.http = true;
   view_.warnings.clear();
   view_.domain = u"vantorel.test";
   httplib::Server squatter;
@@ -338,6 +349,45 @@ TEST_F(OrderTabTest, SecondHttpChallengeForTheSameDomainReplacesTheToken) {
   EXPECT_FALSE(tab_->Server().Active());
 }
 
+// The answer server listens exactly while "Process HTTP Challenges" is checked: from the
+// box's click or a Register on, whatever the orders do; not before the first of them.
+TEST_F(OrderTabTest, TheAnswerServerListensExactlyWhileTheBoxIsChecked) {
+  auto listening = [&] {
+    httplib::Client c("127.0.0.1", httpPort_);
+    c.set_connection_timeout(2, 0);
+    c.set_read_timeout(5, 0);
+    auto r = c.Get("/.well-known/acme-challenge/none");
+    return r && r->status == 404;
+  };
+  view_.domain = u"vantorel.test";
+  EXPECT_FALSE(tab_->Server().Active()) << "at start";
+  EXPECT_FALSE(listening());
+  const struct {
+    const char* step;
+    bool checked;
+    std::function<void()> action;
+    bool active;
+  } steps[] = {
+      {"box checked", true, [&] { tab_->HttpChallengesClick(); }, true},
+      {"box unchecked", false, [&] { tab_->HttpChallengesClick(); }, false},
+      {"Register unchecked", false, [&] { tab_->RegisterClick(); }, false},
+      {"Register checked, the order fails at once (no keys)", true, [&] { tab_->RegisterClick(); }, true},
+      {"Unregister", true, [&] { tab_->UnregisterClick(); }, true},
+      {"Finalize", true, [&] { tab_->FinalizeClick(); }, true},
+      {"box unchecked again", false, [&] { tab_->HttpChallengesClick(); }, false},
+      {"box checked again", true, [&] { tab_->HttpChallengesClick(); }, true},
+  };
+  for (const auto& s : steps) {
+    view_.http = s.checked;
+    s.action();
+    WaitIdle();
+    EXPECT_EQ(tab_->Server().Active(), s.active) << s.step;
+    EXPECT_EQ(listening(), s.active) << s.step;
+  }
+  tab_->Close();
+  EXPECT_FALSE(listening()) << "after the window closed";
+}
+
 TEST_F(OrderTabTest, VerifyOpenSSLReportsTheFilesOfItsFolderAndOffersTheInstall) {
   // Only the crypto library is there: the statuses alone.
   openSSLFiles_->present = {openSSLFiles_->folder + u"libcrypto-3-x64.dll"};
@@ -380,7 +430,6 @@ TEST_F(OrderTabTest, AClosedWindowShowsNothingOfItsRunningRequests) {
     FakeOrderView view;
     view.domain = u"vantorel.test";
     TCertOrderOptions options;
-    options.certWorkFolder = vr::U16(work_);
     options.httpAddress = "127.0.0.1";
     options.httpPort = httpPort_;
     options.directory = vr::U16(directory);
@@ -402,12 +451,12 @@ TEST_F(OrderTabTest, AClosedWindowShowsNothingOfItsRunningRequests) {
   }
 }
 
-TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {
+TEST_F(OrderTabTest, KeysAreMadeInTheCurrentDirectoryUnderTheirPassPhrase) {
   for (const char* k : {"account.key", "domain.key"}) fs::remove(work_ + "/" + k);
-  // No: nothing is made, and each file was asked for once.
+  // No: nothing is made, and each file was asked for once, by its name.
   tab_->InitAccountClick();
-  EXPECT_EQ(view_.questions, (std::vector<std::string>{"Do you want to create the private key '" + work_ + "/account.key' ?",
-                                                        "Do you want to create the private key '" + work_ + "/domain.key' ?"}));
+  EXPECT_EQ(view_.questions, (std::vector<std::string>{"Do you want to create the private key 'account.key' ?",
+                                                        "Do you want to create the private key 'domain.key' ?"}));
   EXPECT_FALSE(fs::exists(work_ + "/account.key"));
 
   // Yes, with a pass phrase for the domain key only (the account key's prompt is left empty).
@@ -418,6 +467,8 @@ TEST_F(OrderTabTest, KeysAreMadeInTheWorkFolderUnderTheirPassPhrase) {
   view_.password = u"domain secret";
   tab_->InitAccountClick();  // account.key exists now: only domain.key is asked for
   EXPECT_EQ(view_.confirmations, 4);
+  EXPECT_EQ(view_.passwordPrompts, (std::vector<std::string>{"Protect your key with a password / Password for account.key",
+                                                              "Protect your key with a password / Password for domain.key"}));
   const std::string domainPem = Slurp(work_ + "/domain.key");
   EXPECT_NE(domainPem.find("DEK-Info: DES-EDE3-CBC"), std::string::npos);
   EXPECT_EQ(domainPem.find("domain secret"), std::string::npos);

@@ -2,6 +2,7 @@
 // (here the program's own: the test prefix's OpenSSL folder is empty), and the code-signature
 // check that a library file carrying a signature must pass before it is loaded.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "acme/acme_crypto.hpp"
 #include "acme/openssl_loader.hpp"
 #include "acme/win/openssl_files_win.hpp"
+#include "file_rights.hpp"
 
 using namespace vr::ossl;
 
@@ -91,6 +93,88 @@ TEST(OpenSSLLoader, ASignedFileMustCheckOutAnUnsignedOneIsTakenAsItIs) {
   DeleteFileW(reinterpret_cast<const wchar_t*>(tampered.c_str()));
   DeleteFileW(reinterpret_cast<const wchar_t*>(text.c_str()));
 
+}
+
+// Who else can change a file or a folder, from its owner and access list: the rule on
+// descriptors written out (the kinds of entry a Windows system gives its folders)...
+TEST(OpenSSLLoader, WhoElseCanChangeFollowsTheOwnerAndTheWriteRightsOfOthers) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  BYTE buf[256];
+  DWORD size = sizeof buf;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buf, size, &size));
+  CloseHandle(token);
+  LPWSTR userText = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &userText));
+  const std::wstring me = userText;
+  LocalFree(userText);
+  const std::wstring mine = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + me + L")";
+  struct Case {
+    const char* what;
+    std::wstring sddl;
+    const char16_t* who;  // in the answer; none: no one else can change it
+  } cases[] = {
+      {"this user, the administrators and the system only", L"O:" + me + mine, nullptr},
+      {"owned by the administrators", L"O:BA" + mine, nullptr},
+      {"owned by the system", L"O:SY" + mine, nullptr},
+      {"everyone may read and run it", L"O:" + me + mine + L"(A;;0x1200a9;;;WD)", nullptr},
+      {"an entry only for what is created below", L"O:" + me + mine + L"(A;OICIIO;FA;;;BU)", nullptr},
+      {"a refusal for everyone", L"O:" + me + mine + L"(D;;FA;;;WD)", nullptr},
+      {"the owner's rights", L"O:" + me + mine + L"(A;;FA;;;OW)", nullptr},
+      {"everyone may write it", L"O:" + me + mine + L"(A;;FW;;;WD)", u"S-1-1-0"},
+      {"the users may add files", L"O:" + me + mine + L"(A;CI;0x2;;;BU)", u"S-1-5-32-545"},
+      {"the users may add folders", L"O:" + me + mine + L"(A;CI;0x4;;;BU)", u"S-1-5-32-545"},
+      {"the users may delete entries", L"O:" + me + mine + L"(A;;0x40;;;BU)", u"S-1-5-32-545"},
+      {"authenticated users with generic full rights", L"O:" + me + mine + L"(A;;GA;;;AU)", u"S-1-5-11"},
+      {"everyone may change its rights", L"O:" + me + mine + L"(A;;WD;;;WD)", u"S-1-1-0"},
+      {"everyone may take it over", L"O:" + me + mine + L"(A;;WO;;;WD)", u"S-1-1-0"},
+      {"everyone may delete it", L"O:" + me + mine + L"(A;;SD;;;WD)", u"S-1-1-0"},
+      {"owned by the users", L"O:BU" + mine, u"owned by"},
+  };
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) << c.what;
+    const std::u16string who = win::WhoElseCanChangeDescriptor(u"C:\\x\\lib.dll", sd);
+    LocalFree(sd);
+    if (!c.who) {
+      EXPECT_EQ(who, u"") << c.what;
+    } else {
+      EXPECT_NE(who.find(c.who), std::u16string::npos) << c.what;
+      EXPECT_EQ(who.rfind(u"C:\\x\\lib.dll: ", 0), 0u) << c.what;
+    }
+  }
+  // No access list at all: everyone may do everything.
+  SECURITY_DESCRIPTOR open{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&open, reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+  EXPECT_NE(win::WhoElseCanChangeDescriptor(u"C:\\x\\lib.dll", &open).find(u"no access list"), std::u16string::npos);
+}
+
+// ... and on real files of the prefix. Wine keeps no descriptor of its own for a file: it
+// answers one made from the file's Unix permissions (owner this user; this user and the
+// system full rights; everyone reading and running, and writing when the permissions let
+// others write), and a descriptor set on the file only adds to those permissions (what it
+// does not grant is not taken away). So here a file and a folder as Wine makes them pass, and
+// everyone's write rights, once given, are refused.
+TEST(OpenSSLLoader, WhoElseCanChangeReadsTheRightsOfRealFiles) {
+  using vr::testsupport::TRight;
+  const std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
+  const std::u16string folder = Temp(u"vr_rights_" + std::u16string(unique.begin(), unique.end()));
+  const std::u16string file = folder + u"\\lib.dll";
+  const std::wstring wfolder(folder.begin(), folder.end()), wfile(file.begin(), file.end());
+  ASSERT_TRUE(CreateDirectoryW(wfolder.c_str(), nullptr));
+  ASSERT_TRUE(Copy(ExeFolder() + u"legacy.dll", file));
+  EXPECT_EQ(win::WhoElseCanChange(file), u"") << "a file as made";
+  EXPECT_EQ(win::WhoElseCanChange(folder), u"") << "a folder as made";
+  ASSERT_TRUE(vr::testsupport::SetRights(wfile, {{TRight::User, FILE_ALL_ACCESS}, {TRight::Everyone, FILE_ALL_ACCESS}}));
+  EXPECT_NE(win::WhoElseCanChange(file).find(u"S-1-1-0"), std::u16string::npos);
+  ASSERT_TRUE(vr::testsupport::SetRights(wfolder, {{TRight::User, FILE_ALL_ACCESS}, {TRight::Everyone, FILE_ALL_ACCESS}}));
+  EXPECT_NE(win::WhoElseCanChange(folder).find(u"S-1-1-0"), std::u16string::npos);
+  // Outside the shared OpenSSL folder nothing is asked.
+  EXPECT_EQ(win::WhoElseCanChangeSharedLibrary(file), u"");
+  DeleteFileW(wfile.c_str());
+  RemoveDirectoryW(wfolder.c_str());
 }
 
 }  // namespace

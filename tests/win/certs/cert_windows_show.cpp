@@ -103,7 +103,6 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"order") {
     auto dispatcher = std::make_shared<vr::acme::win::TWindowDispatcher>();
     TCertOrderOptions options;
-    options.certWorkFolder = work;
     CertOrderSheet sheet(dispatcher, options);
     sheet.Create(sheetParent);
     ShowWindow(sheet.Handle(), SW_SHOW);
@@ -112,8 +111,6 @@ int wmain(int argc, wchar_t** argv) {
     SetDlgItemTextW(sheet.Handle(), IDC_SANS, L"www.vantorel.example.com\r\nmail.vantorel.example.com");
     sheet.AddStatus(u"/.well-known/acme-challenge/Xq3kT9w");
     sheet.AddStatus(u"Challenge for vantorel.example.com : Xq3kT9w.p7Yh2");
-    sheet.SetCertificateLines({u"-----BEGIN CERTIFICATE-----", u"MIIFazCCA1OgAwIBAgIRAIIQz7DSQONZRGPgu2OCiwAwDQYJKoZIhvcNAQELBQAw",
-                               u"-----END CERTIFICATE-----"});
     Loop(host, "cert-order");
   } else if (what.rfind(L"selfsigned", 0) == 0) {
     CertLogWindow logWindow;

@@ -92,12 +92,14 @@ TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
   Host host;
   auto dispatcher = std::make_shared<vr::acme::win::TWindowDispatcher>();
   TCertOrderOptions options;
-  options.certWorkFolder = fs::temp_directory_path().u16string();
   options.httpAddress = "127.0.0.1";
   options.httpPort = 0;
   auto openSSLFiles = std::make_shared<vr::certs::testing::OpenSSLFolderFake>();
   options.openSSLFiles = openSSLFiles;
-  CertOrderSheet sheet(dispatcher, options);
+  // The memo that holds the certificate is another page's (the Options tab's): a memo of the host here.
+  HWND memo = CreateWindowExW(0, L"EDIT", L"Warning", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 100, 40, host.Sheet(),
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  CertOrderSheet sheet(dispatcher, options, [memo] { return memo; });
   ASSERT_TRUE(sheet.Create(host.Sheet()));
   EXPECT_EQ(GetParent(sheet.Handle()), host.Sheet());
   EXPECT_TRUE(GetWindowLongW(sheet.Handle(), GWL_STYLE) & WS_CHILD);
@@ -113,7 +115,9 @@ TEST(CertWindows, OrderSheetIsAChildOfTheHostSheetAndBindsItsControls) {
   SetDlgItemTextW(sheet.Handle(), IDC_SANS, L"www.vantorel.test\r\napi.vantorel.test\r\n");
   EXPECT_EQ(sheet.DomainName(), u"vantorel.test");
   EXPECT_EQ(sheet.SubjectAltNames(), (std::vector<std::u16string>{u"www.vantorel.test", u"api.vantorel.test"}));
+  EXPECT_EQ(sheet.CertificateLines(), std::vector<std::u16string>{u"Warning"});
   sheet.SetCertificateLines({u"-----BEGIN CERTIFICATE-----", u"AAAA", u"-----END CERTIFICATE-----"});
+  EXPECT_EQ(Text(memo), u"-----BEGIN CERTIFICATE-----\r\nAAAA\r\n-----END CERTIFICATE-----\r\n");
   EXPECT_EQ(sheet.CertificateLines().size(), 3u);
   sheet.AddStatus(u"line two");
   EXPECT_EQ(Text(GetDlgItem(sheet.Handle(), IDC_STATUS_LOG)), u"Status\r\nline two");

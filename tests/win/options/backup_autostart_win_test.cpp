@@ -15,6 +15,7 @@
 #include "platform/strings.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/win/shell_win.hpp"
+#include "win/support/test_files.hpp"
 
 using namespace vr;
 using namespace vr::options;
@@ -212,6 +213,41 @@ TEST(WinAutostart, ProgramsOwnCreateLeavesTheTaskThereAndDeleteRemovesIt) {
   EXPECT_FALSE(WinLogonTaskTool::TaskFileExists(name));
   // A name that cannot be passed safely is refused before anything starts.
   EXPECT_FALSE(tool.CreateLogonTask(u"x\" /tr evil", u"C:\\a.exe"));
+}
+
+// schtasks ends with 1 when it refuses a task and when it does not know an option. A refusal
+// (here a Windows schtasks that answers "Access is denied.") is the end of it: no second
+// creation, so no second elevation prompt. Only a schtasks that does not know the command-line
+// form (one that creates only from task XML, as Wine's) gets the task's XML. A stand-in of each
+// kind records the calls it gets.
+TEST(WinAutostart, ARefusalIsFinalOnlyAnUnknownFormFallsBackToXml) {
+  struct Case {
+    const char* mode;
+    bool created;
+    std::vector<std::string> calls;  // the start of each call's arguments
+  } cases[] = {
+      {"windows", false, {"/Create /tn VrTask /tr", "/Create /?"}},
+      {"xmlonly", true, {"/Create /tn VrTask /tr", "/Create /?", "/Create /tn VrTask /XML"}},
+  };
+  for (const Case& c : cases) {
+    const std::u16string folder = TempFile(Unique(u"standin_") + Utf8ToUtf16(c.mode));
+    ASSERT_TRUE(CreateDirectoryW(vr::win::W(folder).c_str(), nullptr));
+    const std::u16string tool = folder + u"\\schtasks.exe";
+    ASSERT_TRUE(CopyFileW(vr::win::W(Utf8ToUtf16(vr::testsupport::ExeFolder()) + u"\\vr_schtasks_standin.exe").c_str(),
+                          vr::win::W(tool).c_str(), FALSE));
+    ASSERT_TRUE(WinFileWriter().WriteWholeFile(folder + u"\\mode.txt", c.mode));
+    WinLogonTaskTool tasks(30000, tool);
+    EXPECT_EQ(tasks.CreateLogonTask(u"VrTask", u"C:\\Vantorel\\AutoStartHarbex.exe"), c.created) << c.mode;
+    std::vector<std::string> calls;
+    std::string text = ReadAll(folder + u"\\calls.txt");
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      calls.push_back(text.substr(start, end - start));
+    ASSERT_EQ(calls.size(), c.calls.size()) << c.mode << ":\n" << text;
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].rfind(c.calls[i], 0), 0u) << c.mode << ": " << calls[i];
+    for (const char* name : {"schtasks.exe", "mode.txt", "calls.txt"})
+      DeleteFileW(vr::win::W(folder + u"\\" + Utf8ToUtf16(name)).c_str());
+    RemoveDirectoryW(vr::win::W(folder).c_str());
+  }
 }
 
 TEST(WinAutostart, StackInstallFolderMissingIsNone) {

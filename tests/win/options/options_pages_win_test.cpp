@@ -14,6 +14,7 @@
 #include "certs/win/cert_dialogs_ids.h"
 #include "options/look_editors.hpp"
 #include "options/options_form.hpp"
+#include "options/win/general_options_page_ids.h"
 #include "options/win/look_pages_ids.h"
 #include "options/win/options_sheets_win.hpp"
 #include "options/win/options_window_win.hpp"
@@ -303,4 +304,75 @@ TEST_F(OptionsPages, LookPagesHoldEveryLookControlAndShowTheStoredFonts) {
   };
   EXPECT_EQ(face(GetDlgItem(bar, IDC_LOOK_FONT_LEFT_BAR)), L"Courier New");
   EXPECT_EQ(face(GetDlgItem(separator, IDC_LOOK_FONT_RIGHT_SEPARATOR)), L"Times New Roman");
+}
+
+namespace {
+
+// Presses OK on the dialog titled `title` once it is up (polled from a timer inside the modal
+// loop of the file prompt, bounded); the name its file box held is kept.
+struct FilePromptDriver {
+  static inline std::wstring title, name;
+  static inline int ticks = 0;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = FindWindowW(L"#32770", title.c_str());
+    if (dialog && IsWindowVisible(dialog)) {
+      KillTimer(nullptr, id);
+      HWND box = GetDlgItem(dialog, 0x47C);  // the explorer-style name box
+      if (!box) box = GetDlgItem(dialog, 0x480);
+      wchar_t buf[MAX_PATH] = {};
+      GetWindowTextW(box, buf, MAX_PATH);
+      name = buf;
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    } else if (++ticks > 2400) {  // 60 s: the first file prompt of a prefix is slow to come
+      KillTimer(nullptr, id);
+      ADD_FAILURE() << "no file prompt";
+    }
+  }
+  static void Arm(const wchar_t* t) {
+    title = t;
+    name.clear();
+    ticks = 0;
+    SetTimer(nullptr, 0, 25, Tick);
+  }
+};
+
+}  // namespace
+
+// "Let's Encrypt" has no certificate memo of its own: Load... reads "Domaine.crt" of the
+// current directory into the memo of the Options tab (in "Reverse Mouse Buttons"), where the
+// certificate is then seen.
+TEST_F(OptionsPages, ALoadedCertificateIsShownInTheOptionsTabsMemo) {
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(vr::win::W(folder).c_str()));
+  const char* pem =
+      "-----BEGIN CERTIFICATE-----\r\n"
+      "MIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhdGUgb2YgdGhlIG9wdGlvbnMgdGFiMAoG\r\n"
+      "CCqGSM49BAMCMBoxGDAWBgNVBAMMD3ZhbnRvcmVsLmV4YW1wbGUwHhcNMjYwMTAx\r\n"
+      "-----END CERTIFICATE-----\r\n";
+  {
+    HANDLE f = CreateFileW(L"Domaine.crt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, pem, static_cast<DWORD>(strlen(pem)), &written, nullptr);
+    CloseHandle(f);
+  }
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND order = GetWindow(Page(w, OptionsTabId::LetsEncrypt), GW_CHILD);  // the sheet in its page
+  ASSERT_NE(GetDlgItem(order, IDC_LOAD), nullptr);
+  HWND memo = GetDlgItem(Page(w, OptionsTabId::Options), IDC_GEN_MEMO);
+  ASSERT_NE(memo, nullptr);
+
+  ShowTab(w, static_cast<int>(OptionsTabId::LetsEncrypt));
+  vr::testsupport::ShotWindow(w, "options-letsencrypt");
+  FilePromptDriver::Arm(L"Load a Domain certificate");
+  SendMessageW(GetDlgItem(order, IDC_LOAD), BM_CLICK, 0, 0);
+  EXPECT_EQ(FilePromptDriver::name, L"Domaine.crt");
+  EXPECT_EQ(Text(memo).rfind(L"-----BEGIN CERTIFICATE-----\r\nMIIBszCCAVmg", 0), 0u) << Narrow(Text(memo));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(order, IDC_UNREGISTER)));
+  ShowTab(w, static_cast<int>(OptionsTabId::Options));
+  vr::testsupport::ShotWindow(w, "options-memo-certificate");
+
+  DeleteFileW(L"Domaine.crt");
+  SetCurrentDirectoryW(before);
 }

@@ -46,10 +46,11 @@ struct Process {
   }
 };
 
-// Starts the program, which asks hosts on this machine only (program_hosts.hpp).
-bool Start(Process& p, const std::string& exe, const std::string& args) {
+// Starts the program, which asks hosts on this machine only (program_hosts.hpp); cwd: its
+// current directory, empty for this one's.
+bool Start(Process& p, const std::string& exe, const std::string& args, const std::string& cwd = {}) {
   std::string why;
-  if (vr::testsupport::StartProgram(exe, args, p.pi, &why)) return true;
+  if (vr::testsupport::StartProgram(exe, args, p.pi, &why, cwd)) return true;
   ADD_FAILURE() << why;
   return false;
 }
@@ -269,8 +270,8 @@ class OptionsWindowEndToEnd : public ::testing::Test {
         << "Type: item; Caption: Exit; Action: Exit\r\n";
   }
   // Starts the program; its start-up action opens the options window.
-  HWND StartProgram() {
-    EXPECT_TRUE(Start(program, exe, ""));
+  HWND StartProgram(const std::string& cwd = {}) {
+    EXPECT_TRUE(Start(program, exe, "", cwd));
     pid = program.pi.dwProcessId;
     EXPECT_TRUE(WaitStartEnded(pid)) << "the start did not end";
     std::string caption = "Vantorel[" + id + "]";
@@ -470,6 +471,55 @@ TEST_F(OptionsWindowEndToEnd, SelfSignedFieldsKeptBetweenWindowsEachStartingAFre
   EXPECT_EQ(ControlText(Descendant(sheet, IDC_ORGANIZATION)), L"Example, Inc.");
   EXPECT_EQ(ControlText(Descendant(sheet, IDC_CN)), L"");
   EXPECT_EQ(ControlText(Descendant(sheet, IDC_WEBIP)), L"127.0.0.1");
+}
+
+// The certificate text of "Let's Encrypt" lives in the memo of the Options tab (the mouse
+// buttons group): Load... reads "Domaine.crt" of the current directory into it and Save...
+// writes it to "Domain.crt" there.
+TEST_F(OptionsWindowEndToEnd, TheCertificateIsLoadedIntoAndSavedFromTheOptionsTabsMemo) {
+  const std::string cwd = dir + "\\current";
+  CreateDirectoryA(cwd.c_str(), nullptr);
+  const std::string pem = ReadFile("Z:" + std::string(VR_FIXTURES) + "/certs/ca_cert.pem");
+  ASSERT_NE(pem.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  {
+    std::ofstream(cwd + "\\Domaine.crt", std::ios::binary) << pem;
+  }
+  HWND w = StartProgram(cwd);
+  ASSERT_NE(w, nullptr);
+  HWND order = Sheet(w, vr::options::OptionsTabId::LetsEncrypt);
+  HWND memo = Descendant(Sheet(w, vr::options::OptionsTabId::Options), IDC_GEN_MEMO);
+  ASSERT_NE(order, nullptr);
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(ControlText(memo).rfind(L"Warning: As soon as the box is ticked", 0), 0u);
+
+  PostMessageW(Descendant(order, IDC_LOAD), BM_CLICK, 0, 0);
+  HWND load = WaitDialog(pid, L"Load a Domain certificate");
+  ASSERT_NE(load, nullptr) << "no file prompt after Load...";
+  HWND name = GetDlgItem(load, 0x47C);
+  if (!name) name = GetDlgItem(load, 0x480);
+  EXPECT_EQ(ControlText(name), L"Domaine.crt");
+  PostMessageW(load, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return ControlText(memo).rfind(L"-----BEGIN CERTIFICATE-----", 0) == 0; }, 10000))
+      << "the memo holds: " << std::string(ControlText(memo).begin(), ControlText(memo).end());
+
+  EnableWindow(Descendant(order, IDC_SAVE), TRUE);  // enabled by an order's certificate
+  PostMessageW(Descendant(order, IDC_SAVE), BM_CLICK, 0, 0);
+  HWND save = WaitDialog(pid, L"Save the Domain certificate");
+  ASSERT_NE(save, nullptr) << "no file prompt after Save...";
+  name = GetDlgItem(save, 0x47C);
+  if (!name) name = GetDlgItem(save, 0x480);
+  EXPECT_EQ(ControlText(name), L"Domain.crt");
+  PostMessageW(save, WM_COMMAND, IDOK, 0);
+  std::string saved;
+  ASSERT_TRUE(WaitFor([&] { return !(saved = ReadFile(cwd + "\\Domain.crt")).empty(); }, 10000)) << "nothing saved";
+  auto lines = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  };
+  EXPECT_EQ(lines(saved), lines(pem));
+  for (const char* f : {"Domain.crt", "Domaine.crt"}) DeleteFileA((cwd + "\\" + f).c_str());
+  RemoveDirectoryA(cwd.c_str());
 }
 
 TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {
@@ -1325,10 +1375,12 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
       EXPECT_TRUE(Exists(openSSLFolder + f)) << f;
     // Now the certificate tools work: the key files are offered (and declined).
     Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    // The key files are named as files of the current directory.
     for (const wchar_t* k : {L"account.key", L"domain.key"}) {
       HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
       ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
-      EXPECT_NE(DialogText(ask).find(k), std::wstring::npos);
+      EXPECT_NE(DialogText(ask).find(L"Do you want to create the private key '" + std::wstring(k) + L"' ?"), std::wstring::npos)
+          << std::string(DialogText(ask).begin(), DialogText(ask).end());
       PostMessageW(ask, WM_COMMAND, IDNO, 0);
       ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
     }

@@ -76,7 +76,8 @@ std::string HostSettingsProblem(const std::string& exe) {
   return problem;
 }
 
-bool StartProgram(const std::string& exe, const std::string& args, PROCESS_INFORMATION& pi, std::string* why) {
+bool StartProgram(const std::string& exe, const std::string& args, PROCESS_INFORMATION& pi, std::string* why,
+                  const std::string& cwd) {
   const std::string problem = HostSettingsProblem(exe);
   if (!problem.empty()) {
     if (why) *why = "not started: " + problem;
@@ -85,7 +86,8 @@ bool StartProgram(const std::string& exe, const std::string& args, PROCESS_INFOR
   std::string cmd = "\"" + exe + "\" " + args;
   STARTUPINFOA si{};
   si.cb = sizeof si;
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si,
+                      &pi)) {
     if (why) *why = "CreateProcess failed: " + std::to_string(GetLastError());
     return false;
   }

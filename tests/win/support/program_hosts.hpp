@@ -33,6 +33,8 @@ std::string HostSettingsProblem(const std::string& exe);
 
 // Starts `"exe" args` unless HostSettingsProblem(exe) names a problem; then nothing is
 // started, `why` (when given) holds the problem and the result is false.
-bool StartProgram(const std::string& exe, const std::string& args, PROCESS_INFORMATION& pi, std::string* why = nullptr);
+// cwd: the program's current directory; empty for the caller's.
+bool StartProgram(const std::string& exe, const std::string& args, PROCESS_INFORMATION& pi, std::string* why = nullptr,
+                  const std::string& cwd = {});
 
 }  // namespace vr::testsupport
