@@ -35,10 +35,13 @@ std::vector<uint8_t> Base64Decode(std::string_view text) {
   for (char c : text)
     if (c != '\t' && c != '\n' && c != '\r' && c != ' ') chars += c;
   size_t len = chars.size() * 3 / 4;
+  // Padding shortens the bytes, never below none: a text of padding alone decodes to nothing.
+  size_t padding = 0;
   if (!chars.empty() && chars.back() == '=') {
-    --len;
-    if (chars.size() >= 2 && chars[chars.size() - 2] == '=') --len;
+    ++padding;
+    if (chars.size() >= 2 && chars[chars.size() - 2] == '=') ++padding;
   }
+  len = len > padding ? len - padding : 0;
   std::vector<uint8_t> out(len);
   size_t o = 0;
   for (size_t i = 0; i < chars.size() && o < len; i += 4) {

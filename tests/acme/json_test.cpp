@@ -353,6 +353,9 @@ TEST(Base64, EncodeDecode) {
   }
   EXPECT_EQ(Base64Decode("AQ\r\nI ="), (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(Base64Decode("!!!!"), (std::vector<uint8_t>{0, 0, 0}));
+  // Padding longer than what it pads decodes to nothing.
+  for (const char* text : {"=", "==", "\t=\n", "A=", "A==", "AB=="})
+    EXPECT_EQ(Base64Decode(text).size(), std::string_view(text) == "AB==" ? 1u : 0u) << text;
 }
 
 #include "acme/acme_messages.hpp"
