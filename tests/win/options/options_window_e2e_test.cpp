@@ -1242,20 +1242,19 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileADownloadWaitsIsSafe) {
 // never answers, so nothing leaves the machine. When the proxy goes, the request fails; the
 // closed window shows nothing of it, and the program goes on.
 TEST_F(OptionsWindowEndToEnd, AClosedWindowShowsNothingOfItsRunningOrder) {
-  // The two keys in the certificates' work folder, so that no dialog asks for them.
+  // The two keys in the program's current directory, so that no dialog asks for them.
   ASSERT_TRUE(vr::ossl::LoadOpenSSL());
-  const std::string work = dir + "\\bin\\certificats";
-  CreateDirectoryA((dir + "\\bin").c_str(), nullptr);
-  CreateDirectoryA(work.c_str(), nullptr);
+  const std::string cwd = dir + "\\current";
+  CreateDirectoryA(cwd.c_str(), nullptr);
   // (The certificate request takes a 4096-bit domain key.)
   for (auto [name, bits] : {std::pair{"account.key", 2048}, std::pair{"domain.key", 4096}})
-    std::ofstream(work + "\\" + name, std::ios::binary) << vr::acme::GeneraRSAKey(u"", bits);
+    std::ofstream(cwd + "\\" + name, std::ios::binary) << vr::acme::GeneraRSAKey(u"", bits);
   SilentHost proxy;
   ASSERT_NE(proxy.port, 0);
   const std::string address = "http://127.0.0.1:" + std::to_string(proxy.port);
   SetEnvironmentVariableA("http_proxy", address.c_str());
   SetEnvironmentVariableA("https_proxy", address.c_str());
-  HWND w = StartProgram();
+  HWND w = StartProgram(cwd);
   SetEnvironmentVariableA("http_proxy", nullptr);
   SetEnvironmentVariableA("https_proxy", nullptr);
   ASSERT_NE(w, nullptr);
