@@ -36,6 +36,17 @@ std::u16string WhoElseCanChange(std::u16string_view path);
 // The same answer for a security descriptor (owner and access list) read for path.
 std::u16string WhoElseCanChangeDescriptor(std::u16string_view path, const void* securityDescriptor);
 
+// The security descriptor, as an SDDL text, of each folder the program makes for the OpenSSL
+// files: owned by this user; full rights for this user, the administrators and the system, and
+// reading and running for everyone, for the folder and all that is created in it; protected, so
+// nothing is inherited from the common application data folder (where every user may add files).
+// Empty when this user's SID cannot be read.
+std::u16string OpenSSLFolderSecurity();
+// Makes path and each missing folder above it, each with that descriptor. A folder that exists
+// is left as it is (one made by someone else is then refused by the loader, which says why).
+// True when path is a folder afterwards.
+bool CreateOpenSSLFolder(std::u16string_view path);
+
 // The same for a library of the OpenSSL files folder, which lies under the common application
 // data folder, where every user of the machine may create folders and files: the library file
 // and each folder from the OpenSSL files folder up to (not including) the common application

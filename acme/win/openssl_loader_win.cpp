@@ -332,6 +332,44 @@ std::u16string WhoElseCanChangeDescriptor(std::u16string_view path, const void* 
   return {};
 }
 
+std::u16string OpenSSLFolderSecurity() {
+  std::vector<BYTE> user = ProcessUserSid();
+  if (user.empty()) return {};
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(user.data(), &text)) return {};
+  const std::u16string me = U(std::wstring_view(text));
+  LocalFree(text);
+  // 0x1200a9: read, run and list (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE).
+  return u"O:" + me + u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + me + u")(A;OICI;0x1200a9;;;WD)";
+}
+
+bool CreateOpenSSLFolder(std::u16string_view path) {
+  std::u16string p(path);
+  while (p.size() > 3 && (p.back() == u'\\' || p.back() == u'/')) p.pop_back();
+  auto isFolder = [](const std::u16string& f) {
+    const DWORD a = GetFileAttributesW(W(f).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  if (isFolder(p)) return true;
+  // The missing levels, from the deepest up to the first one that exists.
+  std::vector<std::u16string> missing;
+  for (std::u16string f = p; !f.empty() && !isFolder(f);) {
+    missing.push_back(f);
+    const size_t slash = f.find_last_of(u"\\/");
+    if (slash == std::u16string::npos || slash < 2) break;
+    f.resize(slash);
+  }
+  const std::u16string sddl = OpenSSLFolderSecurity();
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(W(sddl).c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (!CreateDirectoryW(W(*it).c_str(), &sa) && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  LocalFree(sd);
+  return isFolder(p);
+}
+
 std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath) {
   const std::u16string base = WithBackslash(CommonAppDataFolder());
   const std::u16string shared = OpenSSLFilesFolder();

@@ -1,7 +1,6 @@
 #include "options/win/openssl_files_win.hpp"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,10 +22,9 @@ bool WinOpenSSLFiles::FileExists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool WinOpenSSLFiles::CreateFolder(const std::u16string& path) {
-  const int r = SHCreateDirectoryExW(nullptr, W(path).c_str(), nullptr);
-  return r == ERROR_SUCCESS || r == ERROR_ALREADY_EXISTS || r == ERROR_FILE_EXISTS;
-}
+// Folders made here do not take the rights of the common application data folder (where every
+// user may add files, which the loader refuses): each gets its own protected access list.
+bool WinOpenSSLFiles::CreateFolder(const std::u16string& path) { return ossl::win::CreateOpenSSLFolder(path); }
 
 bool WinOpenSSLFiles::FetchNewer(const std::u16string& path, const std::u16string& current,
                                  const std::u16string& into) {

@@ -95,19 +95,36 @@ TEST(OpenSSLLoader, ASignedFileMustCheckOutAnUnsignedOneIsTakenAsItIs) {
 
 }
 
+// The SID of the user the test runs as, as a text.
+std::wstring UserSidText() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  BYTE buf[256];
+  DWORD size = sizeof buf;
+  const BOOL ok = GetTokenInformation(token, TokenUser, buf, size, &size);
+  CloseHandle(token);
+  LPWSTR text = nullptr;
+  if (!ok || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &text)) return {};
+  std::wstring sid = text;
+  LocalFree(text);
+  return sid;
+}
+
+// The loader's answer for a descriptor written as SDDL.
+::testing::AssertionResult WhoElseCanChangeSddl(const std::wstring& sddl, std::u16string& who) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return ::testing::AssertionFailure() << "not a descriptor";
+  who = win::WhoElseCanChangeDescriptor(u"C:\\x\\lib.dll", sd);
+  LocalFree(sd);
+  return ::testing::AssertionSuccess();
+}
+
 // Who else can change a file or a folder, from its owner and access list: the rule on
 // descriptors written out (the kinds of entry a Windows system gives its folders)...
 TEST(OpenSSLLoader, WhoElseCanChangeFollowsTheOwnerAndTheWriteRightsOfOthers) {
-  HANDLE token = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-  BYTE buf[256];
-  DWORD size = sizeof buf;
-  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buf, size, &size));
-  CloseHandle(token);
-  LPWSTR userText = nullptr;
-  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &userText));
-  const std::wstring me = userText;
-  LocalFree(userText);
+  const std::wstring me = UserSidText();
+  ASSERT_FALSE(me.empty());
   const std::wstring mine = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + me + L")";
   struct Case {
     const char* what;
@@ -132,10 +149,8 @@ TEST(OpenSSLLoader, WhoElseCanChangeFollowsTheOwnerAndTheWriteRightsOfOthers) {
       {"owned by the users", L"O:BU" + mine, u"owned by"},
   };
   for (const Case& c : cases) {
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) << c.what;
-    const std::u16string who = win::WhoElseCanChangeDescriptor(u"C:\\x\\lib.dll", sd);
-    LocalFree(sd);
+    std::u16string who;
+    ASSERT_TRUE(WhoElseCanChangeSddl(c.sddl, who)) << c.what;
     if (!c.who) {
       EXPECT_EQ(who, u"") << c.what;
     } else {
@@ -144,11 +159,90 @@ TEST(OpenSSLLoader, WhoElseCanChangeFollowsTheOwnerAndTheWriteRightsOfOthers) {
     }
   }
   // No access list at all: everyone may do everything.
+  PSID meSid = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidW(me.c_str(), &meSid));
   SECURITY_DESCRIPTOR open{};
   ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
-  ASSERT_TRUE(SetSecurityDescriptorOwner(&open, reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&open, meSid, FALSE));
   ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
   EXPECT_NE(win::WhoElseCanChangeDescriptor(u"C:\\x\\lib.dll", &open).find(u"no access list"), std::u16string::npos);
+  LocalFree(meSid);
+}
+
+// The folders "Verify OpenSSL" makes for the OpenSSL files, against the same rule. A folder made
+// in the common application data folder without a descriptor of its own inherits what Windows
+// gives that folder, among it the users' right to add files and folders (this folder and
+// below): the loader refuses it. The program's own descriptor is protected (nothing inherited)
+// and passes, and so do the files written into such a folder, which inherit its entries.
+TEST(OpenSSLLoader, TheOpenSSLFoldersTheProgramMakesPassTheRuleInheritedOnesDoNot) {
+  const std::wstring me = UserSidText();
+  ASSERT_FALSE(me.empty());
+  const std::u16string made = win::OpenSSLFolderSecurity();
+  ASSERT_FALSE(made.empty());
+  const std::wstring ours(made.begin(), made.end());
+  // What a folder made in C:\ProgramData by this user gets there (owner this user, or the
+  // administrators when run elevated), and a file then written into it.
+  const std::wstring inherited = L"D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;ID;FA;;;" + me +
+                                 L")(A;OICIIOID;GA;;;CO)(A;OICIID;0x1200a9;;;BU)(A;CIID;0x116;;;BU)";
+  const std::wstring fileInOurs = L"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;FA;;;" + me + L")(A;ID;0x1200a9;;;WD)";
+  struct Case {
+    const char* what;
+    std::wstring sddl;
+    const char16_t* who;  // in the answer; none: no one else can change it
+  } cases[] = {
+      {"the folder as the program makes it", ours, nullptr},
+      {"a file written into it", L"O:" + me + fileInOurs, nullptr},
+      {"a file written into it when run elevated", L"O:BA" + fileInOurs, nullptr},
+      {"a folder inheriting from the common application data folder", L"O:" + me + inherited, u"S-1-5-32-545"},
+      {"the same made when run elevated", L"O:BA" + inherited, u"S-1-5-32-545"},
+  };
+  for (const Case& c : cases) {
+    std::u16string who;
+    ASSERT_TRUE(WhoElseCanChangeSddl(c.sddl, who)) << c.what;
+    if (!c.who)
+      EXPECT_EQ(who, u"") << c.what;
+    else
+      EXPECT_NE(who.find(c.who), std::u16string::npos) << c.what << ": " << std::string(who.begin(), who.end());
+  }
+  // Owned by this user, and its access list keeps none of what the parent folder would add.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(ours.c_str(), SDDL_REVISION_1, &sd, nullptr));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(sd, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(sd, &owner, &defaulted));
+  LPWSTR ownerText = nullptr;
+  ASSERT_TRUE(owner && ConvertSidToStringSidW(owner, &ownerText));
+  EXPECT_EQ(std::wstring(ownerText), me);
+  LocalFree(ownerText);
+  LocalFree(sd);
+}
+
+// The folder itself: each missing level is made, one that exists is taken as it is, and a file
+// in the way is a failure. (Wine answers a folder's rights from its Unix permissions, not from
+// the descriptor it was made with, so the descriptor is only checked above.)
+TEST(OpenSSLLoader, MakesEachMissingLevelOfTheOpenSSLFolder) {
+  const std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
+  const std::u16string top = Temp(u"vr_ossl_" + std::u16string(unique.begin(), unique.end()));
+  const std::u16string folder = top + u"\\ICS-OpenSSL\\lib-openssl\\";
+  auto isFolder = [](const std::u16string& f) {
+    const DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t*>(f.c_str()));
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  ASSERT_TRUE(CreateDirectoryW(reinterpret_cast<const wchar_t*>(top.c_str()), nullptr));
+  EXPECT_TRUE(win::CreateOpenSSLFolder(folder));
+  EXPECT_TRUE(isFolder(top + u"\\ICS-OpenSSL\\lib-openssl"));
+  const std::u16string kept = folder + u"kept.txt";
+  std::ofstream(std::filesystem::path(kept)) << "kept";
+  EXPECT_TRUE(win::CreateOpenSSLFolder(folder)) << "a folder that exists";
+  EXPECT_NE(GetFileAttributesW(reinterpret_cast<const wchar_t*>(kept.c_str())), INVALID_FILE_ATTRIBUTES);
+  std::ofstream(std::filesystem::path(top + u"\\file")) << "in the way";
+  EXPECT_FALSE(win::CreateOpenSSLFolder(top + u"\\file\\lib-openssl"));
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(top), ec);
 }
 
 // ... and on real files of the prefix. Wine keeps no descriptor of its own for a file: it
