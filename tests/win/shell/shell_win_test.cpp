@@ -191,7 +191,9 @@ int RunningCopies(const wchar_t* exeName) {
 // A program that does not end in time is ended, and the caller is told: its partial
 // output is not returned as if it were the whole.
 TEST(WinShell, CapturedRunThatDoesNotEndInTimeIsEndedAndReported) {
-  ASSERT_EQ(RunningCopies(L"vr_shell_probe.exe"), 0);
+  // A copy an earlier case ran may still be on its way out (its output ended before it did).
+  ASSERT_TRUE(vr::testsupport::WaitUntil([] { return RunningCopies(L"vr_shell_probe.exe") == 0; }, 15000))
+      << RunningCopies(L"vr_shell_probe.exe") << " copies still running";
   try {
     sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"60000"}, BinFolder(), 1500);
     ADD_FAILURE() << "no error";
