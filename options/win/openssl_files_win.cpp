@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "acme/win/openssl_files_win.hpp"
+#include "acme/win/file_trust_win.hpp"
+#include "acme/win/openssl_loader_win.hpp"
 #include "options/win/https_download_win.hpp"
 #include "options/win/sha256_win.hpp"
 #include "platform/win/wstr.hpp"

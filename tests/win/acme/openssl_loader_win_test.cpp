@@ -12,7 +12,8 @@
 
 #include "acme/acme_crypto.hpp"
 #include "acme/openssl_loader.hpp"
-#include "acme/win/openssl_files_win.hpp"
+#include "acme/win/file_trust_win.hpp"
+#include "acme/win/openssl_loader_win.hpp"
 #include "file_rights.hpp"
 
 using namespace vr::ossl;

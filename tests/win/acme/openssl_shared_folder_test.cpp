@@ -15,7 +15,7 @@
 #include <string>
 
 #include "acme/openssl_loader.hpp"
-#include "acme/win/openssl_files_win.hpp"
+#include "acme/win/openssl_loader_win.hpp"
 #include "file_rights.hpp"
 
 using namespace vr::ossl;

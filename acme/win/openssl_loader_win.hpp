@@ -1,5 +1,6 @@
-// Where the program finds OpenSSL on Windows, and the checks its files pass before they are
-// loaded or used.
+// Where the program finds OpenSSL on Windows: the OpenSSL files folder and the other folders
+// the loader searches, the library names, and the folders made for the OpenSSL files. The
+// loader itself (acme/openssl_loader.hpp) is defined in the same source.
 #pragma once
 
 #include <string>
@@ -20,22 +21,6 @@ std::u16string CryptoLibraryName();  // "libcrypto-3-x64.dll"
 inline constexpr std::u16string_view kSslLibraryName = u"libssl-3-x64.dll";
 inline constexpr std::u16string_view kLegacyProviderName = u"legacy.dll";
 
-enum class TCodeSignature {
-  None,     // the file carries no code signature
-  Valid,    // signed, and the signature and its certificate chain check out
-  Refused,  // signed, but the signature or its chain does not check out; or the file is unreadable
-};
-// The Authenticode signature of a program file, checked without any network retrieval.
-TCodeSignature CheckCodeSignature(std::u16string_view path);
-
-// Whether no one but this user, the administrators and the system can change the file or
-// folder: its owner is one of them, and no entry of its access list that applies to it gives
-// anyone else the right to write to it, add to it, delete it or its entries, or change its
-// rights or owner. Empty when so; else why not (the path and who).
-std::u16string WhoElseCanChange(std::u16string_view path);
-// The same answer for a security descriptor (owner and access list) read for path.
-std::u16string WhoElseCanChangeDescriptor(std::u16string_view path, const void* securityDescriptor);
-
 // The security descriptor, as an SDDL text, of each folder the program makes for the OpenSSL
 // files: owned by this user; full rights for this user, the administrators and the system, and
 // reading and running for everyone, for the folder and all that is created in it; protected, so
@@ -47,10 +32,11 @@ std::u16string OpenSSLFolderSecurity();
 // True when path is a folder afterwards.
 bool CreateOpenSSLFolder(std::u16string_view path);
 
-// The same for a library of the OpenSSL files folder, which lies under the common application
-// data folder, where every user of the machine may create folders and files: the library file
-// and each folder from the OpenSSL files folder up to (not including) the common application
-// data folder. A library outside that folder gives an empty text.
+// Who else can change a library of the OpenSSL files folder, which lies under the common
+// application data folder, where every user of the machine may create folders and files: the
+// answer of WhoElseCanChange (acme/win/file_trust_win.hpp) for the library file and each folder
+// from the OpenSSL files folder up to (not including) the common application data folder.
+// Empty when no one else can; a library outside that folder gives an empty text.
 std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath);
 
 }  // namespace vr::ossl::win
