@@ -267,10 +267,103 @@ TEST_F(ClientTest, OnlyAnUnknownChallengeTypeCountsAsHandled) {
 }
 
 TEST_F(ClientTest, NoUsableChallenge) {
-  PendingOrder(R"([{"type":"http-01","status":"invalid","url":"https://ca.test/chall/1","token":"t"}])");
+  // The authorization of a wildcard name ("*.vantorel.test") names the domain without the
+  // "*." and says so in its wildcard member.
+  const struct {
+    const char* wildcard;
+    const char* error;
+  } cases[] = {
+      {"false", "no HTTP Challenge found for vantorel.test"},
+      {"true", "HTTP Challenge not supported with wildcard"},
+  };
+  for (const auto& c : cases) {
+    errors_.clear();
+    finished_ = false;
+    PendingOrder(std::string(R"([{"type":"http-01","status":"invalid","url":"https://ca.test/chall/1","token":"t"}],)") +
+                 R"("wildcard":)" + c.wildcard);
+    acme_->RegisterDomain();
+    Pump();
+    EXPECT_EQ(errors_, std::vector<std::string>{c.error}) << "wildcard " << c.wildcard;
+    EXPECT_EQ(done_, 0);
+    EXPECT_TRUE(httpChallenges_.empty());
+  }
+}
+
+TEST_F(ClientTest, AnOrderThatTurnsExpiredEndsWithOnDone) {
+  // Registered and offered; the authority lets it expire before it is finalized.
+  PendingOrder(R"([{"type":"http-01","status":"pending","url":"https://ca.test/chall/1","token":"tok1"}])");
+  Answer("https://ca.test/chall/1", 200, R"({"type":"http-01","status":"processing","token":"tok1"})");
   acme_->RegisterDomain();
   Pump();
-  EXPECT_EQ(errors_, std::vector<std::string>{"no HTTP Challenge found for vantorel.test"});
+  ASSERT_TRUE(errors_.empty()) << errors_[0];
+  ASSERT_EQ(done_, 1);
+  ASSERT_EQ(acme_->OrderStatus(), TACMEOrderStatus::osPending);
+  ASSERT_EQ(acme_->OrderURL, u"https://ca.test/order/1");
+
+  Answer("https://ca.test/order/1", 200,
+         R"({"status":"expired","expires":"2026-01-01T00:00:00Z","authorizations":["https://ca.test/authz/1"],)"
+         R"("finalize":"https://ca.test/finalize/1"})");
+  done_ = 0;
+  finished_ = false;
+  acme_->FinalizeDomain();
+  Pump();
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+  EXPECT_EQ(done_, 1);
+  EXPECT_EQ(acme_->OrderStatus(), TACMEOrderStatus::osExpired);
+  EXPECT_TRUE(certificate_.empty());
+  EXPECT_EQ(ca_->PostsTo("https://ca.test/order/1").size(), 1u);
+  EXPECT_TRUE(ca_->PostsTo("https://ca.test/finalize/1").empty());
+  EXPECT_EQ(ca_->PostsTo("https://ca.test/authz/1").size(), 1u);  // read by the registration only
+}
+
+TEST_F(ClientTest, AnExistingAccountGetsItsContactUpdatedWhenItDiffers) {
+  PendingOrder(R"([{"type":"tls-alpn-01","status":"pending","url":"https://ca.test/chall/3","token":"t"}])");
+  Answer("https://ca.test/acct/1", 200, R"({"status":"valid"})");
+  const struct {
+    int status;           // 201: the account is new; 200: it existed
+    const char* contact;  // the contact the authority answers with
+    const char16_t* email;
+    bool updated;
+  } cases[] = {
+      {201, R"(["mailto:old@vantorel.test"])", u"me@vantorel.test", false},
+      {200, R"(["mailto:me@vantorel.test"])", u"me@vantorel.test", false},
+      {200, R"(["mailto:old@vantorel.test"])", u"me@vantorel.test", true},
+      {200, R"([])", u"me@vantorel.test", true},
+      {200, R"(["mailto:old@vantorel.test"])", u"", true},
+      {200, R"([])", u"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.status) + " " + c.contact + " " + vr::Utf16ToUtf8(c.email);
+    errors_.clear();
+    done_ = 0;
+    finished_ = false;
+    {
+      std::lock_guard<std::mutex> lock(ca_->mutex);
+      ca_->posts.clear();
+    }
+    Answer("https://ca.test/new-acct", c.status, std::string(R"({"status":"valid","contact":)") + c.contact + "}",
+           {{"Location", "https://ca.test/acct/1"}});
+    acme_->ContactEmail = c.email;
+    acme_->RegisterDomain();
+    Pump();
+    EXPECT_TRUE(errors_.empty()) << label << ": " << errors_[0];
+    EXPECT_EQ(done_, 1) << label;
+    const auto account = ca_->PostsTo("https://ca.test/new-acct");
+    const auto update = ca_->PostsTo("https://ca.test/acct/1");
+    ASSERT_EQ(account.size(), 1u) << label;
+    ASSERT_EQ(update.size(), c.updated ? 1u : 0u) << label;
+    if (!c.updated) continue;
+    // The payload of the new-account request, signed as the account, before the order.
+    EXPECT_EQ(update[0].payload, account[0].payload) << label;
+    EXPECT_NE(update[0].protectedJson.find(R"("kid":"https://ca.test/acct/1")"), std::string::npos) << label;
+    EXPECT_EQ(update[0].protectedJson.find(R"("jwk")"), std::string::npos) << label;
+    std::lock_guard<std::mutex> lock(ca_->mutex);
+    std::vector<std::string> order;
+    for (const auto& p : ca_->posts) order.push_back(p.url);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"https://ca.test/new-acct", "https://ca.test/acct/1", "https://ca.test/new-order"}))
+        << label;
+  }
 }
 
 TEST_F(ClientTest, ReadyOrderIsFinalizedInsideRegister) {
@@ -586,3 +679,4 @@ TEST_F(ClientTest, RevocationFieldsAsJson) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_NE(posts[0].payload.find(R"(,"reason":1})"), std::string::npos) << posts[0].payload;
 }
+

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "acme/acme_crypto.hpp"
+#include "acme/acme_messages.hpp"
+#include "acme/json.hpp"
 #include "platform/strings.hpp"
 #include "support/acme_order.hpp"
 #include "support/pebble_env.hpp"
@@ -50,6 +52,28 @@ class PebbleTest : public ::testing::Test {
     std::string out;
     RunCommand("openssl x509 -noout -serial -in " + certPath, &out);
     return vr::AsciiLowerCase(std::string(vr::TrimCtl(out.substr(out.find('=') + 1))));
+  }
+
+  // The contact list Pebble holds for the account of the account key file, as JSON: asked
+  // with a new-account request that only returns an existing account (RFC 8555 7.3.1).
+  std::string AccountContact() {
+    THttpSettings settings;
+    settings.caRootFile = vr::Utf8ToUtf16(env_.tlsRoot);
+    auto http = CreateDefaultHttpClient(settings);
+    TACMEDirectory directory;
+    vr::json::FromJSON(http->Get(env_.directory).body, directory);
+    const std::string nonce = http->Head(vr::Utf16ToUtf8(directory.newNonce)).Header("Replay-Nonce");
+    TSigningKey key = LoadPrivateKey(ReadFile(opts_.accountKeyFile), TKeyType::ktAccount, {});
+    TJKSProtection header{directory.newAccount, "RS256", MakeJSONWebKey(key.PublicKey()), nonce};
+    TJOSERequest request;
+    request.protected_ = EncodeBase64URL(vr::json::ToJSON(header));
+    request.payload = EncodeBase64URL(std::string_view(R"({"onlyReturnExisting":true})"));
+    request.signature = EncodeBase64URL(key.Sign(request.protected_ + "." + request.payload));
+    const THttpResponse answer = http->Post(directory.newAccount, vr::json::ToJSON(request));
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    TACMEAccountInfo info;
+    vr::json::FromJSON(answer.body, info);
+    return vr::json::ToJSON(info.contact);
   }
 
   PebbleEnv env_;
@@ -101,6 +125,21 @@ TEST_F(PebbleTest, Dns01WildcardThenRevoked) {
   EXPECT_FALSE(again.ok);
   EXPECT_EQ(again.errors, 1);
   EXPECT_FALSE(again.error.empty());
+}
+
+TEST_F(PebbleTest, AContactChangedForAnExistingAccountIsUpdated) {
+  StartPebble({.noNonceRejection = true});  // the test's own request is not tried again
+  opts_.domain = "contact.vantorel.test";
+  opts_.contact = "first@vantorel.test";
+  OrderResult r = RunOrder(opts_);
+  ASSERT_TRUE(r.ok) << r.error << (r.timedOut ? " (timed out)" : "");
+  EXPECT_EQ(AccountContact(), R"(["mailto:first@vantorel.test"])");
+  // The same account key with another contact: the account exists, its contact is replaced.
+  opts_.contact = "second@vantorel.test";
+  r = RunOrder(opts_);
+  ASSERT_TRUE(r.ok) << r.error << (r.timedOut ? " (timed out)" : "");
+  EXPECT_EQ(r.errors, 0);
+  EXPECT_EQ(AccountContact(), R"(["mailto:second@vantorel.test"])");
 }
 
 TEST_F(PebbleTest, TwentyOrdersInARowAtDefaultNonceRejection) {
