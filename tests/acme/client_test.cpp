@@ -1,7 +1,9 @@
 // TExecuteACME against a scripted certificate authority behind the HTTP port:
 // the paths of the order state machine, the checks, the request bodies, nonce
-// retries and the component's life time. The real CA runs in pebble_test.cpp;
-// the scripted one reaches the answers Pebble does not give on demand.
+// retries and the component's life time; and once over the platform's HTTP
+// client (libcurl, or WinHTTP on Windows) to a loopback server, for what an
+// authority receives. The real CA runs in pebble_test.cpp; the scripted one
+// reaches the answers Pebble does not give on demand.
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -14,6 +16,7 @@
 
 #include "acme/execute_acme.hpp"
 #include "self_signed_cert.hpp"
+#include "support/loopback_server.hpp"
 #include "platform/strings.hpp"
 
 using namespace vr::acme;
@@ -680,3 +683,68 @@ TEST_F(ClientTest, RevocationFieldsAsJson) {
   EXPECT_NE(posts[0].payload.find(R"(,"reason":1})"), std::string::npos) << posts[0].payload;
 }
 
+// The requests as an authority receives them: the platform's HTTP client sends every one,
+// GET, HEAD and POST, with the client's user agent and the two fixed headers, each once.
+TEST_F(ClientTest, EveryRequestReachesTheAuthorityWithTheClientsHeaders) {
+  acmetest::LoopbackServer server;
+  std::atomic<int> nonce{0};
+  auto handler = [&](const acmetest::TReceivedRequest& r) {
+    const std::string base = server.BaseURL();
+    acmetest::TServerAnswer a;
+    a.headers.push_back({"Replay-Nonce", "nonce" + std::to_string(++nonce)});
+    const std::string what = r.method + " " + r.path;
+    if (what == "GET /dir") {
+      a.body = R"({"newNonce":")" + base + R"(/nonce","newAccount":")" + base + R"(/new-acct","newOrder":")" + base +
+               R"(/new-order","revokeCert":")" + base + R"(/revoke"})";
+    } else if (what == "HEAD /nonce") {
+    } else if (what == "POST /new-acct") {
+      a.status = 201;
+      a.headers.push_back({"Location", base + "/acct/1"});
+      a.body = R"({"status":"valid","contact":["mailto:me@vantorel.test"]})";
+    } else if (what == "POST /new-order") {
+      a.status = 201;
+      a.headers.push_back({"Location", base + "/order/1"});
+      a.body = R"({"status":"pending","authorizations":[")" + base + R"(/authz/1"],"finalize":")" + base + R"(/finalize/1"})";
+    } else if (what == "POST /authz/1") {
+      a.body = R"({"identifier":{"type":"dns","value":"vantorel.test"},"status":"pending","challenges":[)"
+               R"({"type":"http-01","status":"pending","url":")" + base + R"(/chall/1","token":"tok1"}]})";
+    } else if (what == "POST /chall/1") {
+      a.body = R"({"type":"http-01","status":"processing","token":"tok1"})";
+    } else {
+      a.status = 404;
+    }
+    return a;
+  };
+  std::string error;
+  ASSERT_TRUE(server.Start(handler, error)) << error;
+  acme_->HttpClientFactory = nullptr;  // the platform's client
+  acme_->SetDirectory(U16(server.BaseURL() + "/dir"));
+  ASSERT_NE(acme_->RegisterDomain(), nullptr);
+  Pump();
+  ASSERT_TRUE(errors_.empty()) << errors_[0];
+  EXPECT_EQ(done_, 1);
+
+  const auto received = server.Received();
+  std::vector<std::string> requests;
+  for (const auto& r : received) requests.push_back(r.method + " " + r.path);
+  EXPECT_EQ(requests, (std::vector<std::string>{"GET /dir", "HEAD /nonce", "POST /new-acct", "POST /new-order",
+                                                "POST /authz/1", "POST /chall/1"}));
+  const struct {
+    const char* name;
+    const char* value;
+  } headers[] = {
+      {"User-Agent", "Execute.ACME.2"},
+      {"Accept-Encoding", "identity"},
+      {"Content-Type", "application/jose+json"},
+  };
+  for (const auto& r : received) {
+    for (const auto& h : headers)
+      EXPECT_EQ(r.Values(h.name), std::vector<std::string>{h.value}) << r.method << " " << r.path << ": " << h.name;
+    if (r.method != "POST") continue;
+    // The body as sent: the flattened JWS.
+    TJOSERequest jws;
+    EXPECT_NO_THROW(vr::json::FromJSON(r.body, jws)) << r.path << ": " << r.body;
+    EXPECT_FALSE(jws.protected_.empty()) << r.path;
+    EXPECT_FALSE(jws.signature.empty()) << r.path;
+  }
+}
