@@ -337,6 +337,10 @@ RegisteredTaskRef InProcessTaskService2::RegisterTask(const std::u16string& fold
     RaiseOle(hr::kLogonFailure);
   if (type == TTaskLogonType::tltGroup && user.empty() && !FindChild(def.Principal(false), "GroupId"))
     RaiseOle(hr::kInvalidArg);
+  // A task that asks for the highest run level is registered only by an
+  // administrator; the Task Scheduler answers anyone else "access denied".
+  if (NodeText(FindChild(def.Principal(false), "RunLevel")) == u"HighestAvailable" && !IsUserAdmin())
+    RaiseOle(hr::kAccessDenied);
   pugi::xml_node principal = def.Principal(false);
   if (!user.empty()) {
     principal = def.Principal(true);

@@ -3,7 +3,9 @@
 //  - 2.0: folders are directories under a root folder; each registered task is a
 //    task XML file "<name>.xml" (UTF-16 with BOM) in its folder's directory.
 //    Names compare ignoring case. Passwords are checked for presence and kept
-//    nowhere: not in a file, not in memory after the call.
+//    nowhere: not in a file, not in memory after the call. The caller's rights
+//    are those IsUserAdmin answers: without administrator rights a task that
+//    asks for the highest run level is refused with "access denied".
 //  - 1.0: work items in memory, edited on a copy until saved, as ITask does.
 #pragma once
 

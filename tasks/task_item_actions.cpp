@@ -287,8 +287,7 @@ void TTaskItem::SetXml(const std::u16string& xml) {
   FTriggers->ReadTriggers(replacement.get(), triggers);
   *FTaskDefinition = std::move(*replacement);  // the same object: callers may hold it
   FTriggers->items_ = std::move(triggers);
-  int32_t count = static_cast<int32_t>(FTaskDefinition->Actions().size());
-  if (CurrentTask > count) CurrentTask = count;
+  // CurrentAction stays the number it was, as after RemoveAction.
 }
 
 // ---- binary data ----

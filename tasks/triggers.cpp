@@ -320,34 +320,30 @@ void TTrigger::SetTriggerDelayMinutes(uint32_t minutes) {
   SetVistaText(IsScheduleKind(TriggerType()) ? "RandomDelay" : "Delay", MinutesToISODuration(minutes, false));
 }
 
-// The kind-specific properties reach a 2.0 trigger through the interface of its
-// kind (NeedVistaKind): on a trigger of another kind they raise, reading as well
-// as writing. A 1.0 trigger only keeps the weeks and the last-day choice.
-TVistaMDOWWeeks TTrigger::VistaMonthlyDOWWeeks() const {
-  if (IsVista()) NeedVistaKind(5);
-  return FVistaMDOWWeeks;
-}
+// The weeks and the last-day choice are kept in the trigger object and read from
+// there on a trigger of any kind. Writing them goes on to the 2.0 trigger through
+// the interface of its kind (SetMonthlyDOWTrigger, SetMonthlyTrigger), which a
+// trigger of another kind does not have.
+TVistaMDOWWeeks TTrigger::VistaMonthlyDOWWeeks() const { return FVistaMDOWWeeks; }
 
 void TTrigger::SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks v) {
-  if (IsVista()) NeedVistaKind(5);
   FVistaMDOWWeeks = v;
   modified_ = true;
   if (IsVista()) SetMonthlyDOWTrigger();
 }
 
-bool TTrigger::RunOnLastDayOfMonth() const {
-  if (IsVista()) NeedVistaKind(4);
-  return FRunOnLastDayOfMonth;
-}
+bool TTrigger::RunOnLastDayOfMonth() const { return FRunOnLastDayOfMonth; }
 
+// Only a changed value is written.
 void TTrigger::SetRunOnLastDayOfMonth(bool v) {
-  if (IsVista()) NeedVistaKind(4);
   if (v == FRunOnLastDayOfMonth) return;
   FRunOnLastDayOfMonth = v;
   modified_ = true;
   if (IsVista()) SetMonthlyTrigger();
 }
 
+// The event trigger's properties exist on the event trigger's interface only:
+// on a 2.0 trigger of another kind they raise, reading as well as writing.
 std::u16string TTrigger::EventTriggerSubscription() const {
   if (!IsVista()) return {};
   NeedVistaKind(0);
@@ -697,7 +693,6 @@ TTrigger* TTriggers::Add(TTriggerType type) {
     }
     t->FInterfaceVista = def.AddTrigger(element);
     if (schedule) EnsureChild(t->FInterfaceVista, schedule);
-    if (t->VistaType() == 11) t->SetSessionTrigger();
   } else {
     FTaskItem->Need1().CreateTrigger();
     t->FInterface = true;

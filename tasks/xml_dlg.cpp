@@ -7,6 +7,13 @@
 
 #include "platform/strings.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 namespace vr::tasks {
 
 namespace {
@@ -30,6 +37,46 @@ std::filesystem::path PathOf(const std::u16string& name) {
 #else
   return std::filesystem::path(Utf16ToUtf8(name));
 #endif
+}
+
+// A new empty file in `folder` whose name the system made unique there, so that
+// it is no file anybody had; an empty path when none can be made.
+std::filesystem::path NewTemporaryFileIn(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  wchar_t name[MAX_PATH + 1] = {};
+  if (!GetTempFileNameW(folder.c_str(), L"vrx", 0, name)) return {};
+  return std::filesystem::path(name);
+#else
+  std::string pattern = (folder / ".vrx-XXXXXX").string();
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return {};
+  close(fd);
+  return std::filesystem::path(pattern);
+#endif
+}
+
+// The bytes go to a temporary file beside the target, which then takes the
+// target's place; the target is never left half written.
+bool WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {
+  std::filesystem::path folder = target.parent_path();
+  std::filesystem::path temp = NewTemporaryFileIn(folder.empty() ? std::filesystem::path(".") : folder);
+  if (temp.empty()) return false;
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -95,7 +142,12 @@ XmlDlgPresenter::XmlDlgPresenter(TTaskScheduler& scheduler, TTaskItem* task, Xml
 }
 
 void XmlDlgPresenter::CopyToClipboard() {
-  view_.SetClipboardText(form.xml);
+  try {
+    view_.SetClipboardText(form.xml);
+  } catch (const vr::Exception& e) {
+    view_.ShowError(u"The XML could not be copied to the clipboard.\n" + e.Message());
+    return;
+  }
   view_.ShowInfo(u"ClipBoard saved successfully!");
 }
 
@@ -110,7 +162,12 @@ void XmlDlgPresenter::LoadFile() {
   std::ostringstream ss;
   ss << in.rdbuf();
   form.xml = DecodeXmlFile(ss.str());
-  view_.SetClipboardText(form.xml);
+  try {
+    view_.SetClipboardText(form.xml);
+  } catch (const vr::Exception& e) {
+    view_.ShowError(u"The XML file was loaded, but it could not be copied to the clipboard.\n" + e.Message());
+    return;
+  }
   view_.ShowInfo(u"The contents of the XML file have been copied to the clipboard!");
 }
 
@@ -121,24 +178,7 @@ void XmlDlgPresenter::SaveFile() {
   }
   std::u16string name = view_.SaveFileName();
   if (name.empty()) return;
-  std::string bytes = EncodeXmlFile(form.xml);
-  std::filesystem::path target = PathOf(name), temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      view_.ShowError(u"Cannot write the file \"" + name + u"\".");
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!WriteFileReplacing(PathOf(name), EncodeXmlFile(form.xml))) {
     view_.ShowError(u"Cannot write the file \"" + name + u"\".");
     return;
   }
@@ -190,16 +230,10 @@ bool XmlDlgPresenter::Import() {
       }
       SetRunLevel(*item, 0);
     }
+    // The task is registered for the current user; a logon that stores
+    // credentials (a password, S4U, a token or password) first asks for the
+    // account, the current user offered.
     TTaskLogonType logon = item->TaskLogonType();
-    // The task runs as the current user: a logon that stores credentials (a
-    // password, S4U, a token or password) asks for the account, the current
-    // user offered. A group and the system account keep the principal as
-    // written: re-registered for another identity the task would run with
-    // other rights.
-    if (logon == TTaskLogonType::tltGroup || logon == TTaskLogonType::tltServiceAccount) {
-      item->Save();
-      return true;
-    }
     user = view_.CurrentUserName();
     if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
         logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
@@ -210,6 +244,7 @@ bool XmlDlgPresenter::Import() {
       }
     }
     item->SetAccountInformation(user, password, u"");  // registers the task
+    item->Save();
     wipe();
     return true;
   } catch (const vr::Exception& e) {

@@ -13,6 +13,7 @@ namespace vr::tasks {
 
 class XmlDlgView : public virtual DialogMessages {
  public:
+  // Puts the text on the clipboard; a step that fails raises, with what failed.
   virtual void SetClipboardText(const std::u16string& text) = 0;
   virtual bool ClipboardHasText() = 0;
   virtual std::u16string OpenFileName() = 0;  // empty: cancelled

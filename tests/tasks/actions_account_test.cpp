@@ -454,6 +454,30 @@ TEST_F(ActionsTest, XmlWriteReadsTriggersAgain) {
             "Use of Task Service 2.0 API is required! (Be sure to set UseTaskScheduler1Only to False)");
 }
 
+// New task XML leaves the current action as it was, as RemoveAction does: a
+// number that names no action of the new XML makes the action properties fail.
+TEST_F(ActionsTest, XmlWriteLeavesTheCurrentActionAsItWas) {
+  TTaskItem* t = sched->CreateNewItem(u"Current");
+  for (const char16_t* program : {u"a.exe", u"b.exe", u"c.exe"}) {
+    t->InsertAction(0);
+    t->SetCurrentAction(t->ActionsCount());
+    t->SetApplicationName(program);
+  }
+  ASSERT_EQ(t->CurrentAction(), 3);
+  t->SetXml(u"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">"
+            u"<Actions Context=\"Author\"><Exec><Command>d.exe</Command></Exec></Actions></Task>");
+  EXPECT_EQ(t->ActionsCount(), 1);
+  EXPECT_EQ(t->CurrentAction(), 3);
+  try {
+    t->ApplicationName();
+    ADD_FAILURE() << "action 3 of a task with one action";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), hr::kInvalidArg);
+  }
+  t->SetCurrentAction(1);
+  EXPECT_EQ(t->ApplicationName(), u"d.exe");
+}
+
 TEST_F(ActionsTest, BinaryData) {
   TTaskItem* t = sched->CreateNewItem(u"Bin");
   // Even length: the bytes come back as they went in.

@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TTrigger& t = item.Triggers()[i];
         (void)t.AsString();
         if (t.TriggerType() == TTriggerType::ttEvent) (void)t.EventTriggerValueQueries();
+        if (t.TriggerType() == TTriggerType::ttMonthlyDate) t.SetRunOnLastDayOfMonth(!t.RunOnLastDayOfMonth());
+        if (t.TriggerType() == TTriggerType::ttMonthlyDow)
+          t.SetVistaMonthlyDOWWeeks(static_cast<TVistaMDOWWeeks>(t.VistaMonthlyDOWWeeks() ^ 0x10));
         t.SetDuration(t.Duration() + 1);
       }
       item.Triggers().UpdateTriggers();

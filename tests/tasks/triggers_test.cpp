@@ -228,53 +228,106 @@ TEST(Triggers, SetMethodsCheckTheKind) {
   t.item.Triggers().UpdateTriggers();
 }
 
-// The properties of one trigger kind (event, monthly, monthly day-of-week) go
-// through the interface of that kind too: read or written on a 2.0 trigger of
-// another kind they raise the "no such interface" error and change nothing.
-TEST(Triggers, KindPropertiesCheckTheKind) {
-  ModelTask t(u"<TimeTrigger>" + std::u16string(kStart) + u"</TimeTrigger>"
-              u"<CalendarTrigger>" + std::u16string(kStart) +
-              u"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger>"
-              u"<CalendarTrigger>" + std::u16string(kStart) +
-              u"<ScheduleByMonth><DaysOfMonth><Day>1</Day></DaysOfMonth><Months><May/></Months></ScheduleByMonth>"
-              u"</CalendarTrigger>"
-              u"<CalendarTrigger>" + std::u16string(kStart) +
-              u"<ScheduleByMonthDayOfWeek><Weeks><Week>1</Week></Weeks><DaysOfWeek><Monday/></DaysOfWeek>"
-              u"<Months><May/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>"
-              u"<EventTrigger><Subscription>x</Subscription></EventTrigger>"
-              u"<LogonTrigger/>");
+namespace {
+void ExpectNoInterface(const std::string& what, const std::function<void()>& call) {
+  try {
+    call();
+    ADD_FAILURE() << what << " passed";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), hr::kNoInterface) << what;
+  }
+}
+
+struct SixKinds : ModelTask {
+  SixKinds()
+      : ModelTask(u"<TimeTrigger>" + std::u16string(kStart) + u"</TimeTrigger>"
+                  u"<CalendarTrigger>" + std::u16string(kStart) +
+                  u"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay></CalendarTrigger>"
+                  u"<CalendarTrigger>" + std::u16string(kStart) +
+                  u"<ScheduleByMonth><DaysOfMonth><Day>1</Day></DaysOfMonth><Months><May/></Months></ScheduleByMonth>"
+                  u"</CalendarTrigger>"
+                  u"<CalendarTrigger>" + std::u16string(kStart) +
+                  u"<ScheduleByMonthDayOfWeek><Weeks><Week>1</Week></Weeks><DaysOfWeek><Monday/></DaysOfWeek>"
+                  u"<Months><May/></Months></ScheduleByMonthDayOfWeek></CalendarTrigger>"
+                  u"<EventTrigger><Subscription>x</Subscription></EventTrigger>"
+                  u"<LogonTrigger/>") {}
   enum Kind { kMonthly = 2, kMonthlyDow = 3, kEvent = 4 };
-  struct Access {
-    const char* what;
-    int ownKind;  // the index of the trigger of its kind
-    std::function<void(TTrigger&)> call;
-  } accesses[] = {
-      {"read EventTriggerSubscription", kEvent, [](TTrigger& tr) { (void)tr.EventTriggerSubscription(); }},
-      {"write EventTriggerSubscription", kEvent, [](TTrigger& tr) { tr.SetEventTriggerSubscription(u"y"); }},
-      {"read EventTriggerValueQueries", kEvent, [](TTrigger& tr) { (void)tr.EventTriggerValueQueries(); }},
-      {"write EventTriggerValueQueries", kEvent, [](TTrigger& tr) { tr.SetEventTriggerValueQueries(u"a=1\r\n"); }},
-      {"read VistaMonthlyDOWWeeks", kMonthlyDow, [](TTrigger& tr) { (void)tr.VistaMonthlyDOWWeeks(); }},
-      {"write VistaMonthlyDOWWeeks", kMonthlyDow, [](TTrigger& tr) { tr.SetVistaMonthlyDOWWeeks(0x11); }},
-      {"read RunOnLastDayOfMonth", kMonthly, [](TTrigger& tr) { (void)tr.RunOnLastDayOfMonth(); }},
-      {"write RunOnLastDayOfMonth", kMonthly, [](TTrigger& tr) { tr.SetRunOnLastDayOfMonth(true); }},
-      // The value the trigger already has: still no access through another kind.
-      {"write RunOnLastDayOfMonth unchanged", kMonthly, [](TTrigger& tr) { tr.SetRunOnLastDayOfMonth(false); }},
+};
+}  // namespace
+
+// The event trigger's properties go through the event trigger's interface: read
+// or written on a 2.0 trigger of another kind they raise the "no such
+// interface" error and change nothing.
+TEST(Triggers, EventPropertiesCheckTheKind) {
+  SixKinds t;
+  const std::pair<const char*, std::function<void(TTrigger&)>> accesses[] = {
+      {"read EventTriggerSubscription", [](TTrigger& tr) { (void)tr.EventTriggerSubscription(); }},
+      {"write EventTriggerSubscription", [](TTrigger& tr) { tr.SetEventTriggerSubscription(u"y"); }},
+      {"read EventTriggerValueQueries", [](TTrigger& tr) { (void)tr.EventTriggerValueQueries(); }},
+      {"write EventTriggerValueQueries", [](TTrigger& tr) { tr.SetEventTriggerValueQueries(u"a=1\r\n"); }},
   };
   const std::u16string before = t.item.GetTaskDefinition()->Xml();
-  for (const auto& a : accesses) {
-    for (int i = 0; i < t.item.Triggers().Count(); ++i) {
-      if (i == a.ownKind) continue;
-      try {
-        a.call(t[i]);
-        ADD_FAILURE() << a.what << " passed on trigger " << i;
-      } catch (const EOleSysError& e) {
-        EXPECT_EQ(e.ErrorCode(), hr::kNoInterface) << a.what << " on trigger " << i;
-      }
-    }
+  for (const auto& [what, call] : accesses)
+    for (int i = 0; i < t.item.Triggers().Count(); ++i)
+      if (i != SixKinds::kEvent)
+        ExpectNoInterface(std::string(what) + " on trigger " + std::to_string(i), [&, i] { call(t[i]); });
+  EXPECT_EQ(t.item.GetTaskDefinition()->Xml(), before);
+  for (const auto& [what, call] : accesses) call(t[SixKinds::kEvent]);
+  EXPECT_EQ(t[SixKinds::kEvent].EventTriggerValueQueries(), u"a=1\r\n");
+}
+
+// The weeks and the last-day choice are kept in the trigger object: they read
+// what it holds on a trigger of any kind. A write that changes the last-day
+// choice, and any write of the weeks, goes on through the interface of the
+// monthly kind; the last-day choice written as it is does nothing.
+TEST(Triggers, MonthlyWeeksAndLastDayAreKeptOnEveryKind) {
+  SixKinds t;
+  const std::u16string before = t.item.GetTaskDefinition()->Xml();
+  for (int i = 0; i < t.item.Triggers().Count(); ++i) {
+    const std::string on = " on trigger " + std::to_string(i);
+    EXPECT_EQ(t[i].VistaMonthlyDOWWeeks(), i == SixKinds::kMonthlyDow ? 0x01 : 0x00) << on;
+    EXPECT_FALSE(t[i].RunOnLastDayOfMonth()) << on;
+    t[i].SetRunOnLastDayOfMonth(false);  // unchanged: nothing is written, on any kind
+    if (i == SixKinds::kMonthly || i == SixKinds::kMonthlyDow) continue;
+    ExpectNoInterface("write RunOnLastDayOfMonth" + on, [&] { t[i].SetRunOnLastDayOfMonth(true); });
+    ExpectNoInterface("write VistaMonthlyDOWWeeks" + on, [&] { t[i].SetVistaMonthlyDOWWeeks(0x11); });
+    // The values stay stored in the trigger object all the same.
+    EXPECT_TRUE(t[i].RunOnLastDayOfMonth()) << on;
+    EXPECT_EQ(t[i].VistaMonthlyDOWWeeks(), 0x11) << on;
   }
   EXPECT_EQ(t.item.GetTaskDefinition()->Xml(), before);
-  for (const auto& a : accesses) a.call(t[a.ownKind]);  // each on its own kind
-  EXPECT_EQ(t[kEvent].EventTriggerValueQueries(), u"a=1\r\n");
-  EXPECT_EQ(t[kMonthlyDow].VistaMonthlyDOWWeeks(), 0x11);
-  EXPECT_FALSE(t[kMonthly].RunOnLastDayOfMonth());
+  ExpectNoInterface("write RunOnLastDayOfMonth on the day-of-week trigger",
+                    [&] { t[SixKinds::kMonthlyDow].SetRunOnLastDayOfMonth(true); });
+  ExpectNoInterface("write VistaMonthlyDOWWeeks on the monthly trigger",
+                    [&] { t[SixKinds::kMonthly].SetVistaMonthlyDOWWeeks(0x11); });
+  EXPECT_EQ(t.item.GetTaskDefinition()->Xml(), before);
+  // Each on its own kind.
+  t[SixKinds::kMonthly].SetRunOnLastDayOfMonth(true);
+  t[SixKinds::kMonthlyDow].SetVistaMonthlyDOWWeeks(0x11);
+  EXPECT_EQ(t[SixKinds::kMonthly].AsString(), u"At 8:30:00 AM on day Last, 1 of month 5, starting 3/5/2024");
+  EXPECT_EQ(t[SixKinds::kMonthlyDow].AsString(),
+            u"Runs at 8:30:00 AM on the First, Last Monday of month 5, starting 3/5/2024");
+}
+
+// Adding a session trigger only creates it; writing the triggers gives it its
+// state change, its start boundary and the task's "start when available".
+TEST(Triggers, AddingASessionTriggerOnlyCreatesIt) {
+  for (TTriggerType type : {TTriggerType::ttOnConnect, TTriggerType::ttOnDisconnect, TTriggerType::ttOnLock,
+                            TTriggerType::ttOnUnlock}) {
+    ModelTask t(u"");
+    t.item.Triggers().Add(type);
+    const int n = static_cast<int>(type);
+    pugi::xml_node added = t.Node(0);
+    EXPECT_EQ(LocalName(added), "SessionStateChangeTrigger") << n;
+    EXPECT_FALSE(added.first_child()) << n;
+    EXPECT_FALSE(t.item.GetTaskDefinition()->Bool({"Settings", "StartWhenAvailable"}, false)) << n;
+    t.item.Triggers().UpdateTriggers();
+    const char16_t* state = type == TTriggerType::ttOnConnect      ? u"RemoteConnect"
+                            : type == TTriggerType::ttOnDisconnect ? u"RemoteDisconnect"
+                            : type == TTriggerType::ttOnLock       ? u"SessionLock"
+                                                                   : u"SessionUnlock";
+    EXPECT_EQ(NodeText(FindChild(added, "StateChange")), state) << n;
+    EXPECT_EQ(NodeText(FindChild(added, "StartBoundary")), u"1899-12-30T00:00:00") << n;
+    EXPECT_TRUE(t.item.GetTaskDefinition()->Bool({"Settings", "StartWhenAvailable"}, false)) << n;
+  }
 }

@@ -1,6 +1,9 @@
 // The task XML dialog's logic against the in-process scheduler: export to a
 // file, import under a new name, and what import must not do.
+#include <algorithm>
+
 #include "dialog_test_support.hpp"
+#include "tasks/task_errors.hpp"
 #include "tasks/xml_dlg.hpp"
 
 using namespace vr;
@@ -16,7 +19,11 @@ class FakeXmlView : public XmlDlgView, public RecordingMessages {
   AccountScript account;
   int focusName = 0, focusXml = 0;
   bool clipboardHeld = false;  // text another program put there
-  void SetClipboardText(const std::u16string& t) override { clipboardWrites.push_back(t); }
+  const char16_t* clipboardRefuses = nullptr;  // the failed step the copy reports
+  void SetClipboardText(const std::u16string& t) override {
+    if (clipboardRefuses) throw ETaskDialogError(std::u16string(clipboardRefuses));
+    clipboardWrites.push_back(t);
+  }
   bool ClipboardHasText() override { return clipboardHeld || !clipboardWrites.empty(); }
   std::u16string OpenFileName() override { return openName; }
   std::u16string SaveFileName() override { return saveName; }
@@ -85,34 +92,30 @@ TEST_F(XmlDlgTest, LoadReadsEveryEncodingIntoTheEditorAndTheClipboard) {
   }
 }
 
-TEST_F(XmlDlgTest, ImportRegistersUnderTheNewNameAndKeepsTheAccount) {
-  // The system account and a group keep the principal as written.
-  const std::pair<const char*, TTaskLogonType> cases[] = {
-      {"dialog_system_task.xml", TTaskLogonType::tltServiceAccount},
-      {"dialog_group_task.xml", TTaskLogonType::tltGroup},
-  };
-  for (const auto& [fixture, logon] : cases) {
+// Every import is registered for the current user, also the system account's
+// and a group's task, which need no account: no account dialog, an interactive
+// token, everything else as written.
+TEST_F(XmlDlgTest, EveryImportIsRegisteredForTheCurrentUser) {
+  for (const char* fixture : {"dialog_system_task.xml", "dialog_group_task.xml", "dialog_rich_task.xml"}) {
     XmlDlgPresenter p = Importer();
     EXPECT_EQ(p.form.taskName, u"Imported task 123456");
     p.form.taskName = u"Copy of " + Utf8ToUtf16(fixture);
     p.form.xml = FixtureXml(fixture);
     ASSERT_TRUE(p.Import()) << fixture;
+    TaskDefinition expected = TaskDefinition::FromXml(p.form.xml);
+    pugi::xml_node principal = expected.Principal(true);
+    if (auto group = FindChild(principal, "GroupId")) principal.remove_child(group);
+    SetNodeText(EnsureChild(principal, "UserId"), u"tester");
+    SetLogonTypeOfPrincipal(principal, TTaskLogonType::tltInteractiveToken);
     TaskDefinition stored = Stored(p.form.taskName);
-    EXPECT_EQ(XmlDifference(TaskDefinition::FromXml(p.form.xml).Root(), stored.Root()), "") << fixture;
-    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << fixture;
+    EXPECT_EQ(XmlDifference(expected.Root(), stored.Root()), "") << fixture;
+    EXPECT_EQ(NodeText(FindChild(stored.Principal(false), "UserId")), u"tester") << fixture;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken) << fixture;
+    EXPECT_FALSE(store->accounts[u"\\" + AsciiLowerCase(p.form.taskName)].credentialsStored) << fixture;
   }
   EXPECT_EQ(view.account.calls, 0);
   EXPECT_TRUE(view.errors.empty());
-
-  // An interactive token: registered for the current user, with no account dialog.
-  XmlDlgPresenter p = Importer();
-  p.form.xml = FixtureXml("dialog_rich_task.xml");
-  ASSERT_TRUE(p.Import());
-  EXPECT_EQ(view.account.calls, 0);
-  TaskDefinition stored = Stored(u"Imported task 123456");
-  EXPECT_EQ(NodeText(FindChild(stored.Principal(false), "UserId")), u"tester");
-  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken);
-  EXPECT_EQ(stored.Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\rotate.exe");
+  EXPECT_EQ(Stored(u"Copy of dialog_rich_task.xml").Text({"Actions", "Exec", "Command"}), u"C:\\Tools\\rotate.exe");
 }
 
 // A logon that stores credentials (password, S4U, token or password) asks for
@@ -173,8 +176,18 @@ TEST_F(XmlDlgTest, RefusedImportsChangeNothing) {
   EXPECT_TRUE(store->TaskFile(u"\\", u"New").empty());
 }
 
+// Without administrator rights the Task Scheduler refuses a task that asks for
+// the highest run level ("access denied"); the import asks first and, with Yes,
+// registers it with the least run level.
 TEST_F(XmlDlgTest, AnElevatedTaskAsANonAdministrator) {
   SetEnvironmentChecks(nullptr, [] { return false; });
+  try {
+    store->RegisterTask(u"\\", u"As written", FixtureXml("dialog_system_task.xml"), kTaskCreateOrUpdate, u"", u"",
+                        static_cast<int32_t>(TTaskLogonType::tltInteractiveToken));
+    ADD_FAILURE() << "an elevated task registered without administrator rights";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.ErrorCode(), hr::kAccessDenied);
+  }
   XmlDlgPresenter p = Importer();
   p.form.xml = FixtureXml("dialog_system_task.xml");
   view.answers = {false, true};
@@ -182,7 +195,76 @@ TEST_F(XmlDlgTest, AnElevatedTaskAsANonAdministrator) {
   EXPECT_TRUE(store->TaskFile(u"\\", u"Imported task 123456").empty());
   EXPECT_TRUE(p.Import());
   EXPECT_EQ(view.questions.size(), 2u);
+  EXPECT_TRUE(view.errors.empty());
   EXPECT_EQ(NodeText(FindChild(Stored(u"Imported task 123456").Principal(false), "RunLevel")), u"LeastPrivilege");
+}
+
+// A copy the clipboard does not take is told, never reported as done; a loaded
+// file still reaches the editor.
+TEST_F(XmlDlgTest, AFailedClipboardCopyIsTold) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Backup");
+  fs::path file = root / "load.xml";
+  std::ofstream(file, std::ios::binary) << "<Task/>";
+  view.openName = Utf8ToUtf16(file.string());
+  view.clipboardRefuses = u"The clipboard cannot be opened.";
+  struct Case {
+    const char* what;
+    bool import;
+    std::u16string message, xml;
+  };
+  const Case cases[] = {
+      {"Copy to ClipBoard", false, u"The XML could not be copied to the clipboard.\nThe clipboard cannot be opened.",
+       task.Xml()},
+      {"Load Xml", true,
+       u"The XML file was loaded, but it could not be copied to the clipboard.\nThe clipboard cannot be opened.",
+       u"<Task/>"},
+  };
+  for (const auto& c : cases) {
+    view.errors.clear(), view.infos.clear();
+    XmlDlgPresenter p(*sched, c.import ? nullptr : &task, view, 0);
+    if (c.import)
+      p.LoadFile();
+    else
+      p.CopyToClipboard();
+    EXPECT_EQ(view.errors, std::vector<std::u16string>{c.message}) << c.what;
+    EXPECT_TRUE(view.infos.empty()) << c.what;
+    EXPECT_EQ(p.form.xml, c.xml) << c.what;
+  }
+  EXPECT_TRUE(view.clipboardWrites.empty());
+}
+
+// "Save XML" writes a temporary file that the system names in the target's
+// folder and puts it in the target's place: a file of the user's own named like
+// the target and ".tmp" stays as it was, and nothing else is left behind.
+TEST_F(XmlDlgTest, SaveXmlTouchesOnlyTheTarget) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Backup");
+  fs::path folder = root / "saved";
+  fs::create_directories(folder);
+  const fs::path target = folder / "export.xml", own = folder / "export.xml.tmp";
+  std::ofstream(own, std::ios::binary) << "the user's own file";
+  view.clipboardHeld = true;
+  for (const char* before : {"", "an older export"}) {  // a new file, then one replaced
+    if (*before) std::ofstream(target, std::ios::binary) << before;
+    XmlDlgPresenter p(*sched, &task, view, 0);
+    view.saveName = Utf8ToUtf16(target.string());
+    p.SaveFile();
+    EXPECT_EQ(view.infos.back(), u"File saved successfully!") << before;
+    EXPECT_EQ(ReadBytes(target), StoredBytes(u"Backup")) << before;
+    EXPECT_EQ(ReadBytes(own), "the user's own file") << before;
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"export.xml", "export.xml.tmp"})) << before;
+  }
+  // A folder that does not exist: told, and nothing written.
+  XmlDlgPresenter p(*sched, &task, view, 0);
+  fs::path missing = root / "missing" / "export.xml";
+  view.saveName = Utf8ToUtf16(missing.string());
+  view.infos.clear();
+  p.SaveFile();
+  EXPECT_EQ(view.errors.back(), u"Cannot write the file \"" + view.saveName + u"\".");
+  EXPECT_TRUE(view.infos.empty());
+  EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
 TEST(XmlDlgFiles, ParseProblemsNameTheLine) {

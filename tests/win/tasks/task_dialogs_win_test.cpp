@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <functional>
 #include <thread>
 
@@ -183,16 +186,69 @@ bool ChooseFile(const std::wstring& title, const std::wstring& path) {
   return false;
 }
 
-// Confirms the message box the dialog shows, and gives back its text.
-std::wstring ConfirmMessage() {
+// Confirms the message box the dialog shows, and gives back its text (with a
+// screenshot name, pictured first).
+std::wstring ConfirmMessage(const char* shot = nullptr) {
   HWND box = WaitDialog(L"Vantorel");
   if (!box) return L"(no message)";
+  if (shot) vr::testsupport::ShotWindow(box, shot);
   wchar_t text[512] = {};
   GetDlgItemTextW(box, 0xFFFF, text, 511);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   WaitFor([&] { return !IsWindow(box); });
   return text;
 }
+
+// The clipboard's Unicode text, read by a window that opens it (nullptr: this thread).
+std::wstring ClipboardText(HWND opener = nullptr) {
+  std::wstring text;
+  if (!OpenClipboard(opener)) return L"(clipboard not opened)";
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+    if (auto* t = static_cast<const wchar_t*>(GlobalLock(h))) text = t, GlobalUnlock(h);
+  CloseClipboard();
+  return text;
+}
+
+// Puts text on the clipboard as a window of this thread would.
+void SetClipboardTo(const std::u16string& text) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  win::PutClipboardText(owner, text);
+  DestroyWindow(owner);
+}
+
+// The names in a folder, sorted.
+std::vector<std::wstring> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A window of another thread that holds the clipboard open until it is let go.
+class ClipboardHolder {
+ public:
+  ClipboardHolder() {
+    window_ = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    held_ = window_ && OpenClipboard(window_);
+  }
+  ~ClipboardHolder() { Release(); }
+  bool Held() const { return held_; }
+  // What the clipboard holds, read while it is held.
+  std::wstring Text() const {
+    std::wstring text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+      if (auto* t = static_cast<const wchar_t*>(GlobalLock(h))) text = t, GlobalUnlock(h);
+    return text;
+  }
+  void Release() {
+    if (held_) CloseClipboard(), held_ = false;
+    if (window_) DestroyWindow(window_), window_ = nullptr;
+  }
+
+ private:
+  HWND window_ = nullptr;
+  bool held_ = false;
+};
 
 class TaskDialogsWin : public ::testing::Test {
  protected:
@@ -267,6 +323,8 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
   TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
   std::filesystem::path file = tasks.root / "exported.xml";
   std::wstring fileName = file.wstring();
+  std::filesystem::path ownTmp = tasks.root / "exported.xml.tmp";
+  std::vector<std::wstring> foldersBefore;
   std::wstring message, empty, copied, loaded;
   bool viewed = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); },
                        [&] {
@@ -283,6 +341,9 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
                          empty = ConfirmMessage();
                          Press(d, IDC_XD_COPY);
                          copied = ConfirmMessage();
+                         // A file of the user's own named like the target and ".tmp" stays as it was.
+                         std::ofstream(ownTmp, std::ios::binary) << "the user's own file";
+                         foldersBefore = FolderEntries(tasks.root);
                          Press(d, IDC_XD_SAVE);
                          EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", fileName));
                          message = ConfirmMessage();
@@ -295,6 +356,11 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
   std::string bytes = ReadBytes(file);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(ReadBytes(ownTmp), "the user's own file");
+  std::vector<std::wstring> expectedAfter = foldersBefore;
+  expectedAfter.push_back(L"exported.xml");
+  std::sort(expectedAfter.begin(), expectedAfter.end());
+  EXPECT_EQ(FolderEntries(tasks.root), expectedAfter);  // no temporary file left behind
 
   // taskcheck reads the exported file back unchanged.
   wchar_t self[MAX_PATH];
@@ -342,6 +408,115 @@ TEST_F(TaskDialogsWin, TheXmlDialogExportsATaskAndImportsItUnderANewName) {
   expected.SetText({"Principals", "Principal", "UserId"}, std::u16string(user, user + wcslen(user)));
   EXPECT_EQ(XmlDifference(expected.Root(), TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup imported")).Root()),
             "");
+}
+
+// While another window holds the clipboard open, "Copy to ClipBoard" and "Load
+// Xml" say that the copy failed, never that it succeeded, and the clipboard
+// keeps what it held; the loaded file still reaches the editor.
+TEST_F(TaskDialogsWin, TheXmlWindowSaysWhenTheClipboardCannotTakeTheCopy) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  SetClipboardTo(u"held before");
+  std::wstring copyFailed, heldDuringCopy, copied;
+  EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); }, [&] {
+    HWND d = WaitDialog(L"View / Export Task XML");
+    ASSERT_TRUE(d);
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.Held());
+    Press(d, IDC_XD_COPY);
+    copyFailed = ConfirmMessage("xml_copy_failed");
+    heldDuringCopy = holder.Text();
+    holder.Release();
+    Press(d, IDC_XD_COPY);  // let go: the copy goes through
+    copied = ConfirmMessage();
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_EQ(copyFailed.rfind(L"The XML could not be copied to the clipboard.\nThe clipboard cannot be opened", 0), 0u)
+      << Utf16ToUtf8(std::u16string(copyFailed.begin(), copyFailed.end()));
+  EXPECT_EQ(heldDuringCopy, L"held before");
+  EXPECT_EQ(copied, L"ClipBoard saved successfully!");
+  EXPECT_NE(ClipboardText().find(L"<Task"), std::wstring::npos);
+
+  SetClipboardTo(u"held before");
+  std::wstring loadFailed, heldDuringLoad, editor;
+  const std::filesystem::path loaded = tasks.root / "group.xml";
+  std::ofstream(loaded, std::ios::binary) << ReadBytes(FixturePath("dialog_group_task.xml"));
+  std::wstring fixture = loaded.wstring();
+  EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
+    HWND d = WaitDialog(L"Import Task from XML");
+    ASSERT_TRUE(d);
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.Held());
+    Press(d, IDC_XD_LOAD);
+    EXPECT_TRUE(ChooseFile(L"S\u00e9lectionnez un fichier XML \u00e0 copier", fixture));
+    loadFailed = ConfirmMessage("xml_load_copy_failed");
+    heldDuringLoad = holder.Text();
+    holder.Release();
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(d, IDC_XD_XML, text, 4095);
+    editor = text;
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_EQ(loadFailed.rfind(L"The XML file was loaded, but it could not be copied to the clipboard.\n", 0), 0u)
+      << Utf16ToUtf8(std::u16string(loadFailed.begin(), loadFailed.end()));
+  EXPECT_EQ(heldDuringLoad, L"held before");
+  EXPECT_NE(editor.find(L"<GroupId>S-1-5-32-545</GroupId>"), std::wstring::npos);
+  EXPECT_EQ(ClipboardText(), L"held before");
+}
+
+// Each step of a clipboard copy that fails is reported; up to the opening of the
+// clipboard a failure leaves it as it was.
+TEST_F(TaskDialogsWin, EachFailedStepOfAClipboardCopyIsReported) {
+  struct Fail {
+    static HGLOBAL WINAPI Alloc(UINT, SIZE_T) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    static LPVOID WINAPI Lock(HGLOBAL) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    static BOOL WINAPI Open(HWND) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    static HANDLE WINAPI Set(UINT, HANDLE) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  };
+  win::ClipboardCalls alloc, lock, open, set;
+  alloc.alloc = &Fail::Alloc;
+  lock.lock = &Fail::Lock;
+  open.open = &Fail::Open;
+  set.set = &Fail::Set;
+  struct Case {
+    const char* what;
+    win::ClipboardCalls calls;
+    const char* message;
+    bool keptAsItWas;
+  };
+  const Case cases[] = {
+      {"GlobalAlloc", alloc, "There is not enough memory for the text.", true},
+      {"GlobalLock", lock, "The memory for the text cannot be locked.", true},
+      {"OpenClipboard", open, "The clipboard cannot be opened; another program may be using it.", true},
+      {"SetClipboardData", set, "The clipboard did not take the text.", false},
+  };
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  for (const auto& c : cases) {
+    SetClipboardTo(u"held before");
+    std::string got = "no error";
+    try {
+      win::PutClipboardText(owner, u"<Task/>", c.calls);
+    } catch (const ETaskDialogError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got.rfind(c.message, 0), 0u) << c.what << ": " << got;
+    EXPECT_GT(got.size(), strlen(c.message)) << c.what << ": the system's text follows";
+    if (c.keptAsItWas) EXPECT_EQ(ClipboardText(), L"held before") << c.what;
+  }
+  win::PutClipboardText(owner, u"<Task/>");
+  EXPECT_EQ(ClipboardText(), L"<Task/>");
+  DestroyWindow(owner);
 }
 
 // Every other dialog opens from its template and Cancel leaves things as they were.
