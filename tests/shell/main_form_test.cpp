@@ -72,6 +72,11 @@ class FakeHost : public IMainFormHost {
   std::vector<std::u16string> quietHints;
   int quietHidden = 0;
   int updateChecks = 0;
+  // What the update page says (nothing: the check failed).
+  std::optional<std::u16string> pageVersion;
+  // The update result as it stood when the quiet icon got its hint.
+  const TMainFormState* state = nullptr;
+  std::vector<int> updateStateAtQuietIcon;
 
   std::u16string ExePath() override { return kExe; }
   std::u16string ExeFileVersion() override { return u"3.2.8"; }
@@ -104,11 +109,14 @@ class FakeHost : public IMainFormHost {
     popup = p;
   }
   void SetFixedTrayIcon(const TBitmap&) override {}
-  void ShowQuietIcon(const std::u16string& h) override { quietHints.push_back(h); }
+  void ShowQuietIcon(const std::u16string& h) override {
+    quietHints.push_back(h);
+    if (state) updateStateAtQuietIcon.push_back(state->UpdateState);
+  }
   void HideQuietIcon() override { ++quietHidden; }
   std::optional<std::u16string> CheckForUpdate() override {
     ++updateChecks;
-    return std::nullopt;
+    return pageVersion;
   }
   TBitmap LoadPicture(const std::u16string&) override { return TBitmap(); }
   script::ISystemInfo& SystemInfo() override { return sys; }
@@ -204,6 +212,7 @@ struct Fixture {
   std::unique_ptr<TMainForm> form;
 
   Fixture() {
+    host.state = &state;
     scm.Services["svcA"].State = script::ssRunning;
     scm.Services["svcB"].State = script::ssRunning;
     scm.Services["svcC"].State = script::ssStopped;
@@ -344,6 +353,92 @@ TEST(MainFormLoad, QuietStartShowsTheTemporaryHint) {
   EXPECT_EQ(f.host.quietHidden, 0);
   m.ReadConfig();  // only the first load does it
   EXPECT_EQ(f.host.quietHints.size(), 1u);
+}
+
+// The update check of the first load (a quiet start's, before its icon shows) and of
+// every load's end: what the page says decides the update result and, in a quiet start
+// whose check is due, the icon's second hint line. The executable is 3.2.8.
+TEST(MainFormLoad, UpdateCheckOfTheFirstLoadAndTheQuietStartsUpdateLine) {
+  constexpr int kAny = -1;
+  struct Case {
+    const char* name;
+    int showSplash;          // 0: quiet start
+    bool checkOn;            // CheckUpdate in the registry
+    int updateDue;           // as the splash decided it
+    std::optional<std::u16string> page;  // the page's version; nothing: the check failed
+    const char* iniTexts;    // ScreenWaitMessage lines of the .ini file, or nullptr
+    const char16_t* quietHint;  // nullptr: a normal start, no quiet icon
+    int stateAtQuietIcon;    // UpdateState when the quiet icon got its hint
+    int stateAfterStart;     // UpdateState once the first load has ended (kAny: not looked at)
+    int checks;
+  };
+  const Case cases[] = {
+      {"quiet, due, newer page", 0, true, 1, u"3.3", nullptr, u"Quiet Mode\rUpdate 3.3 Available", 1, 1, 2},
+      {"quiet, not due, newer page", 0, true, 0, u"3.3", nullptr, u"Quiet Mode", 1, 1, 2},
+      // The first check tells only of a newer page; the load's own check then finds the older.
+      {"quiet, due, older page", 0, true, 1, u"2.37", nullptr, u"Quiet Mode", 0, 2, 2},
+      {"quiet, due, same version", 0, true, 1, u"3.2.8", nullptr, u"Quiet Mode", 0, 0, 2},
+      {"quiet, due, check fails", 0, true, 1, std::nullopt, nullptr, u"Quiet Mode", 0, kAny, 2},
+      {"quiet, due, check off", 0, false, 1, u"3.3", nullptr, u"Quiet Mode", 0, 0, 0},
+      {"quiet, own texts, every %1 replaced", 0, true, 1, u"4.0.1",
+       "[ScreenWaitMessage]\r\nAutoStartQuietMode=Resting\r\nQuietModeUpdate=%1 is out: get %1 now\r\n",
+       u"Resting\r4.0.1 is out: get 4.0.1 now", 1, 1, 2},
+      {"normal start, newer page", 1, true, 1, u"3.3", nullptr, nullptr, kAny, 1, 1},
+      {"normal start, older page", 1, true, 1, u"2.37", nullptr, nullptr, kAny, 2, 1},
+      {"normal start, same version", 1, true, 1, u"3.2.8.0", nullptr, nullptr, kAny, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.iniTexts) f.host.files.files[kIni] += c.iniTexts;
+    SettingsStore(f.host.registry, f.host.protection, u"Vantorel").SetCheckUpdate(c.checkOn);
+    f.host.pageVersion = c.page;
+    f.state.ShowSplash = c.showSplash;
+    f.state.UpdateDue = c.updateDue;
+    f.Make().Create();
+
+    EXPECT_EQ(f.host.updateChecks, c.checks);
+    if (c.quietHint) {
+      EXPECT_EQ(f.host.quietHints, std::vector<std::u16string>{c.quietHint});
+      EXPECT_EQ(f.host.updateStateAtQuietIcon, std::vector<int>{c.stateAtQuietIcon});
+      EXPECT_EQ(f.state.UpdateDue, 0) << "a quiet start clears it";
+    } else {
+      EXPECT_TRUE(f.host.quietHints.empty());
+      EXPECT_EQ(f.host.quietHidden, 1);
+      EXPECT_EQ(f.state.UpdateDue, c.updateDue) << "a normal start leaves it to the splash";
+    }
+    if (c.stateAfterStart != kAny) EXPECT_EQ(f.state.UpdateState, c.stateAfterStart);
+    if (c.checks > 0) {
+      EXPECT_EQ(f.state.LocalVersionText, u"3.2.8");
+      EXPECT_EQ(f.state.WebVersionText, c.page.value_or(u""));
+    }
+  }
+}
+
+// Every later load checks again: a newer page sets the result to 1, an older one to 2, and
+// the same version leaves the result of the check before.
+TEST(MainFormLoad, EachReloadChecksAgainAndTheSameVersionKeepsTheResult) {
+  Fixture f;
+  SettingsStore(f.host.registry, f.host.protection, u"Vantorel").SetCheckUpdate(true);
+  f.host.pageVersion = u"3.3";
+  TMainForm& m = f.Make();
+  m.Create();
+  ASSERT_EQ(f.state.UpdateState, 1);
+  struct Step {
+    const char16_t* page;
+    int state;
+  };
+  const Step steps[] = {{u"3.2.8", 1}, {u"2.37", 2}, {u"3.2.8", 2}, {u"3.2.10", 1}, {u"3.2", 2}};
+  int checks = f.host.updateChecks;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(Utf16ToUtf8(s.page));
+    f.host.pageVersion = s.page;
+    m.ReadConfig();
+    EXPECT_EQ(f.host.updateChecks, ++checks);
+    EXPECT_EQ(f.state.UpdateState, s.state);
+    EXPECT_EQ(f.state.WebVersionText, s.page);
+  }
+  EXPECT_TRUE(f.host.quietHints.empty());
 }
 
 TEST(MainFormLoad, ScriptFileNames) {

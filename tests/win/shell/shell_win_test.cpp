@@ -213,12 +213,16 @@ TEST(WinShell, WindowsVersionTextInItsForm) {
   EXPECT_EQ(WindowsBitnessText, u" 64 Bits Edition");
 }
 
+// An external-address service out of reach (a port nobody listens on) answers "not
+// available" within the request's time limit. It is not a lost connection: the connection
+// state is the system's, not the service's, and the system reports this machine connected
+// (Wine reports a LAN connection).
 TEST(WinShell, UnreachableExternalAddressServiceAnswersQuickly) {
   sw::WinInetHttpClient http(3000, u"Vantorel");
   ULONGLONG start = GetTickCount64();
   EXPECT_EQ(GetExternalIp(http, u"127.0.0.1", 1), kServiceIpNotAvailable);
   EXPECT_LT(GetTickCount64() - start, 4000u);
-  (void)sw::IsInternetConnected();
+  EXPECT_TRUE(sw::IsInternetConnected());
 }
 
 // A quit asked for while an update check waits for the host is kept for the program's

@@ -52,10 +52,11 @@ SIZE WindowSize(HWND h) {
   return {r.right - r.left, r.bottom - r.top};
 }
 
-std::u16string RichText(HWND rich) {
-  const int n = GetWindowTextLengthW(rich);
+// The text of a window (a rich edit's whole text).
+std::u16string WindowText(HWND window) {
+  const int n = GetWindowTextLengthW(window);
   std::wstring t(static_cast<size_t>(n) + 1, L'\0');
-  GetWindowTextW(rich, t.data(), n + 1);
+  GetWindowTextW(window, t.data(), n + 1);
   t.resize(static_cast<size_t>(n));
   return vr::win::U(t);
 }
@@ -314,7 +315,7 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   RECT client{};
   GetClientRect(flash.Handle(), &client);
   EXPECT_GE(client.right, Px(plan.richWidth) - Px(11));
-  EXPECT_EQ(RichText(flash.RichEdit()), u"First line\r\nA much longer second line, with a comma\r\nwww.example.org");
+  EXPECT_EQ(WindowText(flash.RichEdit()), u"First line\r\nA much longer second line, with a comma\r\nwww.example.org");
   EXPECT_EQ(flash.Picture(), 1);
   EXPECT_FALSE(flash.WordWrap());
   EXPECT_EQ(items.MessageFontSize(), 11);
@@ -337,7 +338,7 @@ TEST(MessageItems, FlashRtfAndWrongMode) {
   EXPECT_TRUE(flash.WordWrap());
   EXPECT_EQ(WindowSize(flash.Handle()).cx, FitWidth(659));
   EXPECT_EQ(WindowSize(flash.Handle()).cy, FitHeight(740));
-  EXPECT_NE(RichText(flash.RichEdit()).find(u"Bold title"), std::u16string::npos);
+  EXPECT_NE(WindowText(flash.RichEdit()).find(u"Bold title"), std::u16string::npos);
   EXPECT_EQ(items.LastFileName(), rtf);
   Pump();
   Shot(flash.Handle(), "message_rtf");
@@ -437,13 +438,31 @@ TEST(MessageItems, FlashFontSizeIsTheSizeOfLaterMessageBoxes) {
   ui::SetMessageFontSize(0);
 }
 
-TEST(MessageItems, PdfWindowShowsTheDocumentName) {
+// A PDF item names its document between pairs of apostrophes, as the .ini file's TextMenu
+// entries do; the window opens it under the message's header, on its first page, and the
+// viewer's text names it.
+TEST(MessageItems, PdfWindowShowsTheDocumentAndItsName) {
+  std::u16string doc = u"Z:" + AnsiToUtf16(std::string(VR_FIXTURES) + "/shell/pdf/colours.pdf");
+  for (char16_t& ch : doc)
+    if (ch == u'/') ch = u'\\';
   TMessageItems items(GetModuleHandleW(nullptr));
-  auto e = Entry(u"pdf", u"''C:\\docs\\manual.pdf''");
+  auto e = Entry(u"pdf", u" ''" + doc + u"'' ");
   items.MessageItem(e, nullptr);
   auto& pdf = items.PdfWindow();
   ASSERT_TRUE(IsWindowVisible(pdf.Handle()));
-  EXPECT_EQ(pdf.FileName(), u"C:\\docs\\manual.pdf");
+  EXPECT_EQ(pdf.FileName(), doc);
+  TPdfViewer& viewer = pdf.Viewer();
+#ifdef VR_HAVE_PDF_ENGINE
+  ASSERT_TRUE(viewer.Loaded()) << Utf16ToUtf8(viewer.Message());
+  EXPECT_EQ(WindowText(viewer.Handle()), doc);
+  EXPECT_EQ(viewer.Pages().PageNumberText(), u"1 / 2");
+  EXPECT_EQ(viewer.Header(), u"Message header");
+#else
+  // A build without the engine says in the window that it cannot show the document.
+  EXPECT_FALSE(viewer.Loaded());
+  EXPECT_NE(viewer.Message().find(u"\"" + doc + u"\""), std::u16string::npos) << Utf16ToUtf8(viewer.Message());
+  EXPECT_EQ(WindowText(viewer.Handle()), viewer.Message());
+#endif
   EXPECT_EQ(pdf.DisplayMode(), 2);
   EXPECT_EQ(WindowSize(pdf.Handle()).cx, FitWidth(1007));
   wchar_t caption[64];
@@ -462,7 +481,7 @@ TEST(MessageItems, FlashLinksOpenOnlyWebAndMailAddresses) {
   items.MessageItem(e, nullptr);
   HWND rich = items.FlashWindow().RichEdit();
   // Character positions of the control count a line break as one character.
-  std::u16string text = RichText(rich);
+  std::u16string text = WindowText(rich);
   for (size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) text.erase(at + 1, 1);
   std::vector<std::wstring> opened;
   ui::SetLinkOpener([&](HWND, const std::wstring& link) {

@@ -2,12 +2,16 @@
 // and never in a quiet start, and both starts hold about eight seconds before the main
 // window answers messages. A quiet start keeps its temporary tray icon and hint through
 // the hold; the program's own icon comes only after it.
+#include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/support/program_hosts.hpp"
@@ -129,6 +133,111 @@ class FakeTaskbar {
   HWND hwnd_ = nullptr;
 };
 
+// The update host on this machine: answers every request for the update page with the
+// page given, over HTTP on a port of its own, and counts those requests.
+class UpdatePageHost {
+ public:
+  explicit UpdatePageHost(std::string page) : page_(std::move(page)) {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 8) != 0) return;
+    int len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~UpdatePageHost() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    closesocket(listener_);
+    WSACleanup();
+  }
+  uint16_t Port() const { return port_; }
+  int Requests() const { return requests_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      // Looks for a connection a tenth of a second at a time, so that the end is seen.
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(listener_, &ready);
+      timeval tenth{0, 100000};
+      if (select(0, &ready, nullptr, nullptr, &tenth) != 1) continue;
+      SOCKET c = accept(listener_, nullptr, nullptr);
+      if (c == INVALID_SOCKET) continue;
+      DWORD bound = 5000;
+      setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof bound);
+      std::string request;
+      char buf[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const int got = recv(c, buf, sizeof buf, 0);
+        if (got <= 0) break;
+        request.append(buf, static_cast<size_t>(got));
+      }
+      std::string answer;
+      if (request.rfind("GET /webupdatesq.html ", 0) == 0) {
+        ++requests_;
+        answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page_.size()) +
+                 "\r\nConnection: close\r\n\r\n" + page_;
+      } else {
+        answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      }
+      send(c, answer.data(), static_cast<int>(answer.size()), 0);
+      shutdown(c, SD_SEND);
+      closesocket(c);
+    }
+  }
+
+  std::string page_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+};
+
+std::string FixtureBytes(const std::string& relative) {
+  std::ifstream in("Z:" + std::string(VR_FIXTURES) + "/" + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Today in the program's date form: days since 30 December 1899, local time.
+double Today() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  FILETIME ft;
+  SystemTimeToFileTime(&local, &ft);
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<double>(ticks / 864000000000ULL) - 109205.0;  // 1601-01-01 to 1899-12-30
+}
+
+// Pumps the taskbar's messages until the program's own icon (id 1) has come: the start's
+// hold is over. False after ms milliseconds.
+bool WaitProgramIcon(FakeTaskbar& taskbar, DWORD ms) {
+  for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < ms;) {
+    FakeTaskbar::Pump();
+    for (const auto& e : taskbar.events)
+      if (e.id == 1 && e.message == NIM_ADD) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return false;
+}
+
+// The hint the temporary icon (id 2) was given last.
+std::wstring QuietTip(const FakeTaskbar& taskbar) {
+  std::wstring tip;
+  for (const auto& e : taskbar.events)
+    if (e.id == 2 && (e.message == NIM_ADD || e.message == NIM_MODIFY)) tip = e.tip;
+  return tip;
+}
+
 struct StartTest : ::testing::Test {
   std::string base, dir, exe, id;
   PROCESS_INFORMATION pi{};
@@ -165,15 +274,22 @@ struct StartTest : ::testing::Test {
     }
     return nullptr;
   }
-  void TearDown() override {
+  // Ends the program when it did not end by itself, and removes its files and keys.
+  void Finish() {
     if (pi.hProcess) {
       if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
       CloseHandle(pi.hProcess);
       CloseHandle(pi.hThread);
+      pi = {};
     }
     for (const char* f : {".ini", ".exe"}) DeleteFileA((dir + "\\" + base + f).c_str());
     RemoveDirectoryA(dir.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + base + "64").c_str());
+  }
+  void TearDown() override { Finish(); }
+  bool SetValue(const std::string& subkey, const char* name, DWORD type, const void* data, DWORD size) {
+    return RegSetKeyValueA(HKEY_CURRENT_USER, ("Software\\" + base + "64\\" + subkey).c_str(), name, type, data,
+                           size) == ERROR_SUCCESS;
   }
 };
 
@@ -277,7 +393,7 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
   }
   EXPECT_TRUE(endSeen);
   EXPECT_TRUE(quietAtEnd) << "the temporary icon did not stay through the hold";
-  EXPECT_EQ(quietTipAtEnd.substr(0, 10), L"Quiet Mode");
+  EXPECT_EQ(quietTipAtEnd, L"Quiet Mode") << "an update line without an update check";
   EXPECT_FALSE(programDuringHold) << "the program's icon came during the hold";
   EXPECT_FALSE(quiet) << "the temporary icon stayed after the start";
   EXPECT_TRUE(program);
@@ -289,6 +405,58 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
     FakeTaskbar::Pump();
   }
   EXPECT_TRUE(ended);
+}
+
+// The update check of a quiet start on the update page of this machine: when the check is
+// due and the page names a newer version than the program's (3.2.8.0), the temporary icon's
+// hint tells of it on a second line; a check that is not due, or an older page, adds nothing.
+TEST_F(StartTest, QuietStartHintTellsOfANewerVersionWhenTheCheckIsDue) {
+  struct Case {
+    const char* name;
+    const char* page;
+    bool due;
+    const wchar_t* tip;
+  };
+  const Case cases[] = {
+      {"due, newer page", "newer.html", true, L"Quiet Mode\rUpdate 3.3.0 Available"},
+      {"not due, newer page", "newer.html", false, L"Quiet Mode"},
+      {"due, older page", "older.html", true, L"Quiet Mode"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdatePageHost host(FixtureBytes("shell/update/" + std::string(c.page)));
+    ASSERT_NE(host.Port(), 0);
+    Prepare("quietupd" + std::to_string(n++) + "_");
+    const DWORD port = host.Port();
+    ASSERT_TRUE(SetValue("Update", "CheckUpdate", REG_SZ, "True", 5));
+    ASSERT_TRUE(SetValue("Update", "UpdatePort", REG_DWORD, &port, sizeof port));
+    ASSERT_TRUE(SetValue("Custom", "QuietMode", REG_SZ, "True", 5));
+    if (!c.due) {
+      // Checked today, every seven days.
+      const DWORD days = 7;
+      const double today = Today();
+      ASSERT_TRUE(SetValue("Custom", "ReadSpinEditNbDays", REG_DWORD, &days, sizeof days));
+      ASSERT_TRUE(SetValue("Custom", "LastCheck", REG_BINARY, &today, sizeof today));
+    }
+    FakeTaskbar taskbar;
+    ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), taskbar.Handle()) << "the shell would not tell this taskbar";
+    ASSERT_TRUE(Start("ModeQuiet"));
+    taskbar.pid = pi.dwProcessId;
+    ASSERT_TRUE(WaitProgramIcon(taskbar, 40000)) << "the start did not end";
+    EXPECT_GE(host.Requests(), 1) << "the update page was never asked for";
+    EXPECT_EQ(QuietTip(taskbar), c.tip);
+    HWND main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    bool ended = false;
+    for (ULONGLONG start = GetTickCount64(); !ended && GetTickCount64() - start < 20000;) {
+      ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
+      FakeTaskbar::Pump();
+    }
+    EXPECT_TRUE(ended);
+    Finish();
+  }
 }
 
 // The wait window of the real program: a double click on the tray icon runs the actions
