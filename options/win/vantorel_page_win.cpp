@@ -43,7 +43,8 @@ VantorelPage::VantorelPage(OptionsContext& context, std::optional<uint32_t> colo
 VantorelPage::~VantorelPage() { Stop(); }
 
 bool VantorelPage::OnInit() {
-  // Step 16: the snapshot and the external address only when the probe said online.
+  // The snapshot when the probe said online; the external address only when the system
+  // also reports a connection.
   nc_ = std::make_unique<WinNetworkConfiguration>();
   NetworkProbeState probe{InternetOnlineIPv4, InternetOnlineIPv6};
   auto text = DecideExternalIpText(
@@ -51,7 +52,7 @@ bool VantorelPage::OnInit() {
       [&] {
         nc_->RefreshData();
         snapshotTaken_ = true;
-        return nc_->BestInterfaceIndex().has_value();
+        return shell::win::IsInternetConnected();
       },
       [&] {
         shell::win::WinInetHttpClient http(5000, u"Vantorel");
