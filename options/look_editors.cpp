@@ -183,11 +183,8 @@ constexpr FontSlot kAllFonts[] = {FontSlot::LeftBar, FontSlot::RightBar, FontSlo
 bool LookEditors::Open() { return registry_.OpenKey(store_.KeyPath(kCustom)); }
 
 void LookEditors::ReadColours(const Wanted& wanted) {
-  for (const auto& p : ColourPanels()) {
-    if (!wanted(p.tab, p.textName)) continue;
-    *p.textVar = store_.ReadString(kCustom, p.textName);
-    if (auto v = TryInt(store_, p.intName)) *p.intVar = *v;
-  }
+  for (const auto& p : ColourPanels())
+    if (wanted(p.tab, p.textName)) store_.LoadLookColour(p.textName, p.intName);
 }
 
 void LookEditors::ReadRadios(LookControls& c, const Wanted& wanted) {
@@ -234,8 +231,7 @@ bool LookEditors::Load(LookControls& c) {
 }
 
 void LookEditors::PickColour(const ColourPanel& panel, int32_t chosen) {
-  *panel.textVar = ColorToHexText(chosen);
-  *panel.intVar = chosen;
+  store_.PickLookColour(panel.textName, panel.intName, chosen);
 }
 
 PendingFont LookEditors::FontDialogStart(FontSlot slot, FontStyleVariables& styles) {

@@ -102,7 +102,9 @@ class LookEditors {
   // opened (then nothing changes).
   bool Load(LookControls& controls);
 
-  // The colour pick: the chosen colour into the panel's two look variables.
+  // The colour pick: the chosen colour into the panel's two look variables, from which the tray
+  // menus draw at their next popup. Not stored: it lasts until a save stores it or the next
+  // configuration load reads the store again.
   void PickColour(const ColourPanel& panel, int32_t chosen);
 
   // The font pick: the dialog starts from the stored font (separator fonts are first re-read

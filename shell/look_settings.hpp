@@ -122,6 +122,35 @@ namespace vr::shell {
   X(SchedulerStartOnOff, Text, u"False", 0, 0, 0, 0) \
   X(ReadSpinEditNbDays, Integer, u"", 0, 0, 0, 0)
 
+// The colours, each kept twice: its text value ("$00BBGGRR") and its integer twin.
+#define VR_COLOUR_PAIRS(X) \
+  X(HColorStart, ReadColorStart) \
+  X(HColorEnd, ReadColorEnd) \
+  X(ColorBckgStart, ReadColorBckgStart) \
+  X(ColorBckgEnd, ReadColorBckgEnd) \
+  X(GradientSeparatorStart, ReadGradientSeparatorStart) \
+  X(GradientSeparatorEnd, ReadGradientSeparatorEnd) \
+  X(GradientLineSeparatorStart, ReadGradientLineSeparatorStart) \
+  X(GradientLineSeparatorEnd, ReadGradientLineSeparatorEnd) \
+  X(FontColorSeparator, ReadFontColorSeparator) \
+  X(FontColorBckg, ReadFontColorBckg) \
+  X(FontColorHighlight, ReadFontColorHighlight) \
+  X(HColorStartLeft, ReadColorStartLeft) \
+  X(HColorEndLeft, ReadColorEndLeft) \
+  X(ColorBckgStartLeft, ReadColorBckgStartLeft) \
+  X(ColorBckgEndLeft, ReadColorBckgEndLeft) \
+  X(GradientSeparatorStartLeft, ReadGradientSeparatorStartLeft) \
+  X(GradientSeparatorEndLeft, ReadGradientSeparatorEndLeft) \
+  X(GradientLineSeparatorStartLeft, ReadGradientLineSeparatorStartLeft) \
+  X(GradientLineSeparatorEndLeft, ReadGradientLineSeparatorEndLeft) \
+  X(FontColorSeparatorLeft, ReadFontColorSeparatorLeft) \
+  X(FontColorBckgLeft, ReadFontColorBckgLeft) \
+  X(FontColorHighlightLeft, ReadFontColorHighlightLeft) \
+  X(LeftColorBarStart, ReadLeftColorBarStart) \
+  X(LeftColorBarEnd, ReadLeftColorBarEnd) \
+  X(RightColorBarStart, ReadRightColorBarStart) \
+  X(RightColorBarEnd, ReadRightColorBarEnd)
+
 // The program-wide look variables: Custom followed by the value name.
 #define VR_DECLARE_Text(n) extern std::u16string Custom##n;
 #define VR_DECLARE_Integer(n) extern int32_t Custom##n;

@@ -1,6 +1,7 @@
 #include "shell/settings_store.hpp"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "barmenu/bar_settings.hpp"
@@ -36,6 +37,54 @@ struct LookTarget {
 const LookTarget kLookTargets[] = {VR_CUSTOM_VALUES(VR_TARGET)};
 static_assert(std::size(kLookTargets) == std::size(kCustomRows));
 #undef VR_TARGET
+
+// Every look variable, read or not by LoadCustomSettings.
+#define VR_ANY_TARGET(n, k, t, i, l, c, b) LookTarget{u"" #n, Kind::k, static_cast<void*>(&Custom##n)},
+const LookTarget kAllTargets[] = {VR_CUSTOM_VALUES(VR_ANY_TARGET)};
+#undef VR_ANY_TARGET
+
+const LookTarget& TargetOf(std::u16string_view name) {
+  for (const auto& t : kAllTargets)
+    if (t.name == name) return t;
+  throw ERegistryException(u"No look value '" + std::u16string(name) + u"'");
+}
+
+struct ColourPair {
+  std::u16string_view text, number;
+};
+#define VR_PAIR(t, i) ColourPair{u"" #t, u"" #i},
+constexpr ColourPair kColourPairs[] = {VR_COLOUR_PAIRS(VR_PAIR)};
+#undef VR_PAIR
+
+const ColourPair* PairOfText(std::u16string_view name) {
+  for (const auto& p : kColourPairs)
+    if (p.text == name) return &p;
+  return nullptr;
+}
+
+bool IsTwin(std::u16string_view name) {
+  for (const auto& p : kColourPairs)
+    if (p.number == name) return true;
+  return false;
+}
+
+bool Same(const std::optional<RegValue>& a, const std::optional<RegValue>& b) {
+  if (!a || !b) return !a && !b;
+  return a->type == b->type && a->text == b->text && a->number == b->number && a->bytes == b->bytes;
+}
+
+// The colours picked and not saved: what the store held for the pair at the pick, by the
+// key and the text value's name (lower case).
+struct PickedFrom {
+  std::optional<RegValue> text, number;
+};
+std::map<std::u16string, PickedFrom>& Picks() {
+  static std::map<std::u16string, PickedFrom> picks;
+  return picks;
+}
+std::u16string PickId(std::u16string_view key, std::u16string_view textName) {
+  return AsciiLowerCase(std::u16string(key) + u"\\" + std::u16string(textName));
+}
 
 struct SelfCertRow {
   std::u16string_view name;
@@ -174,6 +223,7 @@ void SettingsStore::WriteDefaultsAndLoadLook() {
   }
   WriteSelfCertDefaults();
   if (!open) return;
+  ForgetPicks();
   for (size_t i = 0; i < std::size(kLookTargets); ++i) {
     const LookTarget& t = kLookTargets[i];
     if (!t.target) continue;
@@ -183,6 +233,14 @@ void SettingsStore::WriteDefaultsAndLoadLook() {
       case Kind::Integer: *static_cast<int32_t*>(t.target) = IntegerOf(values[i], t.name); break;
       case Kind::Boolean: *static_cast<bool*>(t.target) = IntegerOf(values[i], t.name) != 0; break;
     }
+  }
+  // The integer twins the look does not read go with their texts.
+  for (size_t i = 0; i < std::size(kLookTargets); ++i) {
+    const LookTarget& t = kLookTargets[i];
+    if (t.target || t.kind != Kind::Integer || !IsTwin(t.name)) continue;
+    if (!known[i]) values[i] = reg_.Read(key, t.name);
+    if (values[i] && values[i]->type == RegType::DWord)
+      *static_cast<int32_t*>(TargetOf(t.name).target) = static_cast<int32_t>(values[i]->number);
   }
 }
 
@@ -233,9 +291,18 @@ void LoadInto(SettingsStore& store, const LookTarget& t) {
 }  // namespace
 
 void SettingsStore::LoadCustomSettings() {
-  if (!reg_.OpenKey(KeyPath(kCustom))) return;
+  const auto key = KeyPath(kCustom);
+  if (!reg_.OpenKey(key)) return;
+  ForgetPicks();
   for (const auto& t : kLookTargets)
     if (t.target) LoadInto(*this, t);
+  // The integer twins the look does not read go with their texts, so that the two forms a
+  // save writes from the variables stay one colour.
+  for (const auto& t : kLookTargets) {
+    if (t.target || t.kind != Kind::Integer || !IsTwin(t.name)) continue;
+    auto v = reg_.Read(key, t.name);
+    if (v && v->type == RegType::DWord) *static_cast<int32_t*>(TargetOf(t.name).target) = static_cast<int32_t>(v->number);
+  }
 }
 
 void SettingsStore::LoadTrayMenuLook() {
@@ -252,8 +319,47 @@ void SettingsStore::LoadTrayMenuLook() {
       u"LeftSeparatorFontStyle", u"StyleLineSeparatorLeft", u"StyleTextSeparatorLeft",
       u"StyleLineLeftColorSeparator", u"GradientLineSeparatorStartLeft", u"GradientLineSeparatorEndLeft"};
   if (!reg_.OpenKey(KeyPath(kCustom))) return;
-  for (const auto& t : kLookTargets)
-    if (t.target && std::find(std::begin(kNames), std::end(kNames), t.name) != std::end(kNames)) LoadInto(*this, t);
+  for (const auto& t : kLookTargets) {
+    if (!t.target || std::find(std::begin(kNames), std::end(kNames), t.name) == std::end(kNames)) continue;
+    // A colour comes with its integer twin; a pick of it stands unless the store changed since.
+    if (const ColourPair* p = PairOfText(t.name)) TakeColour(p->text, p->number, true);
+    else LoadInto(*this, t);
+  }
+}
+
+void SettingsStore::PickLookColour(std::u16string_view textName, std::u16string_view intName, int32_t colour) {
+  const LookTarget& text = TargetOf(textName);
+  const LookTarget& number = TargetOf(intName);
+  const auto key = KeyPath(kCustom);
+  Picks()[PickId(key, textName)] = PickedFrom{reg_.Read(key, textName), reg_.Read(key, intName)};
+  *static_cast<std::u16string*>(text.target) = ColorToHexText(colour);
+  *static_cast<int32_t*>(number.target) = colour;
+}
+
+void SettingsStore::LoadLookColour(std::u16string_view textName, std::u16string_view intName) {
+  TakeColour(textName, intName, false);
+}
+
+void SettingsStore::TakeColour(std::u16string_view textName, std::u16string_view intName, bool keepPick) {
+  const auto key = KeyPath(kCustom);
+  auto text = reg_.Read(key, textName);
+  auto number = reg_.Read(key, intName);
+  auto& picks = Picks();
+  auto pick = picks.find(PickId(key, textName));
+  if (pick != picks.end()) {
+    if (keepPick && Same(pick->second.text, text) && Same(pick->second.number, number)) return;
+    picks.erase(pick);
+  }
+  *static_cast<std::u16string*>(TargetOf(textName).target) = TextOf(text, textName);
+  if (number && number->type == RegType::DWord)
+    *static_cast<int32_t*>(TargetOf(intName).target) = static_cast<int32_t>(number->number);
+}
+
+void SettingsStore::ForgetPicks() {
+  const std::u16string prefix = AsciiLowerCase(KeyPath(kCustom) + u"\\");
+  auto& picks = Picks();
+  for (auto it = picks.begin(); it != picks.end();)
+    it = it->first.compare(0, prefix.size(), prefix) == 0 ? picks.erase(it) : std::next(it);
 }
 
 void SettingsStore::LoadLeftSeparatorFont() {

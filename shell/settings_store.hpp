@@ -49,6 +49,16 @@ class SettingsStore {
   void LoadLeftSeparatorFont();
   void LoadRightSeparatorFont();
 
+  // A colour picked in the options window (named by its text value and integer twin): both look
+  // variables take it at once. The pick is not stored; it stands until the next configuration
+  // load, or until the stored pair is found changed from what it held at the pick (an edit by
+  // hand, taken when the tray look is taken again). Other writes to the key leave it.
+  void PickLookColour(std::u16string_view textName, std::u16string_view intName, int32_t colour);
+  // Both forms of a colour from the store into their look variables (a pick of it ends): a
+  // missing text reads as empty, a text of another type throws ERegistryException; an integer
+  // twin that is missing or of another type leaves its variable.
+  void LoadLookColour(std::u16string_view textName, std::u16string_view intName);
+
   void SetQuietMode(bool enable);
   bool IsQuietMode();
   void SetCheckUpdate(bool enable);
@@ -86,6 +96,9 @@ class SettingsStore {
   std::u16string ReadProtected(std::u16string_view key, std::u16string_view name);
   bool WriteProtected(std::u16string_view key, std::u16string_view name, std::u16string_view value);
   uint16_t ReadPort(std::u16string_view name, uint16_t def);
+  // keepPick: a pick of the colour stands while the stored pair is as it was at the pick.
+  void TakeColour(std::u16string_view textName, std::u16string_view intName, bool keepPick);
+  void ForgetPicks();
 
   IRegistry& reg_;
   IDataProtection& protection_;

@@ -189,8 +189,19 @@ bool TrayMenuDrawing::TakeLookIfChanged() {
   if (!source_.take) return false;
   // The mark is read before the look: an edit in between is taken again next time.
   std::string mark = CurrentMark();
-  if (!mark.empty() && mark == mark_) return false;
-  Adopt(source_.take(), std::move(mark));
+  if (mark.empty() || mark != mark_) {
+    Adopt(source_.take(), std::move(mark));
+  } else {
+    // Nothing stored changed; a pick changes the look variables alone.
+    TrayMenuLookValues left = TakeMenuValues(true), right = TakeMenuValues(false);
+    left.separatorHeight = look_.left.separatorHeight;
+    right.separatorHeight = look_.right.separatorHeight;
+    if (left == look_.left && right == look_.right && CustomStyleMenuItems == look_.styleMenuItems) return false;
+    look_.left = std::move(left);
+    look_.right = std::move(right);
+    look_.styleMenuItems = CustomStyleMenuItems;
+    ++generation_;
+  }
   // The window system keeps the items' measures with the menu it was given.
   for (MenuState* st : {&left_, &right_})
     if (st->menu) st->menu->MenuChanged(nullptr, nullptr, true);

@@ -27,6 +27,7 @@ struct LookColor {
   std::u16string text;
   int32_t value = 0;
   std::u16string error;  // empty when the text converted
+  bool operator==(const LookColor&) const = default;
 };
 LookColor ParseLookColor(std::u16string_view text);
 
@@ -48,6 +49,7 @@ struct TrayMenuLookValues {
   int32_t styleTextSeparator = 0;
   int32_t extraGradient = 0;
   LookColor lineStart, lineEnd;
+  bool operator==(const TrayMenuLookValues&) const = default;
 };
 
 struct TrayLook {
@@ -99,8 +101,9 @@ class TrayMenuDrawing {
   // the registry, or by the options window).
   void SetLookSource(TrayLookSource source) { source_ = std::move(source); }
   // Before a menu opens: takes the look again when its source changed since the look was
-  // last taken, and has both menus built again (their items measured anew). True when the
-  // look was taken again.
+  // last taken, or else the look variables when they no longer hold what was taken (a colour
+  // picked in the options window), and has both menus built again (their items measured
+  // anew). True when the look was taken again.
   bool TakeLookIfChanged();
   // How many times the look was taken.
   int Generation() const { return generation_; }

@@ -366,6 +366,8 @@ void OptionsWindow::SaveLook(bool bar) {
       return;
     }
   }
+  // Save Custom (not the bar's save, nor the resets) first takes the quiet start's tray icon away.
+  if (!bar && host_.hideQuietIcon) host_.hideQuietIcon();
   AfterSave(bar ? look_.SaveCustomBar(controls_) : look_.SaveCustom(controls_), bar ? kSaveCustomBar : kSaveCustom);
 }
 
@@ -386,7 +388,6 @@ void OptionsWindow::AfterSave(bool ok, const LookAction& action) {
     ui::ShowMessage(hwnd_, kLookKeyFailed, ui::MessageKind::Error);
     return;
   }
-  if (host_.hideQuietIcon) host_.hideQuietIcon();
   if (host_.reload) host_.reload(std::u16string(action.progress));
   ui::ShowMessage(hwnd_, action.done, ui::MessageKind::Information);
 }

@@ -25,7 +25,7 @@ struct OptionsWindowHost {
   std::u16string fileVersion;
   std::u16string windowsVersionText;
   int32_t* longProcessingFlag = nullptr;
-  // Save Options step 1: the quiet start's tray icon goes.
+  // Save Options and Save Custom take the quiet start's tray icon away.
   std::function<void()> hideQuietIcon;
   // The configuration reload after a save (the wait window's text when one is shown).
   std::function<void(const std::u16string& progress)> reload;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -86,6 +87,61 @@ TEST_F(Look, ColourPickThenSaveWritesBothForms) {
   controls.edits[u"LeftCaptionBarText"] = u"changed";
   ASSERT_TRUE(editors.SaveCustom(controls));
   EXPECT_EQ(Text(u"LeftCaptionBarText"), u"Vantorel Left Bar");
+}
+
+// A colour picked and not saved stays in the look variables, text and integer alike, until the
+// next configuration load or an edit of that colour in the store; the program's own writes to
+// the key and edits of other values leave it. Save Custom then stores one colour in both forms.
+TEST_F(Look, APickLastsUntilTheNextLoadAndIsSavedWithBothFormsAgreeing) {
+  constexpr int32_t kPick = 0x00332211, kStored = 14127388, kHand = 0x00445566;  // stored: "$00D7911C"
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // after the pick, before Save Custom
+    int32_t saved;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, kPick},
+      {"the program's own writes to the key, the tray look taken again",
+       [&] {
+         store.SetQuietMode(true);
+         store.WriteString(u"Custom", u"SchedulerStartOnOff", u"False");
+         store.LoadTrayMenuLook();
+       },
+       kPick},
+      {"another colour edited by hand, the tray look taken again",
+       [&] {
+         store.WriteString(u"Custom", u"ColorBckgStart", u"$00000001");
+         store.LoadTrayMenuLook();
+       },
+       kPick},
+      {"the picked colour edited by hand, the tray look taken again",
+       [&] {
+         store.WriteString(u"Custom", u"HColorStart", u"$00445566");
+         store.WriteInteger(u"Custom", u"ReadColorStart", kHand);
+         store.LoadTrayMenuLook();
+       },
+       kHand},
+      {"a configuration load", [&] { store.LoadCustomSettings(); }, kStored},
+      {"the one-pass configuration load", [&] { store.WriteDefaultsAndLoadLook(); }, kStored},
+      {"a new window's load", [&] { ASSERT_TRUE(editors.Load(controls)); }, kStored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry.keys.clear();
+    store.WriteCustomDefaults();
+    store.LoadCustomSettings();
+    ASSERT_TRUE(editors.Load(controls));
+    editors.PickColour(*FindColourPanel(u"Panel1"), kPick);
+    EXPECT_EQ(CustomHColorStart, u"$00332211");
+    EXPECT_EQ(CustomReadColorStart, kPick);
+    c.between();
+    EXPECT_EQ(CustomHColorStart, ColorToHexText(c.saved));
+    EXPECT_EQ(CustomReadColorStart, c.saved);
+    ASSERT_TRUE(editors.SaveCustom(controls));
+    EXPECT_EQ(Text(u"HColorStart"), ColorToHexText(c.saved));
+    EXPECT_EQ(Int(u"ReadColorStart"), c.saved);
+  }
+  store.LoadCustomSettings();  // no pick is left for the next test
 }
 
 TEST_F(Look, ResetCustomThenSaveWritesTheDefaultsBack) {

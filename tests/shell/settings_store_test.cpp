@@ -168,13 +168,13 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
   };
   struct Look {
     std::u16string hColorStart, rightFontName;
-    int32_t leftBarWidth, styleMenuItems;
+    int32_t readColorStart, leftBarWidth, styleMenuItems;
     bool leftBarVisible;
     bool operator==(const Look&) const = default;
   };
   auto look = [] {
-    return Look{CustomHColorStart, CustomRightFontName, CustomReadSpinEditLeftBarWidth, CustomStyleMenuItems,
-                CustomLeftBarVisible};
+    return Look{CustomHColorStart, CustomRightFontName, CustomReadColorStart, CustomReadSpinEditLeftBarWidth,
+                CustomStyleMenuItems, CustomLeftBarVisible};
   };
   auto values = [](const fakes::MemoryRegistry& r) {
     std::map<std::u16string, std::map<std::u16string, std::pair<int, std::u16string>>> out;
@@ -192,6 +192,7 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
     c.before(steps);
     c.before(once);
     CustomHColorStart = CustomRightFontName = u"unset";
+    CustomReadColorStart = -1;
     bool stepsThrew = false, onceThrew = false;
     try {
       steps.WriteCustomDefaults();
@@ -202,6 +203,7 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
     }
     const Look stepsLook = look();
     CustomHColorStart = CustomRightFontName = u"unset";
+    CustomReadColorStart = -1;
     try {
       once.WriteDefaultsAndLoadLook();
     } catch (const ERegistryException&) {

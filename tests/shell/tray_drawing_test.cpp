@@ -138,6 +138,59 @@ TEST_F(TrayDrawing, LookEditsShowAtTheNextPopupWithoutALoad) {
   }
 }
 
+// A colour picked in the options window (the look variables, nothing stored) shows at the
+// next popup; the program's own writes to the key leave it, an edit of that colour in the store
+// or a configuration load ends it.
+TEST_F(TrayDrawing, APickShowsAtTheNextPopupAndLastsUntilTheStoreOrALoadEndsIt) {
+  drawing.SetLookSource({[this] { return std::to_string(reg.writes) + "|" + ini.ToBytes(); },
+                         [this] { return TakeTrayLook(&store, ini); }});
+  SetMode(2);
+  TMenuItem& a = right.Items().Add(u"Apache");
+  auto background = [&] {
+    Draw(a, TRect{0, 0, 150, 20}, 0);
+    return screen.PixelColor(75, 10);
+  };
+  ASSERT_EQ(background(), 0xEEEEEE);
+  const auto pick = [&](int32_t colour) {
+    store.PickLookColour(u"ColorBckgStart", u"ReadColorBckgStart", colour);
+    store.PickLookColour(u"ColorBckgEnd", u"ReadColorBckgEnd", colour);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> step;
+    bool taken;      // TakeLookIfChanged's answer
+    uint32_t shown;  // the background the next popup draws
+  };
+  const Step steps[] = {
+      {"a pick", [&] { pick(0x0000FF); }, true, 0x0000FF},
+      {"no change", [] {}, false, 0x0000FF},
+      {"the program's own writes to the key", [&] {
+         store.SetQuietMode(true);
+         store.WriteString(u"Custom", u"SchedulerStartOnOff", u"False");
+       }, true, 0x0000FF},
+      {"another value edited by hand", [&] { store.WriteString(u"Custom", u"HColorStart", u"$00000001"); }, true,
+       0x0000FF},
+      {"the .ini file's look edited by hand",
+       [&] { ini.WriteString(u"TextMenuColor", u"TextKeyColor1", u"Nothing,$0000FF00,$0000FF00,0,0"); }, true,
+       0x0000FF},
+      {"the picked colour edited by hand", [&] {
+         store.WriteString(u"Custom", u"ColorBckgStart", u"$0000FF00");
+         store.WriteString(u"Custom", u"ColorBckgEnd", u"$0000FF00");
+       }, true, 0x00FF00},
+      {"a pick again", [&] { pick(0xFF0000); }, true, 0xFF0000},
+      {"a configuration load", [&] {
+         store.LoadCustomSettings();
+         drawing.Refresh(&store, ini, true);
+       }, false, 0x00FF00},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    EXPECT_EQ(drawing.TakeLookIfChanged(), s.taken);
+    EXPECT_EQ(background(), s.shown);
+  }
+}
+
 TEST_F(TrayDrawing, ItemsAreMeasuredWideEnoughForTheCaptionTheModesDrawThemselves) {
   TMenuItem& a = right.Items().Add(u"&Reload configuration");
   TMenuItem& multi = right.Items().Add(u"First #13 second");

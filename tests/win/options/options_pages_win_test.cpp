@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,8 @@ class OptionsPages : public ::testing::Test {
     RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     CoUninitialize();
   }
-  // Opens the window and waits for it.
-  HWND Open() {
+  // Opens the window and waits for it; `more` adds to what the window is given.
+  HWND Open(const std::function<void(OptionsWindowHost&)>& more = {}) {
     sheets = std::make_unique<OptionsSheets>(folder, registry, *store);
     sheets->Register();
     OptionsWindowHost host;
@@ -141,6 +142,7 @@ class OptionsPages : public ::testing::Test {
     host.exePath = exePath;
     host.fileVersion = u"1.2.3.4";
     host.windowsVersionText = u"Windows (test)";
+    if (more) more(host);
     windows = std::make_unique<OptionsWindows>(GetModuleHandleW(nullptr), host);
     windows->Open();
     HWND w = windows->Handle();
@@ -375,4 +377,76 @@ TEST_F(OptionsPages, ALoadedCertificateIsShownInTheOptionsTabsMemo) {
 
   DeleteFileW(L"Domaine.crt");
   SetCurrentDirectoryW(before);
+}
+
+namespace {
+
+// Presses OK on each message box of this thread as it comes up (polled from a timer inside its
+// modal loop), keeping its text; a box that does not come within ten seconds is a failure.
+struct MessageBoxCloser {
+  static inline std::vector<std::wstring> texts;
+  static inline int ticks = 0;
+  static inline UINT_PTR timer = 0;
+  static BOOL CALLBACK Close(HWND h, LPARAM) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(h)) return TRUE;
+    texts.push_back(Text(GetDlgItem(h, 0xFFFF)));
+    PostMessageW(h, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), Close, 0);
+    if (++ticks > 400) Disarm();
+  }
+  static void Arm() {
+    texts.clear();
+    ticks = 0;
+    timer = SetTimer(nullptr, 0, 25, Tick);
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+}  // namespace
+
+// Save Custom takes the quiet start's temporary tray icon away, as Save Options does; Save
+// Custom Bar and the two resets leave it. Each saves, reloads and says so.
+TEST_F(OptionsPages, OnlySaveCustomAndSaveOptionsTakeTheQuietIconAway) {
+  int hidden = 0, reloads = 0;
+  HWND w = Open([&](OptionsWindowHost& host) {
+    host.hideQuietIcon = [&] { ++hidden; };
+    host.reload = [&](const std::u16string&) { ++reloads; };
+  });
+  ASSERT_NE(w, nullptr);
+  const struct {
+    OptionsTabId tab;
+    const wchar_t* button;
+    const wchar_t* said;  // the message's first line
+    bool hides;
+  } cases[] = {
+      {OptionsTabId::CustomItems, L"Save Custom", L"Custom Successfully Saved.", true},
+      {OptionsTabId::CustomSeparator, L"Save Custom", L"Custom Successfully Saved.", true},
+      {OptionsTabId::CustomItems, L"Reset Custom", L"Reset Custom Successfully Saved.", false},
+      {OptionsTabId::CustomSeparator, L"Reset Custom", L"Reset Custom Successfully Saved.", false},
+      {OptionsTabId::CustomBar, L"Save Custom Bar", L"Save Custom Bar Successfully.", false},
+      {OptionsTabId::CustomBar, L"Reset Custom Bar", L"Reset Custom Bar Successfully.", false},
+      {OptionsTabId::Options, L"Save Options", L"Save Options Successfully.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.button) + " on tab " + std::to_string(static_cast<int>(c.tab)));
+    ShowTab(w, static_cast<int>(c.tab));
+    HWND button = FindWindowExW(Page(w, c.tab), nullptr, L"Button", c.button);
+    ASSERT_NE(button, nullptr);
+    hidden = reloads = 0;
+    MessageBoxCloser::Arm();
+    SendMessageW(button, BM_CLICK, 0, 0);
+    MessageBoxCloser::Disarm();
+    ASSERT_EQ(MessageBoxCloser::texts.size(), 1u);
+    EXPECT_EQ(MessageBoxCloser::texts[0].rfind(c.said, 0), 0u) << Narrow(MessageBoxCloser::texts[0]);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(hidden, c.hides ? 1 : 0);
+  }
 }

@@ -736,6 +736,38 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   CloseMenu(after);
 }
 
+// A colour picked shows in the tray menu at its next popup, before any save, although the
+// options window wrote the look's registry key when it was created; Save Custom then stores
+// the pick in both its forms.
+TEST_F(OptionsWindowEndToEnd, APickShowsAtTheNextPopupAndSaveCustomStoresBothFormsOfIt) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  const COLORREF picked = RGB(200, 30, 40);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::CustomItems);
+  ASSERT_NE(sheet, nullptr);
+  PickColour(pid, sheet, L"Gradient BackGround Start", 200, 30, 40);
+  PickColour(pid, sheet, L"Gradient BackGround End", 200, 30, 40);
+
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
+  PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
+  HWND menu = WaitMenu(pid);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return CountPixels(menu, picked) > 20; }, 5000))
+      << "the menu's items are not drawn in the picked colour";
+  vr::testsupport::ShotWindow(menu, "tray_menu_picked");
+  CloseMenu(menu);
+
+  ClickAndConfirm(sheet, L"Save Custom", L"Custom Successfully Saved.");
+  for (const auto& [text, number] : {std::pair{L"ColorBckgStart", L"ReadColorBckgStart"},
+                                     std::pair{L"ColorBckgEnd", L"ReadColorBckgEnd"}}) {
+    SCOPED_TRACE(std::string(text, text + wcslen(text)));
+    EXPECT_EQ(ReadText(key + L"\\Custom", text), L"$00281EC8");  // $00BBGGRR
+    DWORD stored = 0;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", number, stored));
+    EXPECT_EQ(stored, static_cast<DWORD>(picked));
+  }
+}
+
 namespace {
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
