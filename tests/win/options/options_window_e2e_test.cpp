@@ -603,6 +603,45 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
             ERROR_SUCCESS);
 }
 
+// A key whose name holds a line break cannot be a key line of the backup: the backup is written
+// without it and the message names it instead of saying "Successfully.".
+TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSaysSo) {
+  const std::wstring odd = key + L"\\Custom\\Two\r\nlines";
+  WriteDword(odd, L"Inside", 1);
+  ASSERT_TRUE(KeyExists(odd)) << "the registry refused the name";
+  WriteDword(key + L"\\Update", L"Kept", 2);
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  const std::string backup = dir + "\\partial.reg";
+  PostMessageW(Child(sheet, L"Button", L"Save Bakup"), BM_CLICK, 0, 0);
+  HWND save = WaitDialog(pid, L"Save Backup Resistry");
+  ASSERT_NE(save, nullptr);
+  ChooseFile(save, backup);
+  HWND box = WaitDialog(pid, L"without these keys");
+  ASSERT_NE(box, nullptr) << "no message naming the key left out";
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  vr::testsupport::Screenshot("backup_left_out-" + std::to_string(dpi));
+  const std::wstring text = DialogText(box);
+  EXPECT_NE(text.find(L"HKEY_CURRENT_USER\\" + key + L"\\Custom\\Two"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"Successfully."), std::wstring::npos);
+  CloseBox(box);
+  // The rest is there, and the file reads back whole: the restore takes it.
+  const std::string bytes = ReadFile(backup);
+  std::wstring file(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  EXPECT_NE(file.find(L"\"Kept\"=dword:00000002"), std::wstring::npos);
+  EXPECT_EQ(file.find(L"Inside"), std::wstring::npos);
+  PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open, nullptr);
+  ChooseFile(open, backup);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
+}
+
 // Cancelling either file dialog says so, and the window stays open.
 TEST_F(OptionsWindowEndToEnd, CancellingTheBackupOrTheRestoreSaysSoAndKeepsTheWindow) {
   HWND w = StartProgram();
