@@ -642,6 +642,27 @@ TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSay
   for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
 }
 
+// The file dialog waits with the program's messages handled: the window may be closed and a new
+// one opened meanwhile. The closed window's dialog then ends without a word, and nothing of the
+// closed window is used after it was freed.
+TEST_F(OptionsWindowEndToEnd, AWindowClosedWhileItsRestoreDialogIsOpenShowsNothingMore) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  PostMessageW(Child(Sheet(w, vr::options::OptionsTabId::Options), L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  DoubleClickTray();
+  HWND again = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (again = WaitOptions(1000)) != nullptr && again != w; }, 10000));
+  if (IsWindow(open)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WaitDialog(pid, L"Exiting the Restore Backup.", 3000), nullptr) << "the closed window spoke";
+  EXPECT_EQ(WaitForSingleObject(program.pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program ended";
+  EXPECT_TRUE(IsWindowVisible(again));
+  CloseOptions(again);
+}
+
 // Cancelling either file dialog says so, and the window stays open.
 TEST_F(OptionsWindowEndToEnd, CancellingTheBackupOrTheRestoreSaysSoAndKeepsTheWindow) {
   HWND w = StartProgram();
