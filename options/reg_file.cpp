@@ -7,6 +7,9 @@ namespace vr::options {
 namespace {
 
 constexpr std::u16string_view kCrLf = u"\r\n";
+// Names the registry cannot hold: it ends a name at its first NUL.
+constexpr std::u16string_view kNulInKeyName = u"a NUL character in a key name";
+constexpr std::u16string_view kNulInValueName = u"a NUL character in a value name";
 
 struct RootEntry {
   RegRoot root;
@@ -44,13 +47,14 @@ std::vector<uint8_t> Utf16Bytes(std::u16string_view text, bool terminator) {
   return out;
 }
 
-// The text of a REG_SZ value when it can be written as a quoted string: UTF-16 of even
-// length, at most one terminator at the end, no other NUL and no line break.
+// The text of a REG_SZ value when a quoted string gives back the same bytes: UTF-16 of even
+// length ending with its one terminator, no other NUL and no line break.
 std::optional<std::u16string> PlainStringOf(const std::vector<uint8_t>& data) {
-  if (data.size() % 2 != 0) return std::nullopt;
+  if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
   std::u16string text;
   for (size_t i = 0; i < data.size(); i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-  if (!text.empty() && text.back() == 0) text.pop_back();
+  if (text.back() != 0) return std::nullopt;
+  text.pop_back();
   for (char16_t c : text)
     if (c == 0 || c == u'\r' || c == u'\n') return std::nullopt;
   return text;
@@ -166,11 +170,23 @@ std::u16string RegEscape(std::u16string_view text) {
 std::u16string RegQuote(std::u16string_view text) {
   std::u16string out = u"\"";
   for (char16_t c : text) {
+    if (c == u'\r' || c == u'\n') {
+      // A line break would end the line; the reader takes these two back.
+      out += u'\\';
+      out += c == u'\r' ? u'r' : u'n';
+      continue;
+    }
     if (c == u'\\' || c == u'"') out += u'\\';
     out += c;
   }
   out += u'"';
   return out;
+}
+
+bool RegKeyNameWritable(std::u16string_view name) {
+  for (char16_t c : name)
+    if (c == u'\r' || c == u'\n' || c == 0) return false;
+  return true;
 }
 
 RegValueData RegStringValue(std::u16string_view text, uint32_t type) { return {type, Utf16Bytes(text, true)}; }
@@ -256,8 +272,23 @@ void RegFileWriter::BeginKey(RegRoot root, std::u16string_view path) {
   text_ += kCrLf;
 }
 
+void RegFileWriter::DeleteKey(RegRoot root, std::u16string_view path) {
+  text_ += kCrLf;
+  text_ += u"[-";
+  text_ += RootName(root);
+  text_ += path;
+  text_ += u']';
+  text_ += kCrLf;
+}
+
 void RegFileWriter::AddValue(std::u16string_view name, const RegValueData& value) {
   text_ += FormatRegValueLine(name, value);
+  text_ += kCrLf;
+}
+
+void RegFileWriter::DeleteValue(std::u16string_view name) {
+  text_ += name.empty() ? std::u16string(u"@") : RegQuote(name);
+  text_ += u"=-";
   text_ += kCrLf;
 }
 
@@ -327,6 +358,12 @@ RegFile ParseRegText(std::u16string_view text) {
         continue;
       }
       std::u16string_view inner = line.substr(1, close - 1);
+      if (inner.find(char16_t(0)) != std::u16string_view::npos) {
+        error(lineNo, kNulInKeyName);
+        current = nullptr;
+        skipKey = true;
+        continue;
+      }
       RegFileKey key;
       if (!inner.empty() && inner.front() == u'-') {
         key.remove = true;
@@ -367,8 +404,10 @@ RegFile ParseRegText(std::u16string_view text) {
         error(lineNo, u"unterminated value name");
         continue;
       }
-      if (value.name.empty()) {
-        // "" names the default value as well.
+      // "" names the default value as well.
+      if (value.name.find(char16_t(0)) != std::u16string::npos) {
+        error(lineNo, kNulInValueName);
+        continue;
       }
     } else {
       error(lineNo, u"unrecognised line");

@@ -2,12 +2,15 @@
 // writer used by the backup and the reader used to check and import a backup.
 //
 // Files are written as the registry editor writes them: UTF-16LE with a byte-order mark and
-// CR LF line ends. Strings are quoted with backslash and double quote escaped; numbers as
-// dword:XXXXXXXX; binary data as hex:..; every other type (expandable and multi strings,
-// 64-bit numbers, ...) as hex(N): with its raw bytes, so that a restore gives back the same
-// type and data. The reader takes what this writer and the registry editor write (UTF-16LE
-// with BOM, UTF-8 with BOM, or 8-bit text; REGEDIT4 headers; continued hex lines; comments;
-// key and value deletions).
+// CR LF line ends. Names and strings are quoted with backslash and double quote escaped and
+// line breaks written as \r and \n; numbers as dword:XXXXXXXX; binary data as hex:..; every
+// other type (expandable and multi strings, 64-bit numbers, ...) and a string that a quoted
+// text would not give back byte for byte as hex(N): with its raw bytes, so that a restore
+// gives back the same type and data: what the writer writes, the reader reads back the same.
+// The reader takes what this writer and the registry editor write (UTF-16LE with BOM, UTF-8
+// with BOM, or 8-bit text; REGEDIT4 headers; continued hex lines; comments; key and value
+// deletions) and refuses, with its line, a key or value name that holds a NUL character,
+// which the registry cannot hold.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +36,11 @@ std::optional<RegRoot> RootFromName(std::u16string_view name);
 
 // Every backslash doubled; nothing else changes.
 std::u16string RegEscape(std::u16string_view text);
-// A quoted name or string as written to the file: backslash and double quote escaped.
+// A quoted name or string as written to the file: backslash and double quote escaped, CR and
+// LF written as \r and \n.
 std::u16string RegQuote(std::u16string_view text);
+// False for a key name that no key line can hold: one with a line break or a NUL character.
+bool RegKeyNameWritable(std::u16string_view name);
 
 struct RegValueData {
   uint32_t type = kRegNone;
@@ -59,7 +65,11 @@ class RegFileWriter {
   RegFileWriter();
   // An empty line and the key line "[ROOT\path]"; path begins with "\".
   void BeginKey(RegRoot root, std::u16string_view path);
+  // An empty line and the line that deletes the key: "[-ROOT\path]".
+  void DeleteKey(RegRoot root, std::u16string_view path);
   void AddValue(std::u16string_view name, const RegValueData& value);
+  // The line that deletes a value: "name"=-.
+  void DeleteValue(std::u16string_view name);
   const std::u16string& Text() const { return text_; }
   // The file's bytes: UTF-16LE with byte-order mark.
   std::string Bytes() const;

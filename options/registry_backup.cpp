@@ -6,7 +6,8 @@ namespace vr::options {
 
 namespace {
 
-void ExportSubtree(IRegistryTree& registry, RegFileWriter& out, RegRoot root, const std::u16string& path) {
+void ExportSubtree(IRegistryTree& registry, RegFileWriter& out, RegRoot root, const std::u16string& path,
+                   std::vector<std::u16string>& leftOut) {
   // path begins with "\" for the key line; the registry wants it without.
   out.BeginKey(root, path);
   std::u16string_view rel = std::u16string_view(path).substr(path.empty() || path[0] != u'\\' ? 0 : 1);
@@ -18,49 +19,40 @@ void ExportSubtree(IRegistryTree& registry, RegFileWriter& out, RegRoot root, co
     if (!value) continue;
     out.AddValue(name, *value);
   }
-  for (const auto& name : *subkeys) ExportSubtree(registry, out, root, path + u"\\" + name);
+  for (const auto& name : *subkeys) {
+    const std::u16string child = path + u"\\" + name;
+    // A line break in the name would end the key line: such a key cannot be written.
+    if (!RegKeyNameWritable(name)) {
+      leftOut.push_back(RootName(root) + child);
+      continue;
+    }
+    ExportSubtree(registry, out, root, child, leftOut);
+  }
+}
+
+RegFileWriter Export(IRegistryTree& registry, RegRoot root, std::u16string_view path,
+                     std::vector<std::u16string>& leftOut) {
+  std::u16string p(path);
+  if (!p.empty() && p.back() == u'\\') p.pop_back();
+  if (p.empty() || p.front() != u'\\') p.insert(p.begin(), u'\\');
+  RegFileWriter out;
+  ExportSubtree(registry, out, root, p, leftOut);
+  return out;
 }
 
 }  // namespace
 
 std::u16string ExportKeyText(IRegistryTree& registry, RegRoot root, std::u16string_view path) {
-  std::u16string p(path);
-  if (!p.empty() && p.back() == u'\\') p.pop_back();
-  if (p.empty() || p.front() != u'\\') p.insert(p.begin(), u'\\');
-  RegFileWriter out;
-  ExportSubtree(registry, out, root, p);
-  return out.Text();
+  std::vector<std::u16string> leftOut;
+  return Export(registry, root, path, leftOut).Text();
 }
 
-bool ExportKey(IRegistryTree& registry, IFileWriter& files, RegRoot root, std::u16string_view path,
-               std::u16string_view fileName) {
-  std::u16string p(path);
-  if (!p.empty() && p.back() == u'\\') p.pop_back();
-  if (p.empty() || p.front() != u'\\') p.insert(p.begin(), u'\\');
-  RegFileWriter out;
-  ExportSubtree(registry, out, root, p);
-  return files.WriteWholeFile(fileName, out.Bytes());
-}
-
-bool ImportRegFile(IRegistryTree& registry, const RegFile& file) {
-  if (!file.ok()) return false;
-  bool all = true;
-  for (const auto& key : file.keys) {
-    if (key.remove) {
-      registry.DeleteTree(key.root, key.path);  // a missing key is no failure
-      continue;
-    }
-    if (!registry.CreateKey(key.root, key.path)) {
-      all = false;
-      continue;
-    }
-    for (const auto& v : key.values) {
-      bool ok = v.remove ? (registry.DeleteValue(key.root, key.path, v.name), true)
-                         : registry.SetValue(key.root, key.path, v.name, v.value);
-      all = all && ok;
-    }
-  }
-  return all;
+ExportResult ExportKey(IRegistryTree& registry, IFileWriter& files, RegRoot root, std::u16string_view path,
+                       std::u16string_view fileName) {
+  ExportResult result;
+  RegFileWriter out = Export(registry, root, path, result.leftOut);
+  result.written = files.WriteWholeFile(fileName, out.Bytes());
+  return result;
 }
 
 std::u16string BackupKeyPath(std::u16string_view exeBaseName) {

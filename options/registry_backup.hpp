@@ -1,5 +1,5 @@
-// Backup and restore of the program's per-user registry key: the export of a key and
-// everything below it to a .reg file, its import back, and the backup file's proposed name.
+// Backup of the program's per-user registry key: the export of a key and everything below it
+// to a .reg file, and the backup file's proposed name.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace vr::options {
 
-// Read and write access to any key of any root, as the export and the import need it.
+// Read access to any key of any root, as the export needs it.
 class IRegistryTree {
  public:
   virtual ~IRegistryTree() = default;
@@ -22,11 +22,6 @@ class IRegistryTree {
   virtual std::optional<std::vector<std::u16string>> SubkeyNames(RegRoot root, std::u16string_view path) = 0;
   // Type and whole data of one value; nullopt when it cannot be read.
   virtual std::optional<RegValueData> ReadValue(RegRoot root, std::u16string_view path, std::u16string_view name) = 0;
-  // Import side: create (or open) a key, set and delete values, delete a key with its subtree.
-  virtual bool CreateKey(RegRoot root, std::u16string_view path) = 0;
-  virtual bool SetValue(RegRoot root, std::u16string_view path, std::u16string_view name, const RegValueData& value) = 0;
-  virtual bool DeleteValue(RegRoot root, std::u16string_view path, std::u16string_view name) = 0;
-  virtual bool DeleteTree(RegRoot root, std::u16string_view path) = 0;
 };
 
 // Writes the whole file at once; false when it cannot be created or written.
@@ -42,13 +37,15 @@ class IFileWriter {
 std::u16string ExportKeyText(IRegistryTree& registry, RegRoot root, std::u16string_view path);
 
 // ExportKey: the export text written to fileName (created anew). A file that cannot be
-// created gets nothing and is no error: the result says whether the file was written.
-bool ExportKey(IRegistryTree& registry, IFileWriter& files, RegRoot root, std::u16string_view path,
-               std::u16string_view fileName);
-
-// Applies a parsed .reg file: key deletions, key creation, value sets and deletions, in file
-// order. A file that did not parse cleanly is not applied at all. False when any step failed.
-bool ImportRegFile(IRegistryTree& registry, const RegFile& file);
+// created gets nothing and is no error: written says whether the file was written. A subkey
+// whose name holds a line break cannot be written as a key line: it is left out with
+// everything below it and named in leftOut ("HKEY_CURRENT_USER\..." as in a key line).
+struct ExportResult {
+  bool written = false;
+  std::vector<std::u16string> leftOut;
+};
+ExportResult ExportKey(IRegistryTree& registry, IFileWriter& files, RegRoot root, std::u16string_view path,
+                       std::u16string_view fileName);
 
 // "\Software\" + base + "64" + "\": the key the backup exports (under HKEY_CURRENT_USER).
 std::u16string BackupKeyPath(std::u16string_view exeBaseName);
@@ -56,12 +53,7 @@ std::u16string BackupKeyPath(std::u16string_view exeBaseName);
 std::u16string BackupFileName(std::u16string_view exeBaseName, int year, int month, int day, int hour, int minute,
                               int second);
 
-// The registry editor that imports a chosen backup (the restore hands the file over and
-// does not wait). Result: 0 when started, otherwise a platform error code.
-class IRegistryEditor {
- public:
-  virtual ~IRegistryEditor() = default;
-  virtual uint32_t ImportFile(std::u16string_view fileName) = 0;
-};
+// What the backup says when its file dialog is cancelled.
+inline constexpr std::u16string_view kBackupCancelled = u"Exiting Backup.";
 
 }  // namespace vr::options

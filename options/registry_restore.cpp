@@ -26,20 +26,20 @@ bool IsUnderOwnKey(RegRoot root, std::u16string_view path, std::u16string_view e
   return path.size() == own.size() || path[own.size()] == u'\\';
 }
 
-std::u16string RegFileText(const RegFile& file) {
-  std::u16string out(kRegFileHeader);
-  out += u"\r\n";
+RegFileWriter RewriteRegFile(const RegFile& file) {
+  RegFileWriter out;
   for (const auto& key : file.keys) {
-    out += u"\r\n[";
-    if (key.remove) out += u'-';
-    out += RootName(key.root) + u"\\" + key.path + u"]\r\n";
-    if (key.remove) continue;
+    const std::u16string path = u"\\" + key.path;
+    if (key.remove) {
+      out.DeleteKey(key.root, path);
+      continue;
+    }
+    out.BeginKey(key.root, path);
     for (const auto& v : key.values) {
-      if (v.remove) {
-        out += (v.name.empty() ? std::u16string(u"@") : RegQuote(v.name)) + u"=-\r\n";
-      } else {
-        out += FormatRegValueLine(v.name, v.value) + u"\r\n";
-      }
+      if (v.remove)
+        out.DeleteValue(v.name);
+      else
+        out.AddValue(v.name, v.value);
     }
   }
   return out;
@@ -67,12 +67,7 @@ RestorePlan PlanRestore(std::string_view fileBytes, std::u16string_view exeBaseN
       return plan;
     }
   }
-  std::u16string text = RegFileText(file);
-  plan.bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    plan.bytes += static_cast<char>(c & 0xFF);
-    plan.bytes += static_cast<char>(c >> 8);
-  }
+  plan.bytes = RewriteRegFile(file).Bytes();
   plan.ok = true;
   return plan;
 }

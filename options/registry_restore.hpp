@@ -25,8 +25,8 @@ bool IsUnderOwnKey(RegRoot root, std::u16string_view path, std::u16string_view e
 // Checks the file's bytes and, when every key is under the own key, builds the file to import.
 RestorePlan PlanRestore(std::string_view fileBytes, std::u16string_view exeBaseName);
 
-// The text of a parsed file as the writer writes it (deletions included).
-std::u16string RegFileText(const RegFile& file);
+// A parsed file written anew (deletions included).
+RegFileWriter RewriteRegFile(const RegFile& file);
 
 inline constexpr std::u16string_view kRestoreNoFile = u"You have not selected any file";
 inline constexpr std::u16string_view kRestoreCancelled = u"Exiting the Restore Backup.";

@@ -133,6 +133,9 @@ void GeneralOptionsPage::SwapMouse() {
 }
 
 void GeneralOptionsPage::SaveBackup() {
+  // The file dialog and the boxes handle the window's messages while they wait: the window and
+  // this page stay until the end, and a window closed meanwhile shows nothing more.
+  ui::WindowWait wait(hwnd_);
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   std::u16string folder = U(cwd) + u"\\BckReg";
@@ -155,21 +158,32 @@ void GeneralOptionsPage::SaveBackup() {
   ofn.lpstrDefExt = L"reg";
   ofn.lpstrTitle = L"Save Backup Resistry";
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetSaveFileNameW(&ofn)) {
-    Box(u"Exiting Backup.", ui::MessageKind::Information);
+  const bool chosen = GetSaveFileNameW(&ofn) != FALSE;
+  if (WindowClosed()) return;
+  if (!chosen) {
+    Box(kBackupCancelled, ui::MessageKind::Information);
     return;
   }
   WinRegistryTree tree;
   WinFileWriter writer;
   context_.host.registry->OpenKey(context_.store.KeyPath(u""));
-  // Success only when the file was written.
-  if (ExportKey(tree, writer, RegRoot::CurrentUser, BackupKeyPath(context_.baseName), U(file)))
-    Box(u"Save : \r" + U(file) + u"\rSuccessfully.", ui::MessageKind::Information);
-  else
+  // Success only when the file was written, and whole.
+  ExportResult result = ExportKey(tree, writer, RegRoot::CurrentUser, BackupKeyPath(context_.baseName), U(file));
+  if (!result.written) {
     Box(u"The backup could not be written to\r" + U(file) + u"\rNothing was saved.", ui::MessageKind::Error);
+  } else if (!result.leftOut.empty()) {
+    std::u16string keys;
+    for (const auto& k : result.leftOut) keys += u"\r" + k;
+    Box(u"Saved to\r" + U(file) + u"\rwithout these keys, whose names hold a line break that a registry file cannot hold:" +
+            keys,
+        ui::MessageKind::Warning);
+  } else {
+    Box(u"Save : \r" + U(file) + u"\rSuccessfully.", ui::MessageKind::Information);
+  }
 }
 
 void GeneralOptionsPage::RestoreBackup() {
+  ui::WindowWait wait(hwnd_);  // as in SaveBackup
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   std::u16string folder = U(cwd) + u"\\BckReg";
@@ -185,15 +199,20 @@ void GeneralOptionsPage::RestoreBackup() {
   ofn.lpstrInitialDir = initial.c_str();
   ofn.lpstrTitle = L"Restore Backup Registry";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn)) {
+  const bool chosen = GetOpenFileNameW(&ofn) != FALSE;
+  if (WindowClosed()) return;
+  if (!chosen) {
+    // Cancelled: the window stays open.
     if (CommDlgExtendedError() == 0) Box(kRestoreCancelled, ui::MessageKind::Information);
     return;
   }
-  if (!file[0]) {
-    Box(kRestoreNoFile, ui::MessageKind::Plain);
-    PostMessageW(Window(), WM_CLOSE, 0, 0);
-    return;
-  }
+  // Once a file is chosen the window closes, whatever comes of it, after the message that says
+  // what went wrong.
+  auto close = [this](std::u16string_view message, ui::MessageKind kind) {
+    if (!message.empty()) Box(message, kind);
+    if (!WindowClosed()) PostMessageW(Window(), WM_CLOSE, 0, 0);
+  };
+  if (!file[0]) return close(kRestoreNoFile, ui::MessageKind::Plain);
   std::string bytes;
   shell::win::WinFilePort files;
   bool read = false;
@@ -203,21 +222,13 @@ void GeneralOptionsPage::RestoreBackup() {
   }
   RestorePlan plan = read ? PlanRestore(bytes, context_.baseName) : RestorePlan{};
   if (!read) plan.message = u"The file cannot be read. Nothing was restored.";
-  if (!plan.ok) {
-    // The whole file is refused; the window stays open.
-    Box(plan.message, ui::MessageKind::Error);
-    return;
-  }
-  // The registry editor imports exactly what was checked, from a copy of our own. It reports
-  // its own outcome; the window closes once it has been started.
+  if (!plan.ok) return close(plan.message, ui::MessageKind::Error);  // the whole file is refused
+  // The registry editor imports exactly what was checked, from a copy of our own, and reports
+  // its own outcome.
   RestoreCopy copy = MakeRestoreCopy(plan.bytes);
-  if (!copy.failure.empty()) {
-    Box(u"Nothing was restored.\r" + copy.failure, ui::MessageKind::Error);
-    return;
-  }
+  if (!copy.failure.empty()) return close(u"Nothing was restored.\r" + copy.failure, ui::MessageKind::Error);
   RegistryImportStart start = StartRegistryImport(Window(), copy.path);
-  if (!start.started) Box(vr::win::SystemErrorMessage(start.code), ui::MessageKind::Plain);
-  PostMessageW(Window(), WM_CLOSE, 0, 0);
+  close(start.started ? u"" : vr::win::SystemErrorMessage(start.code), ui::MessageKind::Plain);
 }
 
 ReplaceAnswer GeneralOptionsPage::AskReplaceOldTask() {

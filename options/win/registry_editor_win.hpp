@@ -1,31 +1,13 @@
-// The registry editor that imports a chosen backup, and its export used by the tests.
+// The registry editor that imports a checked backup, and the copy it imports from.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "options/registry_backup.hpp"
-
 namespace vr::options::win {
-
-class WinRegistryEditor : public IRegistryEditor {
- public:
-  explicit WinRegistryEditor(HWND owner = nullptr) : owner_(owner) {}
-  // "open" of regedit with the file name as its one quoted argument; not waited for.
-  uint32_t ImportFile(std::u16string_view fileName) override;
-  // regedit /S with the file, waited for; the exit code, or nullopt.
-  static std::optional<DWORD> ImportFileSilently(std::u16string_view fileName, DWORD timeoutMs = 30000);
-  // regedit /E file key, waited for; the exit code, or nullopt.
-  static std::optional<DWORD> ExportWithRegedit(std::u16string_view fileName, std::u16string_view key,
-                                                DWORD timeoutMs = 30000);
-
- private:
-  HWND owner_;
-};
 
 // The file the registry editor imports a checked backup from: a new file "vrr*.tmp" in the
 // temporary folder holding bytes. On failure nothing is left behind and failure says what

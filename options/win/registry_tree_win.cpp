@@ -16,13 +16,11 @@ std::wstring KeyPath(std::u16string_view path) {
 
 class Key {
  public:
-  Key(RegRoot root, std::u16string_view path, REGSAM access, bool create) {
+  Key(RegRoot root, std::u16string_view path) {
     HKEY r = RootKey(root);
     if (!r) return;
     std::wstring p = KeyPath(path);
-    LONG rc = create ? RegCreateKeyExW(r, p.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
-                     : RegOpenKeyExW(r, p.c_str(), 0, access, &key_);
-    if (rc != ERROR_SUCCESS) key_ = nullptr;
+    if (RegOpenKeyExW(r, p.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
   }
   ~Key() {
     if (key_) RegCloseKey(key_);
@@ -51,7 +49,7 @@ HKEY RootKey(RegRoot root) {
 }
 
 std::optional<std::vector<std::u16string>> WinRegistryTree::ValueNames(RegRoot root, std::u16string_view path) {
-  Key key(root, path, KEY_READ, false);
+  Key key(root, path);
   if (!key.get()) return std::nullopt;
   std::vector<std::u16string> names;
   std::vector<wchar_t> buf(16384);
@@ -65,7 +63,7 @@ std::optional<std::vector<std::u16string>> WinRegistryTree::ValueNames(RegRoot r
 }
 
 std::optional<std::vector<std::u16string>> WinRegistryTree::SubkeyNames(RegRoot root, std::u16string_view path) {
-  Key key(root, path, KEY_READ, false);
+  Key key(root, path);
   if (!key.get()) return std::nullopt;
   std::vector<std::u16string> names;
   wchar_t buf[256];
@@ -80,7 +78,7 @@ std::optional<std::vector<std::u16string>> WinRegistryTree::SubkeyNames(RegRoot 
 
 std::optional<RegValueData> WinRegistryTree::ReadValue(RegRoot root, std::u16string_view path,
                                                        std::u16string_view name) {
-  Key key(root, path, KEY_READ, false);
+  Key key(root, path);
   if (!key.get()) return std::nullopt;
   std::wstring n = W(name);
   // Binary and other data are read whole, their size taken from the registry.
@@ -98,35 +96,6 @@ std::optional<RegValueData> WinRegistryTree::ReadValue(RegRoot root, std::u16str
     return v;
   }
   return std::nullopt;
-}
-
-bool WinRegistryTree::CreateKey(RegRoot root, std::u16string_view path) {
-  Key key(root, path, KEY_WRITE, true);
-  return key.get() != nullptr;
-}
-
-bool WinRegistryTree::SetValue(RegRoot root, std::u16string_view path, std::u16string_view name,
-                               const RegValueData& value) {
-  Key key(root, path, KEY_WRITE, true);
-  if (!key.get()) return false;
-  std::wstring n = W(name);
-  return RegSetValueExW(key.get(), n.empty() ? nullptr : n.c_str(), 0, value.type,
-                        value.data.empty() ? nullptr : value.data.data(),
-                        static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
-}
-
-bool WinRegistryTree::DeleteValue(RegRoot root, std::u16string_view path, std::u16string_view name) {
-  Key key(root, path, KEY_WRITE, false);
-  if (!key.get()) return false;
-  std::wstring n = W(name);
-  return RegDeleteValueW(key.get(), n.empty() ? nullptr : n.c_str()) == ERROR_SUCCESS;
-}
-
-bool WinRegistryTree::DeleteTree(RegRoot root, std::u16string_view path) {
-  HKEY r = RootKey(root);
-  std::wstring p = KeyPath(path);
-  if (!r || p.empty()) return false;  // never a whole root
-  return RegDeleteTreeW(r, p.c_str()) == ERROR_SUCCESS;  // the key itself goes as well
 }
 
 }  // namespace vr::options::win

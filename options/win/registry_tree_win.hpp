@@ -1,4 +1,4 @@
-// The registry API behind the backup and the restore: any key of any root, read and written.
+// The registry API behind the backup: any key of any root, read.
 #pragma once
 
 #include <windows.h>
@@ -13,16 +13,12 @@ namespace vr::options::win {
 
 HKEY RootKey(RegRoot root);
 
-// Keys opened read-only for reading, created for writing; each call opens and closes its key.
+// Each call opens its key read-only (never creating it) and closes it again.
 class WinRegistryTree : public IRegistryTree {
  public:
   std::optional<std::vector<std::u16string>> ValueNames(RegRoot root, std::u16string_view path) override;
   std::optional<std::vector<std::u16string>> SubkeyNames(RegRoot root, std::u16string_view path) override;
   std::optional<RegValueData> ReadValue(RegRoot root, std::u16string_view path, std::u16string_view name) override;
-  bool CreateKey(RegRoot root, std::u16string_view path) override;
-  bool SetValue(RegRoot root, std::u16string_view path, std::u16string_view name, const RegValueData& value) override;
-  bool DeleteValue(RegRoot root, std::u16string_view path, std::u16string_view name) override;
-  bool DeleteTree(RegRoot root, std::u16string_view path) override;
 };
 
 }  // namespace vr::options::win

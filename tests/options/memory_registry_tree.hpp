@@ -1,4 +1,4 @@
-// An in-memory registry tree for the export and import tests: keys in insertion order,
+// An in-memory registry tree for the export tests: keys in insertion order,
 // values in insertion order, names compared without case as in the registry.
 #pragma once
 
@@ -67,39 +67,17 @@ class MemoryRegistryTree : public options::IRegistryTree {
       if (SameTextAscii(v.first, name)) return v.second;
     return std::nullopt;
   }
-  bool CreateKey(options::RegRoot root, std::u16string_view path) override { return Find(root, path, true); }
-  bool SetValue(options::RegRoot root, std::u16string_view path, std::u16string_view name,
-                const options::RegValueData& value) override {
+  // Filling the tree.
+  bool CreateKey(options::RegRoot root, std::u16string_view path) { return Find(root, path, true); }
+  void SetValue(options::RegRoot root, std::u16string_view path, std::u16string_view name,
+                const options::RegValueData& value) {
     Node* n = Find(root, path, true);
     for (auto& v : n->values)
       if (SameTextAscii(v.first, name)) {
         v.second = value;
-        return true;
+        return;
       }
     n->values.emplace_back(std::u16string(name), value);
-    return true;
-  }
-  bool DeleteValue(options::RegRoot root, std::u16string_view path, std::u16string_view name) override {
-    Node* n = Find(root, path, false);
-    if (!n) return false;
-    for (auto it = n->values.begin(); it != n->values.end(); ++it)
-      if (SameTextAscii(it->first, name)) {
-        n->values.erase(it);
-        return true;
-      }
-    return false;
-  }
-  bool DeleteTree(options::RegRoot root, std::u16string_view path) override {
-    size_t cut = path.rfind(u'\\');
-    Node* parent = cut == std::u16string_view::npos ? &roots[root] : Find(root, path.substr(0, cut), false);
-    if (!parent) return false;
-    std::u16string_view last = cut == std::u16string_view::npos ? path : path.substr(cut + 1);
-    for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
-      if (SameTextAscii((*it)->name, last)) {
-        parent->children.erase(it);
-        return true;
-      }
-    return false;
   }
 };
 

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "acme/base64.hpp"
 #include "options/reg_file.hpp"
+#include "options/registry_restore.hpp"
 #include "platform/strings.hpp"
 
 using namespace vr;
@@ -51,6 +53,11 @@ TEST(RegFileWriter, ValueLinesByType) {
       // A string with a line break or an odd length keeps its bytes as hex(1).
       {u"Lf", RegStringValue(u"a\nb"), R"("Lf"=hex(1):61,00,0A,00,62,00,00,00)"},
       {u"Odd", RegValueData{kRegSz, {0x41}}, R"("Odd"=hex(1):41)"},
+      // Without its terminator a quoted string would come back with one.
+      {u"NoEnd", RegValueData{kRegSz, {0x41, 0}}, R"("NoEnd"=hex(1):41,00)"},
+      {u"NoBytes", RegValueData{kRegSz, {}}, R"("NoBytes"=hex(1):)"},
+      // A line break in a name is written as the reader decodes it, not as a line end.
+      {u"Line\r\nbreak\\r", RegStringValue(u"x"), R"("Line\r\nbreak\\r"="x")"},
       // A 3-byte "dword" is not a number.
       {u"D3", RegValueData{kRegDword, {1, 2, 3}}, R"("D3"=hex(4):01,02,03)"},
   };
@@ -95,6 +102,9 @@ TEST(RegFileReader, RoundTripOfEveryType) {
       {u"M", RegMultiStringValue({u"one", u"", u"three"})},
       {u"Lines", RegStringValue(u"a\r\nb")},
       {u"Big", RegValueData{0x12345678, {1, 2}}},
+      {u"Line\r\nbreaks\rin\na name\\n", RegStringValue(u"v")},
+      {u"NoEnd", RegValueData{kRegSz, {0x41, 0}}},
+      {u"NoBytes", RegValueData{kRegSz, {}}},
   };
   RegFileWriter w;
   w.BeginKey(RegRoot::CurrentUser, u"\\Software\\T");
@@ -149,35 +159,105 @@ TEST(RegFileReader, EncodingsAndHeaders) {
   EXPECT_FALSE(ParseRegFileBytes(std::string("\xFF\xFE", 2)).headerOk);
 }
 
-TEST(RegFileReader, DeletionsCommentsAndErrors) {
+namespace {
+
+// Whatever the reader takes, both writers (the backup's and the restore's copy) write so that
+// it reads back the same.
+void ExpectWrittenReadsBackTheSame(const RegFile& f) {
+  RegFile again = ParseRegFileBytes(RewriteRegFile(f).Bytes());
+  ASSERT_TRUE(again.ok()) << Utf16ToUtf8(again.errors.empty() ? u"" : again.errors[0].message);
+  ASSERT_EQ(again.keys.size(), f.keys.size());
+  RegFileWriter backup;
+  for (size_t k = 0; k < f.keys.size(); ++k) {
+    const RegFileKey &a = again.keys[k], &b = f.keys[k];
+    EXPECT_EQ(a.root, b.root);
+    EXPECT_EQ(a.path, b.path);
+    EXPECT_EQ(a.remove, b.remove);
+    ASSERT_EQ(a.values.size(), b.values.size());
+    if (!b.remove) backup.BeginKey(b.root, u"\\" + b.path);
+    for (size_t v = 0; v < a.values.size(); ++v) {
+      EXPECT_EQ(a.values[v].name, b.values[v].name);
+      EXPECT_EQ(a.values[v].remove, b.values[v].remove);
+      EXPECT_EQ(a.values[v].value.type, b.values[v].value.type);
+      EXPECT_EQ(a.values[v].value.data, b.values[v].value.data);
+      if (!b.values[v].remove) backup.AddValue(b.values[v].name, b.values[v].value);
+    }
+  }
+  RegFile fromBackup = ParseRegFileBytes(backup.Bytes());
+  ASSERT_TRUE(fromBackup.ok());
+  for (size_t k = 0, kb = 0; k < f.keys.size(); ++k) {
+    if (f.keys[k].remove) continue;
+    ASSERT_LT(kb, fromBackup.keys.size());
+    const RegFileKey& a = fromBackup.keys[kb++];
+    EXPECT_EQ(a.path, f.keys[k].path);
+    size_t kept = 0;
+    for (const auto& v : f.keys[k].values) {
+      if (v.remove) continue;
+      ASSERT_LT(kept, a.values.size());
+      EXPECT_EQ(a.values[kept].name, v.name);
+      EXPECT_EQ(a.values[kept].value.type, v.value.type);
+      EXPECT_EQ(a.values[kept].value.data, v.value.data);
+      ++kept;
+    }
+    EXPECT_EQ(a.values.size(), kept);
+  }
+}
+
+std::string Header(const std::string& body) { return "Windows Registry Editor Version 5.00\r\n\r\n" + body; }
+std::string FromBase64(std::string_view text) {
+  auto bytes = vr::json::Base64Decode(text);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(RegFileReader, DeletionsCommentsErrorsAndWhatIsReadWritesBackTheSame) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string bytes;  // 8-bit text
     size_t errors;
     size_t values;  // in the last key
+    size_t line;    // of the first error
   } cases[] = {
-      {"[-HKEY_CURRENT_USER\\A]\r\n", 0, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=-\r\n; comment\r\n  \"W\" = dword:0000000a ; c\r\n", 0, 2},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:01,02,\\\r\n  03\r\n", 0, 1},
-      {"[HKEY_BOGUS\\A]\r\n\"V\"=\"x\"\r\n", 1, 0},
-      {"\"V\"=\"x\"\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=dword:123456789\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=dword:\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:0g\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(:00\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"open\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"x\" trailing\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=str:x\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A\r\n", 1, 0},
-      {"[HKEY_CURRENT_USER\\A]\r\ngarbage\r\n", 1, 0},
-      {"[-HKEY_CURRENT_USER\\A]\r\n\"V\"=\"x\"\r\n", 1, 0},
+      {Header("[-HKEY_CURRENT_USER\\A]\r\n"), 0, 0, 0},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=-\r\n; comment\r\n  \"W\" = dword:0000000a ; c\r\n"), 0, 2, 0},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:01,02,\\\r\n  03\r\n"), 0, 1, 0},
+      {Header("[HKEY_BOGUS\\A]\r\n\"V\"=\"x\"\r\n"), 1, 0, 3},
+      {Header("\"V\"=\"x\"\r\n"), 1, 0, 3},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=dword:123456789\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=dword:\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:0g\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex(:00\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"open\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"x\" trailing\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=str:x\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"\r\n"), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A\r\n"), 1, 0, 3},
+      {Header("[HKEY_CURRENT_USER\\A]\r\ngarbage\r\n"), 1, 0, 4},
+      {Header("[-HKEY_CURRENT_USER\\A]\r\n\"V\"=\"x\"\r\n"), 1, 0, 4},
       // A continuation at the very end of the file.
-      {"[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:01,\\", 0, 1},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"V\"=hex:01,\\"), 0, 1, 0},
+      // Line breaks in a name, decoded; a string without its terminator.
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"LastC\\rt\"=hex:00\r\n\"a\\r\\nb\\n\"=\"x\"\r\n\"S\"=hex(1):41,00\r\n"), 0, 3, 0},
+      // A name the registry cannot hold: a NUL inside, escaped or as it stands.
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"a\\0b\"=\"x\"\r\n\"c\"=\"y\"\r\n"), 1, 1, 4},
+      {Header("[HKEY_CURRENT_USER\\A]\r\n\"a\0b\"=\"x\"\r\n"s), 1, 0, 4},
+      {Header("[HKEY_CURRENT_USER\\A\0B]\r\n\"V\"=\"x\"\r\n"s), 1, 0, 3},
+      // Found by fuzzing the round trip: a name with NULs and an escaped CR, type 1 without a
+      // terminator.
+      {FromBase64("UkVHRURJVDQKCltIS0VZX0NVUlJFTlRfVVNFUlxBXQoiVv////////////8AZQB0AHUAcgBlAEIAYQBccgAARwBvAG4AZQBdACI9"
+                  "aGV4KDEpOjQxLDAwLDAwLDAwCg=="),
+       1, 0, 4},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"V\\retureBa\\rGone]\"=hex(1):41,00,00,00\n", 0, 1, 0},
   };
   for (const auto& c : cases) {
-    RegFile f = ParseRegText(u"Windows Registry Editor Version 5.00\r\n\r\n" + Utf8ToUtf16(c.text));
-    EXPECT_EQ(f.errors.size(), c.errors) << c.text;
-    EXPECT_EQ(f.keys.empty() ? 0 : f.keys.back().values.size(), c.values) << c.text;
+    SCOPED_TRACE(c.bytes);
+    RegFile f = ParseRegFileBytes(c.bytes);
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(f.errors.size(), c.errors);
+    EXPECT_EQ(f.keys.empty() ? 0 : f.keys.back().values.size(), c.values);
+    if (!f.errors.empty()) EXPECT_EQ(f.errors[0].line, c.line);
+    if (f.ok()) ExpectWrittenReadsBackTheSame(f);
   }
   RegFile del = ParseRegText(u"REGEDIT4\r\n[-HKEY_CURRENT_USER\\A\\]\r\n[HKCU\\B]\r\n\"X\"=-\r\n");
   ASSERT_EQ(del.keys.size(), 2u);

@@ -31,6 +31,8 @@ TEST(RegistryRestore, OnlyTheProgramsOwnKeyIsRestored) {
       {"deleting outside", "\r\n[-HKEY_CURRENT_USER\\Software]\r\n", false, "deletes"},
       {"the parent key", "\r\n[HKEY_CURRENT_USER\\Software]\r\n", false, "HKEY_CURRENT_USER\\Software,"},
       {"an empty part", "\r\n[HKEY_CURRENT_USER\\Software\\Vantorel64\\\\x]\r\n\"A\"=\"1\"\r\n", false, "refused"},
+      {"a name the registry cannot hold", "\r\n[HKEY_CURRENT_USER\\Software\\Vantorel64]\r\n\"A\\0B\"=\"1\"\r\n", false,
+       "line 4: a NUL character in a value name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,7 +61,7 @@ TEST(RegistryRestore, WhatIsImportedIsExactlyWhatWasChecked) {
   // keys and values, deletions included.
   std::string body =
       "\r\n[HKEY_CURRENT_USER\\Software\\Vantorel64\\Custom]\r\n\"Name \\\"q\\\"\"=\"C:\\\\x\"\r\n"
-      "\"Old\"=-\r\n@=dword:FFFFFFFF\r\n\"B\"=hex:01,02,\\\r\n  03\r\n"
+      "\"Old\"=-\r\n@=dword:FFFFFFFF\r\n\"B\"=hex:01,02,\\\r\n  03\r\n\"LastC\\rt\"=hex:00\r\n\"\\n\\r\\n\"=-\r\n"
       "\r\n[-HKEY_CURRENT_USER\\Software\\Vantorel64\\Gone]\r\n";
   RestorePlan plan = PlanRestore(Ansi(body), u"Vantorel");
   ASSERT_TRUE(plan.ok) << Utf16ToUtf8(plan.message);

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "options/win/logon_task_tool_win.hpp"
 #include "options/win/registry_editor_win.hpp"
 #include "options/win/registry_tree_win.hpp"
+#include "options/registry_restore.hpp"
 #include "options/win/sha256_win.hpp"
 #include "options/win/system_tool_win.hpp"
 #include "platform/strings.hpp"
@@ -52,16 +54,45 @@ const std::vector<std::pair<std::u16string, RegValueData>>& TestValues() {
   return values;
 }
 
-void FillKey(WinRegistryTree& r, const std::u16string& path) {
-  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path));
-  for (const auto& [name, value] : TestValues()) ASSERT_TRUE(r.SetValue(RegRoot::CurrentUser, path, name, value));
-  ASSERT_TRUE(r.SetValue(RegRoot::CurrentUser, path + u"\\Custom", u"X", RegDwordValue(7)));
-  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path + u"\\Custom\\Deeper"));
-  ASSERT_TRUE(r.CreateKey(RegRoot::CurrentUser, path + u"\\Update"));
+// Values the registry editor's own export writes in a form of its own; our export writes them
+// so that both the registry editor and our reader take them back.
+const std::vector<std::pair<std::u16string, RegValueData>>& OwnExportValues() {
+  static const std::vector<std::pair<std::u16string, RegValueData>> values = {
+      {u"Two\r\nlines\n", RegDwordValue(5)},
+  };
+  return values;
 }
 
-void ExpectKeyHoldsTestValues(WinRegistryTree& r, const std::u16string& path) {
-  for (const auto& [name, value] : TestValues()) {
+HKEY Key(const std::u16string& path) {
+  HKEY k = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, vr::win::WP(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  return k;
+}
+
+void SetValue(const std::u16string& path, const std::u16string& name, const RegValueData& value) {
+  HKEY k = Key(path);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(RegSetValueExW(k, vr::win::WP(name), 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+void DeleteKey(const std::u16string& path) { RegDeleteTreeW(HKEY_CURRENT_USER, vr::win::WP(path)); }
+
+void FillKey(const std::u16string& path, bool ownExportValues) {
+  for (const auto& [name, value] : TestValues()) SetValue(path, name, value);
+  if (ownExportValues)
+    for (const auto& [name, value] : OwnExportValues()) SetValue(path, name, value);
+  SetValue(path + u"\\Custom", u"X", RegDwordValue(7));
+  RegCloseKey(Key(path + u"\\Custom\\Deeper"));
+  RegCloseKey(Key(path + u"\\Update"));
+}
+
+void ExpectKeyHoldsTestValues(WinRegistryTree& r, const std::u16string& path, bool ownExportValues) {
+  auto expected = TestValues();
+  if (ownExportValues) expected.insert(expected.end(), OwnExportValues().begin(), OwnExportValues().end());
+  for (const auto& [name, value] : expected) {
     auto got = r.ReadValue(RegRoot::CurrentUser, path, name);
     ASSERT_TRUE(got) << Utf16ToUtf8(name);
     EXPECT_EQ(got->type, value.type) << Utf16ToUtf8(name);
@@ -74,15 +105,32 @@ void ExpectKeyHoldsTestValues(WinRegistryTree& r, const std::u16string& path) {
   EXPECT_TRUE(r.ValueNames(RegRoot::CurrentUser, path + u"\\Update"));
 }
 
+// Polls `done` every 50 ms for at most ms milliseconds.
+template <class F>
+bool WaitFor(F done, DWORD ms) {
+  for (DWORD t = 0; t <= ms; t += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+bool FileExists(const std::u16string& path) { return GetFileAttributesW(vr::win::WP(path)) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace
 
-TEST(WinRegistryBackup, ExportThenRealRegeditImportRestoresEveryValue) {
+// The backup as the program writes it, restored as the program restores it: checked, copied
+// and handed to the real registry editor, which brings back every key and value.
+TEST(WinRegistryBackup, ABackupRestoredThroughTheRegistryEditorBringsBackEveryValue) {
   WinRegistryTree r;
-  const std::u16string key = u"Software\\" + Unique(u"VantorelBackupTest") + u"64";
-  FillKey(r, key);
+  const std::u16string base = Unique(u"VantorelBackupTest");
+  const std::u16string key = u"Software\\" + base + u"64";
+  FillKey(key, true);
   const std::u16string file = TempFile(Unique(u"backup") + u".reg");
   WinFileWriter files;
-  ASSERT_TRUE(ExportKey(r, files, RegRoot::CurrentUser, u"\\" + key + u"\\", file));
+  ExportResult exported = ExportKey(r, files, RegRoot::CurrentUser, BackupKeyPath(base), file);
+  ASSERT_TRUE(exported.written);
+  EXPECT_TRUE(exported.leftOut.empty());
 
   std::string bytes = ReadAll(file);
   ASSERT_GE(bytes.size(), 2u);
@@ -90,45 +138,51 @@ TEST(WinRegistryBackup, ExportThenRealRegeditImportRestoresEveryValue) {
   std::u16string text = DecodeRegFileBytes(bytes);
   EXPECT_EQ(text.rfind(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + key + u"]\r\n", 0), 0u);
 
-  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
+  DeleteKey(key);
   ASSERT_FALSE(r.ValueNames(RegRoot::CurrentUser, key));
-  auto rc = WinRegistryEditor::ImportFileSilently(file);
-  ASSERT_TRUE(rc);
-  EXPECT_EQ(*rc, 0u);
-  ExpectKeyHoldsTestValues(r, key);
-
-  // The same file through our own import.
-  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
-  ASSERT_TRUE(ImportRegFile(r, ParseRegFileBytes(bytes)));
-  ExpectKeyHoldsTestValues(r, key);
-
-  r.DeleteTree(RegRoot::CurrentUser, key);
+  RestorePlan plan = PlanRestore(bytes, base);
+  ASSERT_TRUE(plan.ok) << Utf16ToUtf8(plan.message);
+  RestoreCopy copy = MakeRestoreCopy(plan.bytes);
+  ASSERT_TRUE(copy.failure.empty()) << Utf16ToUtf8(copy.failure);
+  ASSERT_TRUE(StartRegistryImport(nullptr, copy.path).started);
+  // The program does not wait for the registry editor; the test does: the copy goes once the
+  // editor has ended.
+  EXPECT_TRUE(WaitFor([&] { return !FileExists(copy.path); }, 30000)) << "the copy stayed";
+  ExpectKeyHoldsTestValues(r, key, true);
+  DeleteKey(key);
   DeleteFileW(vr::win::WP(file));
 }
 
 TEST(WinRegistryBackup, ReaderTakesRegeditsOwnExport) {
   WinRegistryTree r;
   const std::u16string key = u"Software\\" + Unique(u"VantorelRegeditExport");
-  FillKey(r, key);
+  FillKey(key, false);
   const std::u16string file = TempFile(Unique(u"regedit") + u".reg");
-  auto rc = WinRegistryEditor::ExportWithRegedit(file, u"HKEY_CURRENT_USER\\" + key);
+  auto rc = StartSystemTool(ToolFolder::Windows, u"regedit.exe", u"open",
+                            {u"/E", file, u"HKEY_CURRENT_USER\\" + key}, 30000);
   ASSERT_TRUE(rc);
   EXPECT_EQ(*rc, 0u);
   RegFile parsed = ParseRegFileBytes(ReadAll(file));
   ASSERT_TRUE(parsed.ok()) << (parsed.errors.empty() ? "" : Utf16ToUtf8(parsed.errors[0].message));
   ASSERT_GE(parsed.keys.size(), 4u);
   EXPECT_EQ(parsed.keys[0].path, key);
-  ASSERT_TRUE(r.DeleteTree(RegRoot::CurrentUser, key));
-  ASSERT_TRUE(ImportRegFile(r, parsed));
-  ExpectKeyHoldsTestValues(r, key);
-  r.DeleteTree(RegRoot::CurrentUser, key);
+  ASSERT_EQ(parsed.keys[0].values.size(), TestValues().size());
+  for (const auto& [name, value] : TestValues()) {
+    auto v = std::find_if(parsed.keys[0].values.begin(), parsed.keys[0].values.end(),
+                          [&](const RegFileValue& p) { return p.name == name; });
+    ASSERT_NE(v, parsed.keys[0].values.end()) << Utf16ToUtf8(name);
+    EXPECT_EQ(v->value.type, value.type) << Utf16ToUtf8(name);
+    EXPECT_EQ(v->value.data, value.data) << Utf16ToUtf8(name);
+  }
+  DeleteKey(key);
   DeleteFileW(vr::win::WP(file));
 }
 
-TEST(WinRegistryBackup, RestoreHandsTheFileToTheRegistryEditor) {
+// The restore hands its copy to the registry editor as one argument, also from a folder with a
+// space, and deletes it once the editor has ended.
+TEST(WinRegistryBackup, RestoreHandsTheCopyToTheRegistryEditorAndDeletesItAfterwards) {
   WinRegistryTree r;
   const std::u16string key = u"Software\\" + Unique(u"VantorelRestore");
-  // A folder with a space: the file name reaches regedit as one argument.
   const std::u16string folder = TempFile(Unique(u"Bck Reg"));
   ASSERT_TRUE(CreateDirectoryW(vr::win::WP(folder), nullptr));
   const std::u16string file = folder + u"\\restore me.reg";
@@ -136,16 +190,13 @@ TEST(WinRegistryBackup, RestoreHandsTheFileToTheRegistryEditor) {
   w.BeginKey(RegRoot::CurrentUser, u"\\" + key);
   w.AddValue(u"Restored", RegStringValue(u"yes"));
   ASSERT_TRUE(WinFileWriter().WriteWholeFile(file, w.Bytes()));
-  EXPECT_EQ(WinRegistryEditor(nullptr).ImportFile(file), 0u);
-  // The program does not wait for the registry editor; the test does.
+  ASSERT_TRUE(StartRegistryImport(nullptr, file).started);
   std::optional<RegValueData> v;
-  for (int i = 0; i < 100 && !v; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    v = r.ReadValue(RegRoot::CurrentUser, key, u"Restored");
-  }
+  EXPECT_TRUE(WaitFor([&] { return (v = r.ReadValue(RegRoot::CurrentUser, key, u"Restored")).has_value(); }, 10000));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->data, RegStringValue(u"yes").data);
-  r.DeleteTree(RegRoot::CurrentUser, key);
+  EXPECT_TRUE(WaitFor([&] { return !FileExists(file); }, 30000)) << "the copy stayed";
+  DeleteKey(key);
   DeleteFileW(vr::win::WP(file));
   RemoveDirectoryW(vr::win::WP(folder));
 }
@@ -153,7 +204,7 @@ TEST(WinRegistryBackup, RestoreHandsTheFileToTheRegistryEditor) {
 TEST(WinRegistryBackup, UncreatableFileIsNoError) {
   WinRegistryTree r;
   WinFileWriter files;
-  EXPECT_FALSE(ExportKey(r, files, RegRoot::CurrentUser, u"\\Software", u"Q:\\no\\such\\folder\\x.reg"));
+  EXPECT_FALSE(ExportKey(r, files, RegRoot::CurrentUser, u"\\Software", u"Q:\\no\\such\\folder\\x.reg").written);
 }
 
 TEST(WinCommandLine, QuotedArgumentsSplitBackUnchanged) {

@@ -525,6 +525,9 @@ TEST_F(OptionsWindowEndToEnd, TheCertificateIsLoadedIntoAndSavedFromTheOptionsTa
 TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFileRefusedWhole) {
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
   WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"C:\\bar \"left\"");
+  // A value name with line breaks stays one line of the backup, and comes back.
+  const std::wstring twoLines = L"Two\r\nlines\n";
+  WriteDword(key + L"\\Custom", twoLines.c_str(), 5);
   // The program's own temporary folder: the copy handed to the registry editor goes from it.
   const std::string temp = dir + "\\temp";
   CreateDirectoryA(temp.c_str(), nullptr);
@@ -547,6 +550,7 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   // Changed after the backup; the restore (through the real regedit) brings it back.
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 0);
   WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"changed");
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), twoLines.c_str());
   PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
   HWND open = WaitDialog(pid, L"Restore Backup Registry");
   ASSERT_NE(open, nullptr);
@@ -565,6 +569,8 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"LeftCaptionBarText", RRF_RT_REG_SZ, nullptr, text,
                &size);
   EXPECT_STREQ(text, L"C:\\bar \"left\"");
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", twoLines.c_str(), v));
+  EXPECT_EQ(v, 5u);
 
   // A crafted file that writes the program's key and another one: refused whole.
   const std::wstring evil = L"Software\\VantorelEvil" + std::wstring(id.begin(), id.end());
@@ -585,19 +591,109 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   HWND refused = WaitDialog(pid, L"refused");
   ASSERT_NE(refused, nullptr);
   EXPECT_NE(DialogText(refused).find(L"VantorelEvil"), std::wstring::npos);
+  // The message first; then the window closes, as after any chosen file.
+  EXPECT_TRUE(IsWindowVisible(w2));
   CloseBox(refused);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w2); }, 10000)) << "the window stayed after a refused file";
   EXPECT_FALSE(KeyExists(evil));
   wchar_t planted[8] = {};
   DWORD psize = sizeof planted;
   EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), L"Planted", RRF_RT_REG_SZ, nullptr, planted,
                          &psize),
             ERROR_SUCCESS);
-  EXPECT_TRUE(IsWindowVisible(w2));  // a refused file leaves the window open
-  CloseOptions(w2);
+}
+
+// A key whose name holds a line break cannot be a key line of the backup: the backup is written
+// without it and the message names it instead of saying "Successfully.".
+TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSaysSo) {
+  const std::wstring odd = key + L"\\Custom\\Two\r\nlines";
+  WriteDword(odd, L"Inside", 1);
+  ASSERT_TRUE(KeyExists(odd)) << "the registry refused the name";
+  WriteDword(key + L"\\Update", L"Kept", 2);
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  const std::string backup = dir + "\\partial.reg";
+  PostMessageW(Child(sheet, L"Button", L"Save Bakup"), BM_CLICK, 0, 0);
+  HWND save = WaitDialog(pid, L"Save Backup Resistry");
+  ASSERT_NE(save, nullptr);
+  ChooseFile(save, backup);
+  HWND box = WaitDialog(pid, L"without these keys");
+  ASSERT_NE(box, nullptr) << "no message naming the key left out";
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  vr::testsupport::Screenshot("backup_left_out-" + std::to_string(dpi));
+  const std::wstring text = DialogText(box);
+  EXPECT_NE(text.find(L"HKEY_CURRENT_USER\\" + key + L"\\Custom\\Two"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"Successfully."), std::wstring::npos);
+  CloseBox(box);
+  // The rest is there, and the file reads back whole: the restore takes it.
+  const std::string bytes = ReadFile(backup);
+  std::wstring file(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  EXPECT_NE(file.find(L"\"Kept\"=dword:00000002"), std::wstring::npos);
+  EXPECT_EQ(file.find(L"Inside"), std::wstring::npos);
+  PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open, nullptr);
+  ChooseFile(open, backup);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
+}
+
+// The file dialog waits with the program's messages handled: the window may be closed and a new
+// one opened meanwhile. The closed window's dialog then ends without a word, and nothing of the
+// closed window is used after it was freed.
+TEST_F(OptionsWindowEndToEnd, AWindowClosedWhileItsRestoreDialogIsOpenShowsNothingMore) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  PostMessageW(Child(Sheet(w, vr::options::OptionsTabId::Options), L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
+  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  ASSERT_NE(open, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  DoubleClickTray();
+  HWND again = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (again = WaitOptions(1000)) != nullptr && again != w; }, 10000));
+  if (IsWindow(open)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WaitDialog(pid, L"Exiting the Restore Backup.", 3000), nullptr) << "the closed window spoke";
+  EXPECT_EQ(WaitForSingleObject(program.pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program ended";
+  EXPECT_TRUE(IsWindowVisible(again));
+  CloseOptions(again);
+}
+
+// Cancelling either file dialog says so, and the window stays open.
+TEST_F(OptionsWindowEndToEnd, CancellingTheBackupOrTheRestoreSaysSoAndKeepsTheWindow) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  const struct {
+    const wchar_t* button;
+    const wchar_t* dialog;
+    const wchar_t* message;
+  } cases[] = {
+      {L"Save Bakup", L"Save Backup Resistry", L"Exiting Backup."},
+      {L"Restore Backup", L"Restore Backup Registry", L"Exiting the Restore Backup."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog, c.dialog + wcslen(c.dialog)));
+    PostMessageW(Child(sheet, L"Button", c.button), BM_CLICK, 0, 0);
+    HWND dlg = WaitDialog(pid, c.dialog);
+    ASSERT_NE(dlg, nullptr);
+    PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    HWND box = WaitDialog(pid, c.message);
+    ASSERT_NE(box, nullptr) << "no message after the cancelled dialog";
+    CloseBox(box);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000));
+    EXPECT_FALSE(WaitFor([&] { return !IsWindowVisible(w); }, 1000)) << "the window closed";
+  }
+  CloseOptions(w);
 }
 
 // Without a temporary folder the copy for the registry editor can be made in, the restore says
-// so and stops; nothing is imported and no temporary file is left behind.
+// so and stops; nothing is imported, no temporary file is left behind, and the window closes.
 TEST_F(OptionsWindowEndToEnd, ARestoreWithoutAUsableTemporaryFolderSaysSoAndLeavesNothing) {
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 2);
   const std::string backup = dir + "\\backup.reg";
@@ -633,12 +729,14 @@ TEST_F(OptionsWindowEndToEnd, ARestoreWithoutAUsableTemporaryFolderSaysSoAndLeav
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     vr::testsupport::Screenshot(std::string("restore_no_temp-") + (c.folder.size() > 260 ? "long" : "missing"));
     EXPECT_NE(DialogText(failed).find(L"Nothing was restored."), std::wstring::npos);
+    EXPECT_TRUE(IsWindowVisible(w));  // the message first
     CloseBox(failed);
+    // Then the window closes, as after any chosen file.
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000)) << "the window stayed";
     DWORD v = 9;
     EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
     EXPECT_EQ(v, 2u);
     EXPECT_TRUE(Files(dir, "vrr*").empty());
-    EXPECT_TRUE(IsWindowVisible(w));  // nothing was started: the window stays
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(program.pi.hProcess, 20000), WAIT_OBJECT_0);
     CloseHandle(program.pi.hProcess);
