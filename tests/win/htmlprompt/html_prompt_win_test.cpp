@@ -672,53 +672,74 @@ TEST_F(ReportingViewTest, WhichPagesRunActionLinksAndWhichAreRefused) {
   }
 }
 
-// The box that tells the user why a link did nothing, as a host shows it by default.
+// The box that tells the user why a link did nothing, as a host shows it by default: an
+// "action:" link and a link to another computer on a page from the network.
 TEST_F(ReportingViewTest, ARefusedLinkShowsABoxThatSaysWhy) {
   AddPage(u"Z:\\site\\index.html", "<title>Index</title><a href=\"http://www.example.test/page.html\">web</a>");
-  AddPage(u"http://www.example.test/page.html", "<title>Web</title><p><a href=\"action:Restart\">Run it</a></p>");
-  THtmlWindowHost boxes([this](TVRAction& a) { runner.Execute(a); });  // failures in an error box
-  boxes.MakePageView = host.MakePageView;
-  boxes.ShowHtmlWindow(RequestFor(u"Z:\\site\\index.html"));
-  ASSERT_NE(boxes.HtmlWindow(), nullptr);
-  HWND h = boxes.HtmlWindow()->Handle();
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
-  ClickReportedLink(h, 0, "http://www.example.test/page.html");
-  ASSERT_FALSE(boxes.HtmlWindow()->IsOwnPage());
+  AddPage(u"http://www.example.test/page.html",
+          "<title>Web</title><p><a href=\"action:Restart\">Run it</a> <a href=\"\\\\fileserver\\share\\x.html\">unc</a>"
+          "</p>");
+  struct Case {
+    const char* click;
+    const wchar_t* says[2];
+    const char* shot;
+  };
+  const Case cases[] = {
+      {"action:Restart", {L"\"action:Restart\" was not run", L"http://www.example.test/page.html"},
+       "html_window_refused_link"},
+      {"\\\\fileserver\\share\\x.html",
+       {L"file://fileserver/share/x.html is on another computer", L"(http://www.example.test/page.html) that came from "
+                                                                  L"the network"},
+       "html_window_refused_unc_link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    THtmlWindowHost boxes([this](TVRAction& a) { runner.Execute(a); });  // failures in an error box
+    boxes.MakePageView = host.MakePageView;
+    boxes.ShowHtmlWindow(RequestFor(u"Z:\\site\\index.html"));
+    ASSERT_NE(boxes.HtmlWindow(), nullptr);
+    HWND h = boxes.HtmlWindow()->Handle();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
+    ClickReportedLink(h, 0, "http://www.example.test/page.html");
+    ASSERT_FALSE(boxes.HtmlWindow()->IsOwnPage());
 
-  std::wstring said;
-  bool found = false;
-  const DWORD uiThread = GetCurrentThreadId();
-  std::thread closer([&] {
-    HWND box = nullptr;
-    for (int i = 0; i < 500 && !box; ++i) {
-      // The box of the window's thread (the host has no owner window here).
-      for (HWND b = FindWindowW(L"#32770", nullptr); b && !box; b = FindWindowExW(nullptr, b, L"#32770", nullptr))
-        if (IsWindowVisible(b) && GetWindowThreadProcessId(b, nullptr) == uiThread) box = b;
-      if (!box) Sleep(20);
-    }
-    if (!box) return;
-    found = true;
-    EnumChildWindows(
-        box,
-        [](HWND c, LPARAM lp) -> BOOL {
-          wchar_t cls[32] = {}, text[1024] = {};
-          GetClassNameW(c, cls, 32);
-          if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextW(c, text, 1024) > 0)
-            *reinterpret_cast<std::wstring*>(lp) += text;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&said));
-    Screenshot("html_window_refused_link");
-    vr::testsupport::ShotWindow(box, "html_window_refused_link");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  });
-  ClickReportedLink(h, 0, "action:Restart");  // returns once the box is closed
-  closer.join();
-  EXPECT_TRUE(found) << "no box";
-  EXPECT_EQ(runs, 0);
-  EXPECT_NE(said.find(L"\"action:Restart\" was not run"), std::wstring::npos);
-  EXPECT_NE(said.find(L"http://www.example.test/page.html"), std::wstring::npos);
-  SendMessageW(h, WM_CLOSE, 0, 0);
+    std::wstring said;
+    bool found = false;
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread closer([&] {
+      HWND box = nullptr;
+      for (int i = 0; i < 500 && !box; ++i) {
+        // The box of the window's thread (the host has no owner window here).
+        for (HWND b = FindWindowW(L"#32770", nullptr); b && !box; b = FindWindowExW(nullptr, b, L"#32770", nullptr))
+          if (IsWindowVisible(b) && GetWindowThreadProcessId(b, nullptr) == uiThread) box = b;
+        if (!box) Sleep(20);
+      }
+      if (!box) return;
+      found = true;
+      EnumChildWindows(
+          box,
+          [](HWND ctl, LPARAM lp) -> BOOL {
+            wchar_t cls[32] = {}, text[1024] = {};
+            GetClassNameW(ctl, cls, 32);
+            if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextW(ctl, text, 1024) > 0)
+              *reinterpret_cast<std::wstring*>(lp) += text;
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&said));
+      Screenshot(c.shot);
+      vr::testsupport::ShotWindow(box, c.shot);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ClickReportedLink(h, 0, c.click);  // returns once the box is closed
+    closer.join();
+    EXPECT_TRUE(found) << "no box";
+    EXPECT_EQ(runs, 0);
+    for (const wchar_t* part : c.says)
+      EXPECT_NE(said.find(part), std::wstring::npos) << Utf16ToAnsi(vr::win::U(said));
+    EXPECT_EQ(HtmlPageLocation(view->Frames()[0].Address), HtmlPageLocation(u"http://www.example.test/page.html"));
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !IsWindow(h); });
+  }
 }
 
 // ---- The prompt dialog -------------------------------------------------------------------
