@@ -112,7 +112,7 @@ LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
         POINT at{};
         GetCursorPos(&at);
         // One hint at a time: another control's shown hint has gone with its balloon.
-        if (ControlHint* other = g_watchedControl != control ? HintData(g_watchedControl) : nullptr)
+        if (ControlHint* other = g_watchedControl && g_watchedControl != control ? HintData(g_watchedControl) : nullptr)
           other->shown = false;
         ApplicationHint().ShowBelowCursor(at, hint->text);
         hint->shown = true;
