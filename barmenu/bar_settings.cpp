@@ -1,5 +1,8 @@
 #include "barmenu/bar_settings.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "barmenu/bar_menus.hpp"
@@ -99,22 +102,28 @@ void TBcBarPicture::SetTransparent(bool v) {
 }
 
 TPoint TBcBarPicture::CalcPicturePosition() {
-  TPoint pt;
   IBarMenusIntf* intf = GetMenuIntf(owner_);
-  int popupHeight = intf ? intf->GetBarProtected().PopupHeight() : 0;
-  int barWidth = intf ? intf->GetBar().Width() : 0;
+  const int64_t popupHeight = intf ? intf->GetBarProtected().PopupHeight() : 0;
+  const int64_t barWidth = intf ? intf->GetBar().Width() : 0;
   const TBitmap& p = Picture();
+  // In 64 bits: the offsets are taken as given, and one near the ends of int moved by the
+  // bar's size does not fit. A place beyond int is given as int's end on its side; the
+  // picture lies outside the bar either way.
+  int64_t x = 0, y = 0;
   switch (vert_alignment_) {
-    case TVertAlignment::vaTop: pt.Y = offset_y_; break;
-    case TVertAlignment::vaBottom: pt.Y = popupHeight + offset_y_ - p.Height(); break;
-    case TVertAlignment::vaMiddle: pt.Y = (popupHeight - p.Height()) / 2 + offset_y_; break;
+    case TVertAlignment::vaTop: y = offset_y_; break;
+    case TVertAlignment::vaBottom: y = popupHeight + offset_y_ - p.Height(); break;
+    case TVertAlignment::vaMiddle: y = (popupHeight - p.Height()) / 2 + offset_y_; break;
   }
   switch (horz_alignment_) {
-    case THorzAlignment::haLeft: pt.X = offset_x_; break;
-    case THorzAlignment::haRight: pt.X = barWidth + offset_x_ - p.Width(); break;
-    case THorzAlignment::haCenter: pt.X = (barWidth - p.Width()) / 2 + offset_x_; break;
+    case THorzAlignment::haLeft: x = offset_x_; break;
+    case THorzAlignment::haRight: x = barWidth + offset_x_ - p.Width(); break;
+    case THorzAlignment::haCenter: x = (barWidth - p.Width()) / 2 + offset_x_; break;
   }
-  return pt;
+  auto toInt = [](int64_t v) {
+    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  return TPoint{toInt(x), toInt(y)};
 }
 
 void TBcBarPicture::Assign(const TPersistent& source) {

@@ -1,6 +1,7 @@
 #include "barmenu/item_drawing.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vr {
 
@@ -467,9 +468,11 @@ void PaintBarCaption(IBarMenusIntf& menu, TCanvas& bc) {
   TSize ext = bc.TextExtentIn(c.Caption(), fd);
   const TRect clip{0, 0, bar.Width(), ph + 1};
   TPoint p = CaptionPosition(bar.Width(), ph, ext.cx, ext.cy, c, bar.BarPicture());
-  const int d = c.Depth();
-  if (c.HighlightColor() != clNone) bc.TextOutClipped(p.X - d, p.Y + d, c.Caption(), clip, fd, c.HighlightColor());
-  if (c.ShadowColor() != clNone) bc.TextOutClipped(p.X + d, p.Y - d, c.Caption(), clip, fd, c.ShadowColor());
+  const int64_t d = c.Depth();  // any depth of int: the places in 64 bits
+  if (c.HighlightColor() != clNone)
+    bc.TextOutClipped(ClampToInt(p.X - d), ClampToInt(p.Y + d), c.Caption(), clip, fd, c.HighlightColor());
+  if (c.ShadowColor() != clNone)
+    bc.TextOutClipped(ClampToInt(p.X + d), ClampToInt(p.Y - d), c.Caption(), clip, fd, c.ShadowColor());
   bc.TextOutClipped(p.X, p.Y, c.Caption(), clip, fd, c.Font().Color());
 }
 

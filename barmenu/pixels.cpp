@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vr {
 
@@ -116,23 +118,31 @@ void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGr
 
 int TileStart(int offset, int barSize, int pictureSize, int align) {
   if (pictureSize <= 0) return offset;
-  int start = offset;
-  if (align == 1) start += (barSize % pictureSize) - pictureSize;
-  if (align == 2) start += ((barSize % pictureSize) - pictureSize) / 2;
-  while (start > 0) start -= pictureSize;
-  return start;
+  // In 64 bits: an offset near the ends of int plus the alignment's share does not fit.
+  int64_t start = offset;
+  const int64_t spare = int64_t(barSize % pictureSize) - pictureSize;
+  if (align == 1) start += spare;
+  if (align == 2) start += spare / 2;
+  // Tiles lie at start + k * pictureSize for every whole k; the first one that reaches
+  // into the bar starts in (-pictureSize, 0]. Taking it at once (rather than walking
+  // there tile by tile) keeps a huge offset from costing a tile per step.
+  int64_t first = start % pictureSize;
+  if (first > 0) first -= pictureSize;
+  return int(first);
 }
 
 TPoint CaptionPosition(int barWidth, int popupHeight, int L, int T, const TBcBarCaption& c,
                        const TBcBarPicture& pic) {
-  int x = RoundHalfEven((barWidth - T) / 2.0 - 0.5);
-  int y = 0;
+  // In 64 bits: the caption's offset is taken as given, and one near the ends of int
+  // moved by the text's length does not fit; such a place is int's end on its side.
+  int64_t x = RoundHalfEven((barWidth - T) / 2.0 - 0.5);
+  int64_t y = 0;
   switch (c.Alignment()) {
     case TVertAlignment::vaTop:
-      y = c.OffsetY() + L;
+      y = int64_t(c.OffsetY()) + L;
       break;
     case TVertAlignment::vaBottom: {
-      y = popupHeight - c.OffsetY();
+      y = int64_t(popupHeight) - c.OffsetY();
       if (pic.VertAlignment() == TVertAlignment::vaBottom) {
         auto& p = const_cast<TBcBarPicture&>(pic);
         y -= p.HasPictureObject() ? p.Picture().Height() : 0;
@@ -145,9 +155,13 @@ TPoint CaptionPosition(int barWidth, int popupHeight, int L, int T, const TBcBar
   }
   if (c.Direction() == TDirection::dUpToDown) {
     y -= L;
-    x += T + 1;
+    x += int64_t(T) + 1;
   }
-  return TPoint{x, y};
+  return TPoint{ClampToInt(x), ClampToInt(y)};
+}
+
+int ClampToInt(int64_t v) {
+  return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int SeparatorItemHeight(bool hasText, bool xpStyle) {
@@ -184,16 +198,15 @@ void FadeLine(TCanvas& canvas, const TRect& gap, const TRect& r, TColor color, i
 }
 
 void DrawBitmapInto(TBitmap& dst, int x, int y, const TBitmap& src) {
-  for (int sy = 0; sy < src.Height(); ++sy) {
-    int dy = y + sy;
-    if (dy < 0 || dy >= dst.Height()) continue;
-    for (int sx = 0; sx < src.Width(); ++sx) {
-      int dx = x + sx;
-      if (dx < 0 || dx >= dst.Width()) continue;
-      if (!src.PixelShows(sx, sy)) continue;
-      dst.SetPixel(dx, dy, src.Pixel(sx, sy) & 0xFFFFFF);
+  // Only the part of src that lands inside dst, its bounds in 64 bits: a picture placed
+  // near the ends of int costs nothing and overflows nothing.
+  const int64_t fromX = std::max<int64_t>(0, -int64_t(x)), toX = std::min<int64_t>(src.Width(), int64_t(dst.Width()) - x);
+  const int64_t fromY = std::max<int64_t>(0, -int64_t(y)), toY = std::min<int64_t>(src.Height(), int64_t(dst.Height()) - y);
+  for (int64_t sy = fromY; sy < toY; ++sy)
+    for (int64_t sx = fromX; sx < toX; ++sx) {
+      if (!src.PixelShows(int(sx), int(sy))) continue;
+      dst.SetPixel(int(x + sx), int(y + sy), src.Pixel(int(sx), int(sy)) & 0xFFFFFF);
     }
-  }
 }
 
 void StretchBitmapInto(TBitmap& dst, const TRect& d, const TBitmap& src) {

@@ -30,13 +30,19 @@ void FillGradient(TBitmap& bmp, const TRect& r, TColor start, TColor end, TGradi
 // FillGradient on a canvas (no bitmap given): the same pixels, drawn at R.
 void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end, TGradientStyle style);
 
-// The first tile's coordinate along one axis: offset plus, for far (right/bottom) alignment,
-// (bar mod picture) - picture, for centred alignment half of that; then reduced by whole
-// picture sizes while above 0. align: 0 near, 1 far, 2 centred (the order of the alignment
-// enumerations).
+// The first tile's coordinate along one axis. The tiles start at offset plus, for far
+// (right/bottom) alignment, (bar mod picture) - picture, for centred alignment half of
+// that, and repeat every picture size both ways; the one returned is the first that
+// reaches into the bar, in (-picture, 0] (the tiles before it draw nothing). Any offset
+// of int, computed without overflow. align: 0 near, 1 far, 2 centred (the order of the
+// alignment enumerations).
 int TileStart(int offset, int barSize, int pictureSize, int align);
 
+// v, or int's end on its side when v lies beyond int.
+int ClampToInt(int64_t v);
+
 // The side-bar caption's text origin. L is the text length along the baseline, T its height.
+// Any offset of int; a place beyond int is int's end on its side.
 TPoint CaptionPosition(int barWidth, int popupHeight, int L, int T, const TBcBarCaption& caption,
                        const TBcBarPicture& barPicture);
 
@@ -47,7 +53,7 @@ int SeparatorItemHeight(bool hasText, bool xpStyle);
 // A fading line on a canvas (pixels read and written one by one); see the item drawing.
 void FadeLine(TCanvas& canvas, const TRect& gap, const TRect& r, TColor color, int fadeWidth, bool skipGap);
 
-// Draws src into dst at (x, y) honouring src's transparency (clipped).
+// Draws src into dst at (x, y) honouring src's transparency (clipped; any x and y of int).
 void DrawBitmapInto(TBitmap& dst, int x, int y, const TBitmap& src);
 // Stretches src onto dest in dst (nearest pixel).
 void StretchBitmapInto(TBitmap& dst, const TRect& dest, const TBitmap& src);

@@ -250,6 +250,18 @@ void THtmlPageOrigins::Navigated(std::u16string_view url, THtmlFrameId frame) {
   shown_[frame] = std::move(page);
 }
 
+bool THtmlPageOrigins::MayOpenOnOtherComputer(std::u16string_view url, THtmlFrameId frame) const {
+  if (NamedByScript(url)) return true;
+  // A frame not seen before belongs to the page.
+  auto from = shown_.find(frame);
+  if (from == shown_.end()) from = shown_.find(HtmlTopFrame);
+  if (from == shown_.end()) return false;
+  if (from->second.Own && IsPageOnThisComputer(from->second.Address)) return true;
+  // Another page of the share the page came from: the sign-in has gone there already.
+  const std::u16string site = HtmlPageSite(url);
+  return !site.empty() && site == HtmlPageSite(from->second.Address);
+}
+
 bool THtmlPageOrigins::IsOwn(THtmlFrameId frame) const {
   const auto it = shown_.find(frame);
   return it != shown_.end() && it->second.Own;

@@ -56,8 +56,8 @@ THtmlWindowPlacement ComputeHtmlWindowPlacement(THtmlWindowFlags flags, int left
                                                 int screenWidth, int screenHeight);
 
 // True for an address on another computer: a UNC path (\\host\share\...), its
-// forward-slash form, or a file: URL naming a host. Such a page is not opened: opening it
-// would send the user's network credentials to that host.
+// forward-slash form, or a file: URL naming a host. Opening such a page sends the user's
+// network credentials to that host (see THtmlPageOrigins::MayOpenOnOtherComputer).
 bool IsNetworkAddress(std::u16string_view address);
 
 // An address as pages are compared: a file: URL as the path it names (its percent escapes
@@ -96,6 +96,13 @@ class THtmlPageOrigins {
   std::u16string Shown(THtmlFrameId frame) const;
   // True for the action's page and the pages of its share or site.
   bool NamedByScript(std::u16string_view url) const;
+  // True when `frame` may go to `url`, a page on another computer: the page the script
+  // names and the other pages of its share, any such page from one of the user's own
+  // pages on this computer, and the other pages of the share the frame's page came from.
+  // A page that came from the network (a web page, a share, a page of this computer
+  // reached from one) leads to no other computer: opening one sends the user's Windows
+  // sign-in to the computer that page chose.
+  bool MayOpenOnOtherComputer(std::u16string_view url, THtmlFrameId frame) const;
 
  private:
   struct TPage {

@@ -237,13 +237,19 @@ bool THtmlWindow::BeforeNavigate(const AnsiString& url, THtmlFrameId frame) {
                         u" came from the network. Action links run only on the page the HTML window opened, the "
                         u"other pages of its site or share, and the pages on this computer reached from them.");
   }
-  // A page on another computer is opened only where the user's script named it (its
-  // page, or another page of its share): opening one sends the user's Windows sign-in
-  // to that computer.
-  if (d.Kind == THtmlNavigation::Navigate && IsNetworkAddress(target) && !origins_.NamedByScript(target))
-    throw vr::Exception(u"The page " + target +
-                        u" is on another computer and was not opened: opening it would send your Windows sign-in "
-                        u"to that computer. Name it as the HTML window's page in the configuration to show it.");
+  // A page on another computer opens from the user's own pages on this computer and
+  // where the script names it (its page, or another page of its share); a page that came
+  // from the network does not lead there: opening it sends the user's Windows sign-in to
+  // the computer that page chose.
+  if (d.Kind == THtmlNavigation::Navigate && IsNetworkAddress(target) &&
+      !origins_.MayOpenOnOtherComputer(target, frame)) {
+    std::u16string page = origins_.Shown(frame);
+    if (page.empty()) page = origins_.Shown(HtmlTopFrame);
+    throw vr::Exception(u"The page " + target + u" is on another computer and was not opened: the link is on a page" +
+                        (page.empty() ? std::u16string() : u" (" + page + u")") +
+                        u" that came from the network, and opening it would send your Windows sign-in to that "
+                        u"computer. Links to other computers open from your own pages on this computer.");
+  }
   THtmlLinkHandler handler(FHtmlActions, host_.Run, [this] { Close(); });
   const bool cancelled = handler.BeforeNavigate(url);
   if (!cancelled) origins_.Navigating(target, frame);

@@ -1,6 +1,10 @@
 // Pixel arithmetic and item drawing of the bar menus, checked to the pixel on bitmaps.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "barmenu/item_drawing.hpp"
 #include "barmenu/pixels.hpp"
 #include "fakes/barmenu_fakes.hpp"
@@ -94,6 +98,15 @@ TEST(TileStart, AlignmentsAndOffsets) {
       {25, 300, 10, 0, -5},
       {-3, 32, 10, 0, -3},  // negative offsets stay
       {0, 300, 40, 1, -20}, // bottom: 300 mod 40 = 20
+      {-25, 32, 10, 0, -5}, // far to the left: the first tile that reaches into the bar
+      {-20, 32, 10, 0, 0},
+      {-20, 32, 10, 1, -8},
+      {INT_MIN, 32, 10, 0, -8},   // INT_MIN = -2147483648 = -214748365 * 10 + 2
+      {INT_MIN, 32, 10, 1, -6},   // and 2 - 8 below it, without overflow
+      {INT_MIN, 32, 10, 2, -2},
+      {INT_MAX, 32, 10, 0, -3},   // 2147483647 = 214748365 * 10 - 3
+      {INT_MAX, 32, 10, 1, -1},   // -3 - 8 = -11, one tile on
+      {INT_MAX, 300, 7, 2, -6},   // 300 mod 7 = 6: -1 / 2 = 0; 2147483647 mod 7 = 1
   };
   for (const auto& c : cases) EXPECT_EQ(TileStart(c.offset, c.bar, c.pic, c.align), c.want) << c.offset << "," << c.align;
 }
@@ -312,6 +325,43 @@ TEST(SideBarCaption, HighlightAndShadowAtTheirOffsets) {
   EXPECT_EQ(bc.Texts[2].Rect.Left, p.X);
 }
 
+// The caption's offset and depth are taken as given: near the ends of int the caption lands
+// at int's end on that side, without overflow.
+TEST(SideBarCaption, OffsetAndDepthNearTheEndsOfIntEndAtIntsEnd) {
+  struct Case {
+    TVertAlignment align;
+    int offsetY, depth;
+    TPoint highlight, shadow, text;
+  };
+  // Bar 32 wide, popup 100 high, "Bar": 21 long, 13 high; x = 9.
+  const Case cases[] = {
+      {TVertAlignment::vaTop, INT_MAX, 0, {9, INT_MAX}, {9, INT_MAX}, {9, INT_MAX}},
+      {TVertAlignment::vaBottom, INT_MIN, 0, {9, INT_MAX}, {9, INT_MAX}, {9, INT_MAX}},
+      {TVertAlignment::vaBottom, INT_MAX, 0, {9, 100 - INT_MAX}, {9, 100 - INT_MAX}, {9, 100 - INT_MAX}},
+      {TVertAlignment::vaTop, 0, INT_MAX, {9 - INT_MAX, INT_MAX}, {INT_MAX, 21 - INT_MAX}, {9, 21}},
+      {TVertAlignment::vaTop, 0, INT_MIN, {INT_MAX, 21 + INT_MIN}, {9 + INT_MIN, INT_MAX}, {9, 21}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offsetY) + " depth " + std::to_string(c.depth));
+    TBcBarPopupMenu menu;
+    menu.Items().Add(u"A");
+    menu.GetBarProtected().SetPopupHeight(100);
+    TBitmap buf(32, 100);
+    BitmapCanvas bc(buf);
+    auto& cap = menu.Bar().BarCaption();
+    cap.SetCaption(u"Bar");
+    cap.SetAlignment(c.align);
+    cap.SetOffsetY(c.offsetY);
+    cap.SetDepth(c.depth);
+    cap.SetHighlightColor(clWhite);
+    cap.SetShadowColor(clGray);
+    PaintBarCaption(menu, bc);
+    ASSERT_EQ(bc.Texts.size(), 3u);
+    const TPoint want[] = {c.highlight, c.shadow, c.text};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ((TPoint{bc.Texts[i].Rect.Left, bc.Texts[i].Rect.Top}), want[i]) << i;
+  }
+}
+
 TEST(SideBarBackPicture, OpaqueStretchCoversTheGradientTransparentLetsItShow) {
   TBcBarPopupMenu menu;
   menu.Items().Add(u"A");
@@ -352,6 +402,148 @@ TEST(SideBarTile, TenPixelTilesFromTheRight) {
   // Tiles at -8, 2, 12, 22: their first columns are green.
   for (int x : {2, 12, 22}) EXPECT_EQ(buf.PixelColor(x, 5), clLime) << x;
   for (int x : {0, 1, 3, 31}) EXPECT_EQ(buf.PixelColor(x, 5), clBlue) << x;
+}
+
+// A test picture whose every pixel tells where in the picture it is; with `keyed`, the
+// bottom-left pixel's colour (the transparency key) recurs inside, where the bar shows through.
+TBitmap PlaceMarkedPicture(int w, int h, bool keyed) {
+  TBitmap p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.SetPixel(x, y, uint32_t(0x100000 + x * 0x0101 + y * 0x0B00));
+  if (keyed) {
+    const uint32_t key = p.Pixel(0, h - 1);
+    for (int y = 0; y < h; y += 3) p.SetPixel((y * 5) % w, y, key);
+    p.SetTransparent(true);
+  }
+  return p;
+}
+
+// The tiling as it was drawn before: from the aligned start, brought below 1 by whole
+// tiles, every tile to the bar's end, each of its pixels placed one by one (clipped).
+// It walks every tile from the start, so it serves only for ordinary offsets.
+void TileAsBefore(TBitmap& buf, const TBitmap& p, int offsetX, int offsetY, int hAlign, int vAlign) {
+  auto start = [&p](int offset, int bar, int size, int align) {
+    int s = offset;
+    if (align == 1) s += (bar % size) - size;
+    if (align == 2) s += ((bar % size) - size) / 2;
+    while (s > 0) s -= size;
+    return s;
+  };
+  const int sx = start(offsetX, buf.Width(), p.Width(), hAlign);
+  const int sy = start(offsetY, buf.Height(), p.Height(), vAlign);
+  for (int y = sy; y <= buf.Height(); y += p.Height())
+    for (int x = sx; x <= buf.Width(); x += p.Width())
+      for (int py = 0; py < p.Height(); ++py)
+        for (int px = 0; px < p.Width(); ++px)
+          if (x + px >= 0 && x + px < buf.Width() && y + py >= 0 && y + py < buf.Height() && p.PixelShows(px, py))
+            buf.SetPixel(x + px, y + py, p.Pixel(px, py) & 0xFFFFFF);
+}
+
+struct TiledBar : ::testing::Test {
+  TBcBarPopupMenu menu;
+  TBcBarBackPicture& back = menu.Bar().BarBackPicture();
+  static constexpr int kWidth = 32, kHeight = 97;
+  void SetUp() override {
+    menu.Items().Add(u"A");
+    menu.GetBarProtected().SetPopupHeight(kHeight);
+    menu.Bar().SetBorder(clNone);
+    back.SetDrawStyle(TDrawStyle::dsTile);
+  }
+  void Use(const TBitmap& p, int hAlign, int vAlign, int offsetX, int offsetY) {
+    back.SetPicture(&p);
+    back.SetTransparent(p.Transparent());
+    back.SetHorzAlignment(THorzAlignment(hAlign));
+    back.SetVertAlignment(TVertAlignment(vAlign));
+    back.SetOffsetX(offsetX);
+    back.SetOffsetY(offsetY);
+  }
+  TBitmap Painted() {
+    TBitmap buf(kWidth, kHeight, 0x445566);
+    PaintBarImage(menu, buf, TBarParts{TBarPart::bpBackPicture}, nullptr);
+    return buf;
+  }
+};
+
+// Ordinary offsets draw, pixel for pixel, what the tiling drew before.
+TEST_F(TiledBar, OrdinaryOffsetsDrawWhatTheyDrewBefore) {
+  const TBitmap pictures[] = {PlaceMarkedPicture(10, 10, false), PlaceMarkedPicture(7, 13, true),
+                              PlaceMarkedPicture(40, 120, false), PlaceMarkedPicture(1, 1, false)};
+  const int offsets[][2] = {{0, 0}, {-3, 5}, {4, -10}, {-37, 33}, {10, -41}, {-160, 250}, {31, 96}};
+  for (const TBitmap& p : pictures)
+    for (int h = 0; h < 3; ++h)
+      for (int v = 0; v < 3; ++v)
+        for (const auto& o : offsets) {
+          SCOPED_TRACE(std::to_string(p.Width()) + "x" + std::to_string(p.Height()) + " align " + std::to_string(h) +
+                       "," + std::to_string(v) + " offset " + std::to_string(o[0]) + "," + std::to_string(o[1]));
+          Use(p, h, v, o[0], o[1]);
+          TBitmap before(kWidth, kHeight, 0x445566);
+          TileAsBefore(before, p, o[0], o[1], h, v);
+          ASSERT_EQ(Painted().Pixels(), before.Pixels());
+        }
+}
+
+// Offsets near the ends of int (both signs) finish at once, without overflow, and draw
+// what the same offset taken modulo the tile's size draws.
+TEST_F(TiledBar, HugeOffsetsDrawWhatTheirSmallEquivalentDraws) {
+  const TBitmap pictures[] = {PlaceMarkedPicture(10, 10, false), PlaceMarkedPicture(7, 13, true)};
+  const int offsets[][2] = {{INT_MIN, INT_MIN},     {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX},
+                            {-2000000000, 0},       {0, -2000000000},   {2000000000, 2000000000},
+                            {INT_MIN + 1, INT_MAX - 1}, {-1999999999, 5}};
+  for (const TBitmap& p : pictures)
+    for (int h = 0; h < 3; ++h)
+      for (int v = 0; v < 3; ++v)
+        for (const auto& o : offsets) {
+          SCOPED_TRACE(std::to_string(p.Width()) + "x" + std::to_string(p.Height()) + " align " + std::to_string(h) +
+                       "," + std::to_string(v) + " offset " + std::to_string(o[0]) + "," + std::to_string(o[1]));
+          Use(p, h, v, o[0] % p.Width(), o[1] % p.Height());
+          const TBitmap small = Painted();
+          Use(p, h, v, o[0], o[1]);
+          ASSERT_EQ(Painted().Pixels(), small.Pixels());
+        }
+}
+
+// A picture placed (dsNormal, or the bar picture) near the ends of int lies outside the
+// bar: nothing is drawn and nothing overflows.
+TEST_F(TiledBar, APicturePlacedNearTheEndsOfIntDrawsNothing) {
+  const TBitmap p = PlaceMarkedPicture(10, 40, false);
+  const TBitmap untouched(kWidth, kHeight, 0x445566);
+  const int offsets[] = {INT_MIN, INT_MIN + 5, -2000000000, 2000000000, INT_MAX - 5, INT_MAX};
+  for (int h = 0; h < 3; ++h)
+    for (int v = 0; v < 3; ++v)
+      for (int o : offsets) {
+        SCOPED_TRACE("align " + std::to_string(h) + "," + std::to_string(v) + " offset " + std::to_string(o));
+        Use(p, h, v, o, o);
+        back.SetDrawStyle(TDrawStyle::dsNormal);
+        EXPECT_EQ(Painted().Pixels(), untouched.Pixels());
+        TBcBarPicture& pic = menu.Bar().BarPicture();
+        pic.SetPicture(&p);
+        pic.SetHorzAlignment(THorzAlignment(h));
+        pic.SetVertAlignment(TVertAlignment(v));
+        pic.SetOffsetX(o);
+        pic.SetOffsetY(o == INT_MIN ? INT_MAX : -o);  // the other sign
+        TBitmap buf(kWidth, kHeight, 0x445566);
+        PaintBarImage(menu, buf, TBarParts{TBarPart::bpPicture}, nullptr);
+        EXPECT_EQ(buf.Pixels(), untouched.Pixels());
+      }
+}
+
+TEST(DrawBitmapInto, ClipsAtAnyPlaceOfInt) {
+  const TBitmap p = PlaceMarkedPicture(5, 4, false);
+  const TBitmap empty(8, 6, 0x445566);
+  for (int x : {INT_MIN, INT_MIN + 3, -5, 8, INT_MAX - 3, INT_MAX})
+    for (int y : {INT_MIN, -4, 0, 6, INT_MAX}) {
+      TBitmap dst(8, 6, 0x445566);
+      DrawBitmapInto(dst, x, y, p);
+      EXPECT_EQ(dst.Pixels(), empty.Pixels()) << x << "," << y;
+    }
+  // Partly inside: the part that lands in the bitmap, from the right place of the picture.
+  TBitmap dst(8, 6, 0x445566);
+  DrawBitmapInto(dst, -2, 4, p);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool in = x < 3 && y >= 4;
+      EXPECT_EQ(dst.Pixel(x, y), in ? p.Pixel(x + 2, y - 4) : 0x445566u) << x << "," << y;
+    }
 }
 
 struct SeparatorFixture : ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "barmenu/bar_menus.hpp"
 #include "barmenu/bar_settings.hpp"
 
@@ -310,14 +312,30 @@ TEST(BarSettings, PicturePositionInTheBar) {
       {TVertAlignment::vaBottom, THorzAlignment::haCenter, 1, -5, {12, 255}},
       {TVertAlignment::vaMiddle, THorzAlignment::haCenter, 0, 0, {11, 130}},
       {TVertAlignment::vaMiddle, THorzAlignment::haRight, -2, 4, {20, 134}},
+      // Offsets are taken as given; a place beyond int is int's end on that side.
+      {TVertAlignment::vaBottom, THorzAlignment::haRight, INT_MAX, INT_MAX, {INT_MAX, INT_MAX}},
+      {TVertAlignment::vaMiddle, THorzAlignment::haCenter, INT_MAX, INT_MIN, {INT_MAX, INT_MIN + 130}},
+      {TVertAlignment::vaTop, THorzAlignment::haLeft, INT_MIN, INT_MAX, {INT_MIN, INT_MAX}},
+      {TVertAlignment::vaBottom, THorzAlignment::haRight, INT_MIN, INT_MIN, {INT_MIN + 22, INT_MIN + 260}},
   };
   for (const auto& c : cases) {
     p.SetVertAlignment(c.v);
     p.SetHorzAlignment(c.h);
     p.SetOffsetX(c.ox);
     p.SetOffsetY(c.oy);
-    EXPECT_EQ(p.CalcPicturePosition(), c.expect) << int(c.v) << "," << int(c.h);
+    EXPECT_EQ(p.CalcPicturePosition(), c.expect) << int(c.v) << "," << int(c.h) << " " << c.ox << "," << c.oy;
   }
+  // A picture larger than the bar, far to the left and top: below int, int's start.
+  TBitmap large(50, 400);
+  p.SetPicture(&large);
+  p.SetOffsetX(INT_MIN);
+  p.SetOffsetY(INT_MIN);
+  p.SetHorzAlignment(THorzAlignment::haCenter);
+  p.SetVertAlignment(TVertAlignment::vaBottom);
+  EXPECT_EQ(p.CalcPicturePosition(), (TPoint{INT_MIN, INT_MIN}));
+  p.SetHorzAlignment(THorzAlignment::haRight);
+  p.SetVertAlignment(TVertAlignment::vaMiddle);
+  EXPECT_EQ(p.CalcPicturePosition(), (TPoint{INT_MIN, INT_MIN}));
 }
 
 TEST(BarSettings, RotatedCaptionFontDescription) {

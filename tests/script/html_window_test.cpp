@@ -288,3 +288,67 @@ TEST(HtmlPageOrigins, TheActionsPageItsSiteAndLocalPagesReachedFromThemAreOwn) {
     }
   }
 }
+
+// A page on another computer opens from the user's own pages on this computer and where the
+// script names it; a page that came from the network (a web page, a share, a page of this
+// computer reached from one) leads to no other computer.
+TEST(HtmlPageOrigins, PagesOnOtherComputersOpenFromTheUsersOwnLocalPages) {
+  struct Case {
+    const char* name;
+    const char16_t* src;
+    std::vector<std::pair<const char16_t*, THtmlFrameId>> shown;  // pages shown, in order
+    const char16_t* url;                                          // a page on another computer
+    THtmlFrameId frame;                                           // the frame whose link goes there
+    bool opens;
+  };
+  const THtmlFrameId top = HtmlTopFrame, f1 = 0x10, f2 = 0x20;
+  const char16_t* unc = u"\\\\fileserver\\share\\panel.html";
+  const Case cases[] = {
+      {"the action's local page", u"C:\\site\\index.html", {{u"file:///C:/site/index.html", top}}, unc, top, true},
+      {"as a file: URL naming the host", u"C:\\site\\index.html", {{u"file:///C:/site/index.html", top}},
+       u"file://fileserver/share/panel.html", top, true},
+      {"a local page reached from it", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"file:///C:/site/second.html", top}}, unc, top, true},
+      {"a local frame of it", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"file:///C:/site/status.html", f1}}, unc, f1, true},
+      {"a frame not seen before belongs to its page", u"C:\\site\\index.html", {{u"file:///C:/site/index.html", top}},
+       unc, f2, true},
+      {"a web frame of it", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"http://ads.example.test/b.html", f1}}, unc, f1, false},
+      {"a web page reached from it", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"http://www.example.test/", top}}, unc, top, false},
+      {"a local page reached from the web", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"http://www.example.test/", top}, {u"file:///C:/site/x.html", top}},
+       unc, top, false},
+      {"a share reached from it", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"file://fileserver/share/panel.html", top}},
+       u"\\\\otherserver\\share\\x.html", top, false},
+      {"a share reached from it: its other pages", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"file://fileserver/share/panel.html", top}},
+       u"\\\\FileServer\\Share\\sub\\more.html", top, true},
+      {"a share reached from it: another share of its computer", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"file://fileserver/share/panel.html", top}},
+       u"\\\\fileserver\\other\\x.html", top, false},
+      {"a web page reached from it: a share of its host", u"C:\\site\\index.html",
+       {{u"file:///C:/site/index.html", top}, {u"http://www.example.test/", top}},
+       u"\\\\www.example.test\\share\\x.html", top, false},
+      {"the share the script names: its own pages", unc, {{u"file://fileserver/share/panel.html", top}},
+       u"\\\\fileserver\\share\\more.html", top, true},
+      {"the share the script names: another computer", unc, {{u"file://fileserver/share/panel.html", top}},
+       u"\\\\otherserver\\share\\x.html", top, false},
+      {"the web site the script names", u"http://intranet.example.test/panel.html",
+       {{u"http://intranet.example.test/panel.html", top}}, unc, top, false},
+      {"nothing shown yet: only the script's page", unc, {}, unc, top, true},
+      {"nothing shown yet: another", u"C:\\site\\index.html", {}, unc, top, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THtmlPageOrigins o;
+    o.Start(c.src);
+    for (const auto& [url, frame] : c.shown) {
+      o.Navigating(url, frame);
+      o.Navigated(url, frame);
+    }
+    EXPECT_EQ(o.MayOpenOnOtherComputer(c.url, c.frame), c.opens);
+  }
+}

@@ -18,6 +18,7 @@ constexpr UINT_PTR kHintSubclassId = 0x56524854;  // "VRHT"
 constexpr wchar_t kHintProperty[] = L"VantorelHint";
 
 struct ControlHint {
+  HWND control = nullptr;
   std::wstring text;
   std::function<std::u16string(POINT)> source;  // the hint of each part, when set
   bool shown = false;      // the balloon shows this control's hint
@@ -26,10 +27,63 @@ struct ControlHint {
 
 ControlHint* HintData(HWND control) { return static_cast<ControlHint*>(GetPropW(control, kHintProperty)); }
 
+// While a hint shows, a hook of the GUI thread watches for what takes its control out of
+// sight without telling the control: a window it stands on hidden (a tab's page, switched
+// away from by the keyboard while the pointer rests on the control) and the control's
+// window deactivated. The control itself hears of neither.
+HWND g_watchedControl = nullptr;
+HHOOK g_watch = nullptr;
+
+void StopWatching() {
+  g_watchedControl = nullptr;
+  if (g_watch) UnhookWindowsHookEx(g_watch);
+  g_watch = nullptr;
+}
+
 void HideHintOf(ControlHint& hint) {
   if (!hint.shown) return;
   hint.shown = false;
+  if (g_watchedControl == hint.control) StopWatching();
   if (ApplicationHint().Text() == hint.text) ApplicationHint().Hide();
+}
+
+// The watched control's hint goes; `dismissed`: not again until the mouse has left.
+void PutAwayWatched(bool dismissed) {
+  ControlHint* hint = HintData(g_watchedControl);
+  if (!hint) {
+    StopWatching();
+    return;
+  }
+  if (dismissed) hint->dismissed = true;
+  HideHintOf(*hint);
+}
+
+LRESULT CALLBACK WatchProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && g_watchedControl) {
+    const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lp);
+    switch (m->message) {
+      case WM_SHOWWINDOW:
+      case WM_WINDOWPOSCHANGED:
+      case WM_STYLECHANGED:
+        // Hidden, or a window it stands on: the hint goes and comes back when the mouse
+        // next moves on the control once it shows again.
+        if (!IsWindowVisible(g_watchedControl)) PutAwayWatched(false);
+        break;
+      case WM_ACTIVATE:
+        if (LOWORD(m->wParam) == WA_INACTIVE && m->hwnd == GetAncestor(g_watchedControl, GA_ROOT))
+          PutAwayWatched(true);
+        break;
+      case WM_ACTIVATEAPP:
+        if (!m->wParam) PutAwayWatched(true);
+        break;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void Watch(HWND control) {
+  g_watchedControl = control;
+  if (!g_watch) g_watch = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchProc, nullptr, GetCurrentThreadId());
 }
 
 LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
@@ -57,8 +111,12 @@ LRESULT CALLBACK HintProc(HWND control, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
       if (!hint->shown && !hint->dismissed && !hint->text.empty()) {
         POINT at{};
         GetCursorPos(&at);
+        // One hint at a time: another control's shown hint has gone with its balloon.
+        if (ControlHint* other = g_watchedControl && g_watchedControl != control ? HintData(g_watchedControl) : nullptr)
+          other->shown = false;
         ApplicationHint().ShowBelowCursor(at, hint->text);
         hint->shown = true;
+        Watch(control);
       }
       break;
     case WM_MOUSELEAVE:
@@ -91,6 +149,7 @@ namespace {
 
 ControlHint* MakeHint(HWND control) {
   auto made = std::make_unique<ControlHint>();
+  made->control = control;
   if (!SetPropW(control, kHintProperty, made.get())) return nullptr;
   if (!SetWindowSubclass(control, HintProc, kHintSubclassId, reinterpret_cast<DWORD_PTR>(made.get()))) {
     RemovePropW(control, kHintProperty);

@@ -1,7 +1,9 @@
 // Hints: the text shown beside a control while the mouse rests on it. Every control's hint
 // shows in the program's one balloon window (balloon_hint.hpp), at once (without the
-// system's pause) below the mouse pointer, until the mouse leaves the control or a button
-// or key is pressed. The hint goes with its control.
+// system's pause) below the mouse pointer, until the mouse leaves the control, a button
+// or key is pressed, the control goes out of sight (it, or a window it stands on, is
+// hidden: a tab's page switched away from) or its window is deactivated. The hint goes
+// with its control.
 #pragma once
 
 #include <windows.h>

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "barmenu/pixels.hpp"
@@ -414,6 +416,61 @@ TEST_F(PopupFixture, ProgramRightMenuItemsMeasuredAsWideAsTheyAreDrawn) {
     ASSERT_EQ(fits.size(), 6u);
     for (const ItemFit& f : fits)
       EXPECT_GE(f.itemWidth, f.needed) << std::string(f.caption.begin(), f.caption.end());
+  }
+  EXPECT_EQ(boxes.shown, 0);
+}
+
+// A tiled back picture with an offset near the ends of int: the popup opens at once (its
+// bar is not walked tile by tile from two billion pixels away) and its bar shows what the
+// same offset taken modulo the tile's size shows.
+TEST_F(PopupFixture, ATiledBackPictureWithAHugeOffsetShowsAtOnceAsItsSmallEquivalent) {
+  TBitmap tile(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) tile.SetPixelColor(x, y, RGBColor(uint8_t(x * 25), uint8_t(y * 25), 128));
+  TBcBarBackPicture& back = right.Bar().BarBackPicture();
+  back.SetPicture(&tile);
+  back.SetTransparent(false);
+  back.SetDrawStyle(TDrawStyle::dsTile);
+  back.SetHorzAlignment(THorzAlignment::haRight);
+  back.SetVisible(true);
+  right.Bar().SetBorder(clNone);
+  for (const char16_t* caption : {u"Start all services", u"Stop all services", u"Options", u"Exit"})
+    right.Items().Add(caption);
+
+  // The bar's pixels of one popup, read from the screen.
+  auto barPixels = [&](int offsetX, int offsetY, const char* shot) {
+    back.SetOffsetX(offsetX);
+    back.SetOffsetY(offsetY);
+    right.FlushDoubleBuffer();
+    std::vector<COLORREF> pixels;
+    Script s;
+    s.steps = {{0, [&] {
+      RECT first{}, last{};
+      GetMenuItemRect(nullptr, platform->Handle(), 0, &first);
+      GetMenuItemRect(nullptr, platform->Handle(), 3, &last);
+      for (int y = first.top; y < last.bottom; ++y)
+        for (int x = first.left; x < first.left + right.Bar().Width(); ++x) pixels.push_back(ScreenPixel(x, y));
+      SaveScreen(MenuWindowsRect(), ShotPath(shot));
+    }}};
+    g_script = &s;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, OnTick);
+    right.Popup(420, 160);
+    KillTimer(nullptr, timer);
+    g_script = nullptr;
+    EXPECT_NE(s.popup, nullptr);
+    EXPECT_EQ(s.next, s.steps.size());
+    return pixels;
+  };
+  struct Case {
+    int x, y;
+  };
+  const Case huge[] = {{-2000000000, INT_MIN}, {INT_MAX, 2000000000}};
+  for (const Case& c : huge) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const std::vector<COLORREF> small = barPixels(c.x % 10, c.y % 10, "drawing_tiled_bar_small.bmp");
+    const std::vector<COLORREF> large = barPixels(c.x, c.y, "drawing_tiled_bar_huge.bmp");
+    ASSERT_GT(small.size(), 32u * 40u);
+    EXPECT_EQ(large, small);
   }
   EXPECT_EQ(boxes.shown, 0);
 }

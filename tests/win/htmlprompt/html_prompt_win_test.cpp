@@ -442,10 +442,11 @@ TEST_F(HtmlWindowTest, AWindowOpenedFromTheBrowsersReportReplacesTheWindowAfterT
 }
 
 // The text view: "action:" links run their group on the action's page and on the pages
-// of this computer reached from it; a link to a page on another computer is refused
-// with the reason shown; a page on another computer that the script names is opened
-// (here it cannot be read, and the window says so).
-TEST_F(HtmlWindowTest, ActionLinksRunOnLocalPagesReachedByLinksAndRefusalsAreExplained) {
+// of this computer reached from it; a link from there to a page on another computer opens
+// it (here it cannot be read, and the window says so; loopback: nothing leaves the
+// machine), and that page runs no group; a page on another computer given to the action
+// is opened too.
+TEST_F(HtmlWindowTest, ActionLinksRunOnLocalPagesReachedByLinksAndOtherComputersOpenFromThem) {
   THtmlWindowRequest r = Request();
   r.Src = Utf16ToAnsi(Fixture("htmlwindow/linked.html"));
   host.ShowHtmlWindow(r);
@@ -453,13 +454,6 @@ TEST_F(HtmlWindowTest, ActionLinksRunOnLocalPagesReachedByLinksAndRefusalsAreExp
   HWND h = w->Handle();
   HWND view = GetDlgItem(h, IDC_HTML_PAGE);
   ASSERT_EQ(w->TextView()->Page().Links.size(), 3u);
-  EXPECT_TRUE(w->IsOwnPage());
-  // The link to a page on another computer: refused with the reason; the page stays.
-  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
-  EXPECT_EQ(w->TextView()->Page().Title, u"Start page");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(u"\\\\fileserver\\share\\page.html is on another computer"), std::u16string::npos)
-      << Utf16ToAnsi(errors[0]);
   EXPECT_TRUE(w->IsOwnPage());
   // From the action's page a group runs.
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[2].Start));
@@ -471,19 +465,32 @@ TEST_F(HtmlWindowTest, ActionLinksRunOnLocalPagesReachedByLinksAndRefusalsAreExp
   EXPECT_TRUE(w->IsOwnPage());
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[0].Start));
   EXPECT_EQ(runs, 2);
-  EXPECT_EQ(errors.size(), 1u);
   ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
+  EXPECT_TRUE(errors.empty());
+
+  // The link to a page on another computer, from the action's page: opened.
+  host.ShowHtmlWindow(r);
+  w = host.HtmlWindow();
+  ASSERT_NE(w, nullptr);
+  h = w->Handle();
+  view = GetDlgItem(h, IDC_HTML_PAGE);
+  ClickLinkAt(h, view, static_cast<LONG>(w->TextView()->Page().Links[1].Start));
+  EXPECT_EQ(w->TextView()->Page().Text, u"This page cannot be shown here:\n\\\\127.0.0.1\\vr_no_share\\page.html");
+  EXPECT_FALSE(w->IsOwnPage()) << "a page from the network runs no group";
+  EXPECT_TRUE(errors.empty()) << Utf16ToAnsi(errors.empty() ? u"" : errors[0]);
+  Screenshot("html_window_unc_link");
+  vr::testsupport::ShotWindow(h, "html_window_unc_link");
 
   // A page on another computer given to the action is opened: it cannot be read here,
-  // and the window says which page it could not show (loopback: nothing leaves the machine).
+  // and the window says which page it could not show.
   THtmlWindowRequest unc = Request();
   unc.Src = "\\\\127.0.0.1\\vr_no_share\\page.html";
   host.ShowHtmlWindow(unc);
   ASSERT_NE(host.HtmlWindow(), nullptr);
   EXPECT_EQ(host.HtmlWindow()->TextView()->Page().Text,
             u"This page cannot be shown here:\n\\\\127.0.0.1\\vr_no_share\\page.html");
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors.empty());
   Screenshot("html_window_unc_src");
   vr::testsupport::ShotWindow(host.HtmlWindow()->Handle(), "html_window_unc_src");
 }
@@ -567,9 +574,11 @@ TEST_F(ReportingViewTest, WhichPagesRunActionLinksAndWhichAreRefused) {
           "<title>Index</title><a href=\"second.html\">2</a><a href=\"http://www.example.test/page.html\">web</a>"
           "<a href=\"\\\\fileserver\\share\\panel.html\">unc</a><a href=\"action:Restart\">run</a>");
   AddPage(u"Z:\\site\\second.html",
-          "<title>Second</title><a href=\"action:Restart\">run</a><a href=\"index.html\">back</a>");
+          "<title>Second</title><a href=\"action:Restart\">run</a><a href=\"index.html\">back</a>"
+          "<a href=\"\\\\fileserver\\share\\panel.html\">unc</a>");
   AddPage(u"http://www.example.test/page.html",
-          "<title>Web</title><a href=\"action:Restart\">run</a><a href=\"file:///Z:/site/second.html\">local</a>");
+          "<title>Web</title><a href=\"action:Restart\">run</a><a href=\"file:///Z:/site/second.html\">local</a>"
+          "<a href=\"\\\\fileserver\\share\\panel.html\">unc</a>");
   AddPage(u"\\\\fileserver\\share\\panel.html",
           "<title>Share</title><a href=\"action:Restart\">run</a><a href=\"more.html\">more</a>"
           "<a href=\"\\\\otherserver\\share\\x.html\">other</a>");
@@ -607,14 +616,24 @@ TEST_F(ReportingViewTest, WhichPagesRunActionLinksAndWhichAreRefused) {
         {"action:Restart", 2, nullptr, second},
         {"index.html", 2, nullptr, index},
         {"action:Restart", 3, nullptr, index},
-        {"\\\\fileserver\\share\\panel.html", 3, otherComputer, index},
-        {"action:Restart", 4, nullptr, index}}},
+        {"second.html", 3, nullptr, second},
+        {"\\\\fileserver\\share\\panel.html", 3, nullptr, share},
+        {"action:Restart", 3, notRun, share},
+        {"\\\\otherserver\\share\\x.html", 3, otherComputer, share},
+        {"more.html", 3, nullptr, more},
+        {"action:Restart", 3, notRun, more}}},
+      {"a page on another computer reached from the action's page",
+       index,
+       {{"\\\\fileserver\\share\\panel.html", 0, nullptr, share},
+        {"action:Restart", 0, notRun, share}}},
       {"a web page reached by a link, and a page on this computer reached from it",
        index,
        {{"http://www.example.test/page.html", 0, nullptr, web},
         {"action:Restart", 0, notRun, web},
+        {"\\\\fileserver\\share\\panel.html", 0, otherComputer, web},
         {"file:///Z:/site/second.html", 0, nullptr, second},
-        {"action:Restart", 0, notRun, second}}},
+        {"action:Restart", 0, notRun, second},
+        {"\\\\fileserver\\share\\panel.html", 0, otherComputer, second}}},
       {"a page on another computer that the script names, and its share",
        share,
        {{"action:Restart", 1, nullptr, share},
@@ -653,53 +672,74 @@ TEST_F(ReportingViewTest, WhichPagesRunActionLinksAndWhichAreRefused) {
   }
 }
 
-// The box that tells the user why a link did nothing, as a host shows it by default.
+// The box that tells the user why a link did nothing, as a host shows it by default: an
+// "action:" link and a link to another computer on a page from the network.
 TEST_F(ReportingViewTest, ARefusedLinkShowsABoxThatSaysWhy) {
   AddPage(u"Z:\\site\\index.html", "<title>Index</title><a href=\"http://www.example.test/page.html\">web</a>");
-  AddPage(u"http://www.example.test/page.html", "<title>Web</title><p><a href=\"action:Restart\">Run it</a></p>");
-  THtmlWindowHost boxes([this](TVRAction& a) { runner.Execute(a); });  // failures in an error box
-  boxes.MakePageView = host.MakePageView;
-  boxes.ShowHtmlWindow(RequestFor(u"Z:\\site\\index.html"));
-  ASSERT_NE(boxes.HtmlWindow(), nullptr);
-  HWND h = boxes.HtmlWindow()->Handle();
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
-  ClickReportedLink(h, 0, "http://www.example.test/page.html");
-  ASSERT_FALSE(boxes.HtmlWindow()->IsOwnPage());
+  AddPage(u"http://www.example.test/page.html",
+          "<title>Web</title><p><a href=\"action:Restart\">Run it</a> <a href=\"\\\\fileserver\\share\\x.html\">unc</a>"
+          "</p>");
+  struct Case {
+    const char* click;
+    const wchar_t* says[2];
+    const char* shot;
+  };
+  const Case cases[] = {
+      {"action:Restart", {L"\"action:Restart\" was not run", L"http://www.example.test/page.html"},
+       "html_window_refused_link"},
+      {"\\\\fileserver\\share\\x.html",
+       {L"file://fileserver/share/x.html is on another computer", L"(http://www.example.test/page.html) that came from "
+                                                                  L"the network"},
+       "html_window_refused_unc_link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    THtmlWindowHost boxes([this](TVRAction& a) { runner.Execute(a); });  // failures in an error box
+    boxes.MakePageView = host.MakePageView;
+    boxes.ShowHtmlWindow(RequestFor(u"Z:\\site\\index.html"));
+    ASSERT_NE(boxes.HtmlWindow(), nullptr);
+    HWND h = boxes.HtmlWindow()->Handle();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(h) != FALSE; }));
+    ClickReportedLink(h, 0, "http://www.example.test/page.html");
+    ASSERT_FALSE(boxes.HtmlWindow()->IsOwnPage());
 
-  std::wstring said;
-  bool found = false;
-  const DWORD uiThread = GetCurrentThreadId();
-  std::thread closer([&] {
-    HWND box = nullptr;
-    for (int i = 0; i < 500 && !box; ++i) {
-      // The box of the window's thread (the host has no owner window here).
-      for (HWND b = FindWindowW(L"#32770", nullptr); b && !box; b = FindWindowExW(nullptr, b, L"#32770", nullptr))
-        if (IsWindowVisible(b) && GetWindowThreadProcessId(b, nullptr) == uiThread) box = b;
-      if (!box) Sleep(20);
-    }
-    if (!box) return;
-    found = true;
-    EnumChildWindows(
-        box,
-        [](HWND c, LPARAM lp) -> BOOL {
-          wchar_t cls[32] = {}, text[1024] = {};
-          GetClassNameW(c, cls, 32);
-          if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextW(c, text, 1024) > 0)
-            *reinterpret_cast<std::wstring*>(lp) += text;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&said));
-    Screenshot("html_window_refused_link");
-    vr::testsupport::ShotWindow(box, "html_window_refused_link");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  });
-  ClickReportedLink(h, 0, "action:Restart");  // returns once the box is closed
-  closer.join();
-  EXPECT_TRUE(found) << "no box";
-  EXPECT_EQ(runs, 0);
-  EXPECT_NE(said.find(L"\"action:Restart\" was not run"), std::wstring::npos);
-  EXPECT_NE(said.find(L"http://www.example.test/page.html"), std::wstring::npos);
-  SendMessageW(h, WM_CLOSE, 0, 0);
+    std::wstring said;
+    bool found = false;
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread closer([&] {
+      HWND box = nullptr;
+      for (int i = 0; i < 500 && !box; ++i) {
+        // The box of the window's thread (the host has no owner window here).
+        for (HWND b = FindWindowW(L"#32770", nullptr); b && !box; b = FindWindowExW(nullptr, b, L"#32770", nullptr))
+          if (IsWindowVisible(b) && GetWindowThreadProcessId(b, nullptr) == uiThread) box = b;
+        if (!box) Sleep(20);
+      }
+      if (!box) return;
+      found = true;
+      EnumChildWindows(
+          box,
+          [](HWND ctl, LPARAM lp) -> BOOL {
+            wchar_t cls[32] = {}, text[1024] = {};
+            GetClassNameW(ctl, cls, 32);
+            if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextW(ctl, text, 1024) > 0)
+              *reinterpret_cast<std::wstring*>(lp) += text;
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&said));
+      Screenshot(c.shot);
+      vr::testsupport::ShotWindow(box, c.shot);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ClickReportedLink(h, 0, c.click);  // returns once the box is closed
+    closer.join();
+    EXPECT_TRUE(found) << "no box";
+    EXPECT_EQ(runs, 0);
+    for (const wchar_t* part : c.says)
+      EXPECT_NE(said.find(part), std::wstring::npos) << Utf16ToAnsi(vr::win::U(said));
+    EXPECT_EQ(HtmlPageLocation(view->Frames()[0].Address), HtmlPageLocation(u"http://www.example.test/page.html"));
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !IsWindow(h); });
+  }
 }
 
 // ---- The prompt dialog -------------------------------------------------------------------

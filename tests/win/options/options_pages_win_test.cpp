@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "options/win/options_window_win.hpp"
 #include "options/win/scheduler_tab_ids.h"
 #include "platform/strings.hpp"
+#include "platform/win/ui/balloon_hint.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/win/shell_win.hpp"
@@ -449,4 +451,40 @@ TEST_F(OptionsPages, OnlySaveCustomAndSaveOptionsTakeTheQuietIconAway) {
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(hidden, c.hides ? 1 : 0);
   }
+}
+
+// The pointer rests on the adapter list and its balloon shows; another tab is shown as the
+// tab control tells it (a keyboard switch does the same, and moves no mouse): the balloon
+// goes with its page.
+TEST_F(OptionsPages, ABalloonGoesWithItsPageWhenAnotherTabIsShown) {
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND page = Page(w, OptionsTabId::Vantorel);
+  ASSERT_NE(page, nullptr);
+  HWND adapters = FindWindowExW(page, nullptr, WC_LISTVIEWW, nullptr);
+  ASSERT_NE(adapters, nullptr);
+  const vr::ui::TMonHint& balloon = vr::ui::ApplicationHint();
+  const std::wstring hint = L"Double-click the interface to view all information.";
+  auto shows = [&] { return balloon.Handle() && IsWindowVisible(balloon.Handle()) && balloon.Text() == hint; };
+  const RECT r = ScreenRect(adapters);
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(at.x - 3, at.y);
+  SetCursorPos(at.x, at.y);
+  ASSERT_TRUE(PumpUntil(shows, 5000)) << "no balloon over the adapter list";
+  const int dpi = static_cast<int>(GetDpiForWindow(w));
+  RECT shot = ScreenRect(w);
+  if (std::getenv("VR_SHOT_DIR"))
+    vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint_shown-" + std::to_string(dpi) + ".bmp"));
+
+  ShowTab(w, static_cast<int>(OptionsTabId::Update));
+  EXPECT_FALSE(IsWindowVisible(page));
+  EXPECT_FALSE(IsWindowVisible(balloon.Handle())) << "the balloon stays over another tab";
+  EXPECT_FALSE(PumpUntil([&] { return IsWindowVisible(balloon.Handle()) != FALSE; }, 300));
+  if (std::getenv("VR_SHOT_DIR"))
+    vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint_tab_switched-" + std::to_string(dpi) +
+                                                                ".bmp"));
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, at.x);
+  EXPECT_EQ(now.y, at.y);
 }

@@ -527,3 +527,68 @@ TEST(UiHints, ShownInTheBalloonWhileTheMouseRestsOnTheControl) {
   EXPECT_FALSE(SetHint(a, u"gone"));
   DestroyWindow(top);
 }
+
+// A hint goes when its control goes out of sight while the pointer rests on it: the page it
+// stands on hidden (a tab switched by the keyboard; the control hears nothing of it) or its
+// window deactivated. The mouse does not move meanwhile.
+TEST(UiHints, TheBalloonGoesWhenItsPageIsHiddenOrItsWindowDeactivated) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  // Another window of the program, to be activated later.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100, nullptr,
+                               nullptr, inst, nullptr);
+  ASSERT_NE(other, nullptr);
+  HWND top = CreateWindowExW(0, L"STATIC", L"pages", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, Scale(320, SystemDpi()),
+                             Scale(200, SystemDpi()), nullptr, nullptr, inst, nullptr);
+  ASSERT_NE(top, nullptr);
+  RECT client{};
+  GetClientRect(top, &client);
+  // Two pages in one place, as a tab's pages stand; the second one's control has no hint.
+  HWND page1 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, client.right, client.bottom,
+                               top, nullptr, inst, nullptr);
+  HWND page2 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOTIFY, 0, 0, client.right, client.bottom, top, nullptr,
+                               inst, nullptr);
+  const int w = Scale(200, SystemDpi()), h = Scale(60, SystemDpi());
+  HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTBOXW, L"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 10, 10, w, h,
+                              page1, nullptr, inst, nullptr);
+  CreateWindowExW(0, L"BUTTON", L"On the other page", WS_CHILD | WS_VISIBLE, 10, 10, w, h, page2, nullptr, inst,
+                  nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Ethernet adapter"));
+  ASSERT_TRUE(SetHint(list, u"Double-click the interface to view all information."));
+  SetActiveWindow(top);
+  Pump();
+  auto shows = [] { return BalloonShows(L"Double-click the interface to view all information."); };
+  const UINT dpi = SystemDpi();
+  auto shot = [&](const char* what) {
+    if (!std::getenv("VR_SHOT_DIR")) return;
+    RECT r{};
+    GetWindowRect(top, &r);
+    r.bottom += Scale(90, dpi);
+    r.right += Scale(60, dpi);
+    vr::testsupport::SaveScreen(r, vr::testsupport::ShotPath(std::string("hint_") + what + "-" +
+                                                             std::to_string(dpi) + ".bmp"));
+  };
+
+  // The page switched away from: the balloon goes, and stays away.
+  ASSERT_TRUE(PointAt(list, shows));
+  shot("shown");
+  HWND balloon = ApplicationHint().Handle();
+  ShowWindow(page2, SW_SHOW);
+  ShowWindow(page1, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(balloon)) << "the balloon stays over the other page";
+  EXPECT_FALSE(vr::testsupport::PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }, 300));
+  shot("page_hidden");
+  // Back on the page: the next move on the control shows it again.
+  ShowWindow(page1, SW_SHOW);
+  ShowWindow(page2, SW_HIDE);
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(shows());
+
+  // The window deactivated: the balloon goes, and stays away while the pointer stays.
+  ASSERT_EQ(GetActiveWindow(), top);
+  SetActiveWindow(other);
+  EXPECT_FALSE(IsWindowVisible(balloon)) << "the balloon stays over a window deactivated";
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5));
+  EXPECT_FALSE(IsWindowVisible(balloon));
+  DestroyWindow(other);
+  DestroyWindow(top);
+}
