@@ -95,17 +95,35 @@ void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id
 
 // A real mouse click in the middle of a screen rectangle.
 void RealClick(HWND root, POINT at) {
+  // The window active in its own thread: the activation has been handled there,
+  // not only asked for.
   SetForegroundWindow(root);
-  WaitFor([&] { return GetForegroundWindow() == root; }, 2000);  // input goes to the foreground window
-  // A move first: a pointer already resting there (a window of an earlier run) would
-  // leave the click with the window it last saw below it.
-  SetCursorPos(at.x - 3, at.y - 3);
-  SetCursorPos(at.x, at.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  EXPECT_TRUE(WaitFor([&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(root, nullptr), &info) && info.hwndActive == root;
+  }));
+  // Under Wine each move of the pointer also warps the X pointer, and the window's
+  // thread turns the X server's answer into a pointer move when it next reads its
+  // X events: later, to where that warp went. A press and release sent where the
+  // pointer stood could land where an earlier click's warp took it back (the
+  // release on the previous control, the press lost). So the press and the
+  // release each carry their own position: a move that arrives late goes before
+  // or after them, never decides where they land (the release moves the pointer
+  // back first, so the pressed control takes it).
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  auto mouse = [&](POINT p, DWORD flags) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = static_cast<LONG>((p.x * 65536LL + width / 2) / width);
+    i.mi.dy = static_cast<LONG>((p.y * 65536LL + height / 2) / height);
+    i.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return i;
+  };
+  // A move from beside the point first: a pointer already resting there (a window
+  // of an earlier run) would leave the click with the window it last saw below it.
+  INPUT in[3] = {mouse({at.x - 3, at.y - 3}, 0), mouse(at, MOUSEEVENTF_LEFTDOWN), mouse(at, MOUSEEVENTF_LEFTUP)};
+  SendInput(3, in, sizeof(INPUT));
 }
 void RealClick(HWND control) {
   RECT r;
@@ -928,10 +946,9 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
                      EXPECT_EQ(ItemText(a, IDC_TA_PASSWORD), L"");
                      Press(a, IDOK);
                      EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
-                     HWND box = WaitDialog(L"Vantorel");
+                     WaitDialog(L"Vantorel");
                      openAtRefusal = IsWindow(d) && IsWindowVisible(d);
                      storedAtRefusal = tasks.StoredBytes(u"Backup");
-                     if (box) vr::testsupport::ShotWindow(box, "props20_password_needed");
                      refused = ConfirmMessage();
                      Press(d, IDOK);
                      a = WaitDialog(L"Task Account Details");
@@ -1359,6 +1376,22 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     ASSERT_TRUE(a);
     vr::testsupport::ShotWindow(a, "task_account_group");
     Press(a, IDCANCEL);
+  }));
+
+  // The properties window refusing a user without a password.
+  TTaskItem& backup = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(backup); }, [&] {
+    HWND d = WaitDialog(L"Backup Properties");
+    ASSERT_TRUE(d);
+    Press(d, IDOK);
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    Press(a, IDOK);
+    HWND box = WaitDialog(L"Vantorel");
+    ASSERT_TRUE(box);
+    vr::testsupport::ShotWindow(box, "props20_password_needed");
+    ConfirmMessage();
+    Press(d, IDCANCEL);
   }));
 
   EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
