@@ -9,6 +9,7 @@
 #include "platform/datetime.hpp"
 #include "platform/number_text.hpp"
 #include "platform/strings.hpp"
+#include "tasks/select_actions.hpp"
 
 namespace vr::tasks {
 
@@ -312,13 +313,8 @@ void PropsDlgPresenter::SelectActionRow(int row) {
 
 bool PropsDlgPresenter::AddAction() {
   if (!form.vista) return false;
-  int kind = -1;
-  switch (view_.SelectAction()) {
-    case 1: kind = 0; break;
-    case 6: kind = 6; break;
-    case 14: kind = 7; break;
-    default: return false;
-  }
+  int kind = SelectActionsPresenter::KindOfResult(view_.SelectAction());
+  if (kind < 0) return false;
   StoreActionPanel();
   std::unique_ptr<TActionRecord> r;
   if (kind == 0) r = std::make_unique<TExecActionRecord>();
@@ -350,7 +346,7 @@ void PropsDlgPresenter::EditSchedules() {
   if (view_.EditSchedules1()) ReadSchedule();
 }
 
-void PropsDlgPresenter::Ok() {
+bool PropsDlgPresenter::Ok() {
   const PropsDlgForm& f = form;
   const PropsDlgForm& i = initial_;
   if (!f.vista) {
@@ -374,7 +370,7 @@ void PropsDlgPresenter::Ok() {
     if (f.idleMinutes != i.idleMinutes || f.deadlineMinutes != i.deadlineMinutes)
       t.SetIdleTime({static_cast<uint16_t>(f.idleMinutes), static_cast<uint16_t>(f.deadlineMinutes)});
     t.Deactivate(true);  // saves only a work item that changed
-    return;
+    return true;
   }
 
   TTaskItem& t = work_->Item();
@@ -429,11 +425,10 @@ void PropsDlgPresenter::Ok() {
   t.Triggers().UpdateTriggers();
 
   bool toLogon = f.vistaFlags[12] && !i.vistaFlags[12];
-  bool leavesLogon = !f.vistaFlags[12] && i.vistaFlags[12];
-  if (!work_->Changed() && !toLogon && !leavesLogon) return;
-  // A weekly or monthly (by date) trigger written back begins today: the one
-  // shown and every one whose panel changed. Only the date of its start
-  // boundary changes; the time and its zone stay as written.
+  // OK saves whenever it is pressed, also with nothing edited. A weekly or
+  // monthly (by date) trigger written back begins today: the one shown and
+  // every one whose panel changed. Only the date of its start boundary
+  // changes; the time and its zone stay as written.
   TDateTime today = std::floor(view_.Today());
   int y, m, d;
   DecodeDate(today, y, m, d);
@@ -461,13 +456,19 @@ void PropsDlgPresenter::Ok() {
   // its account again, which for a password logon takes the password: the
   // editor asks for it (for a group, the group). The system account chosen in
   // the editor comes back as an empty user and password; Cancel keeps the
-  // account as it was.
+  // account as it was. A user without a password would be registered with an
+  // interactive token, a task that runs only while the user is logged on,
+  // which is not what the window shows: refused, the task as it was.
   bool account = false, group = false;
   std::u16string user, password;
   if (!f.vistaFlags[12]) {
     user = task_.AccountName();
     group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
     account = view_.EditAccount(user, password, group);
+    if (account && !group && !user.empty() && password.empty() && !IsServiceAccountName(user)) {
+      view_.ShowError(kPasswordNeeded);
+      return false;
+    }
   }
   try {
     work_->CommitWith([&] {
@@ -484,6 +485,7 @@ void PropsDlgPresenter::Ok() {
     throw;
   }
   std::fill(password.begin(), password.end(), u'\0');
+  return true;
 }
 
 void PropsDlgPresenter::Cancel() {

@@ -1,7 +1,9 @@
 // The task properties dialog's logic, for both interfaces. Under 2.0 it edits a
-// working copy of the task (actions added or deleted in the grid included);
-// under 1.0 the work item is itself a copy until it is saved. OK writes only
-// what the user changed; Cancel leaves the task as it was.
+// working copy of the task (actions added or deleted in the grid included) and
+// OK saves the task whenever it is pressed; under 1.0 the work item is itself a
+// copy until it is saved, and OK saves it when it changed. OK writes only the
+// values the user changed (and the shown trigger); Cancel leaves the task as it
+// was.
 #pragma once
 
 #include <array>
@@ -86,6 +88,11 @@ struct PropsDlgForm {
 
 inline constexpr int kDelayMinutesMax = 10000;
 
+// The refusal of a user without a password for a task that runs whether the
+// user is logged on or not (both properties windows).
+inline constexpr char16_t kPasswordNeeded[] =
+    u"A task that runs whether the user is logged on or not needs the account's password.";
+
 class PropsDlgPresenter {
  public:
   PropsDlgPresenter(TTaskItem& task, PropsDlgView& view);
@@ -107,8 +114,6 @@ class PropsDlgPresenter {
   void CheckTaskFails(bool checked) { form.restartTime.index = checked ? 3 : -1; }
   void CheckStopRunning(bool checked) { form.stopRunning.index = checked ? 3 : -1; }
   void CheckDeleteAfter(bool checked) { form.deleteAfter.index = checked ? 3 : -1; }
-  // The delay up-down accepts only 0 to 10000.
-  static bool DelayAllowed(int minutes) { return minutes >= 0 && minutes <= kDelayMinutesMax; }
 
   void SelectSchedule(int index);  // the shown panel's edits are kept for OK
   void SelectActionRow(int row);   // the shown action's edits are kept for OK
@@ -118,8 +123,9 @@ class PropsDlgPresenter {
   // The schedule tab from the task: run times, schedule list, the first trigger's panel.
   void ReadSchedule();
 
-  // OK writes and saves what changed; Cancel leaves the task as it was.
-  void Ok();
+  // OK writes and saves; false when the window stays open (the account editor
+  // was left with a user and no password: the task is as it was).
+  bool Ok();
   void Cancel();
 
  private:

@@ -17,9 +17,6 @@ const Path kRestartCount = {"Settings", "RestartOnFailure", "Count"};
 const Path kTimeLimit = {"Settings", "ExecutionTimeLimit"};
 const Path kDeleteAfter = {"Settings", "DeleteExpiredTaskAfter"};
 
-const char16_t kPasswordNeeded[] =
-    u"A task that runs whether the user is logged on or not needs the account's password.";
-
 void SetTextIfChanged(TaskDefinition& d, Path path, const std::u16string& v) {
   if (d.Text(path) == v) return;
   if (v.empty())

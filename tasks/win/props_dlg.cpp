@@ -216,8 +216,7 @@ class TPropsDlg : public TaskDialog, public PropsDlgView {
     Collect();
     CollectTrigger();
     CollectAction();
-    p_.Ok();
-    End(IDOK);
+    if (p_.Ok()) End(IDOK);
   }
 
  private:

@@ -42,30 +42,129 @@ TEST(PropsDlgDurations, EntriesAndDurations) {
       {&f.idleWait, u"PT0S", true, 0}};
   for (auto [list, iso, zero, index] : indexes)
     EXPECT_EQ(GetTimeIndex(list->items, iso, zero), index) << Utf16ToUtf8(iso);
-  EXPECT_TRUE(PropsDlgPresenter::DelayAllowed(10000));
-  EXPECT_FALSE(PropsDlgPresenter::DelayAllowed(10001));
 }
 
-TEST_F(PropsDlgTest, OkWithoutChangesWritesNothingAndAsksForNoAccount) {
-  const char* fixtures[] = {"dialog_system_task.xml", "dialog_s4u_task.xml", "dialog_group_task.xml",
-                            "dialog_rich_task.xml"};
-  for (const char* f : fixtures) {
-    std::u16string name = Utf8ToUtf16(f);
-    name.resize(name.size() - 4);
-    TTaskItem& task = Load(f, name);
-    std::string bytes = StoredBytes(name);
-    int registrations = store->registrations;
+// OK saves the task whenever it is pressed, also with nothing edited: the shown
+// weekly trigger begins today, and a task that does not run only while its user
+// is logged on opens the account editor (cancelled here: the account stays and
+// saving goes on). Looking at every schedule and action changes nothing more.
+TEST_F(PropsDlgTest, OkWithNothingEditedSavesTheTask) {
+  struct Case {
+    const char* fixture;
+    bool asksForAccount;
+    std::initializer_list<std::pair<std::string, std::string>> edits;
+  };
+  const Case cases[] = {
+      {"dialog_system_task.xml", true, {}},
+      {"dialog_s4u_task.xml", true, {}},
+      {"dialog_group_task.xml", true, {}},
+      {"dialog_rich_task.xml", false, {kWeeklyFromToday}},
+  };
+  view.account.ok = false;
+  for (const Case& c : cases) {
+    TTaskItem& task = Load(c.fixture, u"Untouched");
+    int registrations = store->registrations, calls = view.account.calls;
     {
       PropsDlgPresenter p(task, view);
-      // Looking at every schedule and action changes nothing either.
-      for (int i = 0; i < static_cast<int>(p.form.schedules.size()); ++i) p.SelectSchedule(i);
-      for (int i = 0; i < static_cast<int>(p.form.actionRows.size()); ++i) p.SelectActionRow(i);
-      p.Ok();
+      for (int i = static_cast<int>(p.form.schedules.size()) - 1; i >= 0; --i) p.SelectSchedule(i);
+      for (int i = static_cast<int>(p.form.actionRows.size()) - 1; i >= 0; --i) p.SelectActionRow(i);
+      EXPECT_TRUE(p.Ok()) << c.fixture;
     }
-    EXPECT_EQ(store->registrations, registrations) << f;
-    EXPECT_EQ(StoredBytes(name), bytes) << f;
+    EXPECT_EQ(store->registrations, registrations + 1) << c.fixture;
+    EXPECT_EQ(view.account.calls, calls + (c.asksForAccount ? 1 : 0)) << c.fixture;
+    EXPECT_EQ(DifferenceFrom(Edited(Fixture(c.fixture), c.edits), u"Untouched"), "") << c.fixture;
+    sched->DeleteTask(u"Untouched");
   }
-  EXPECT_EQ(view.account.calls, 0);
+  EXPECT_TRUE(view.errors.empty());
+}
+
+// The account editor left with a user and no password would register the task
+// with the user's interactive token, one that runs only while the user is
+// logged on, which the window does not show: refused with a message, the task
+// as it was, the window open. The system account named without a password is
+// the system account, no refusal. A second OK with the password saves.
+TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::u16string user;
+    bool refused;
+    TTaskLogonType saved;
+  };
+  const std::string rich = Fixture("dialog_rich_task.xml");
+  const Case cases[] = {
+      {"S4U", Fixture("dialog_s4u_task.xml"), u"HARBEX\backup", true, TTaskLogonType::tltPassword},
+      {"password", Edited(rich, {{"InteractiveToken", "Password"}}), u"HARBEX\admin", true, TTaskLogonType::tltPassword},
+      {"system named", Fixture("dialog_system_task.xml"), u"SYSTEM", false, TTaskLogonType::tltServiceAccount},
+  };
+  for (const Case& c : cases) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(c.xml).Xml();
+    auto type = LogonTypeOfPrincipal(TaskDefinition::FromXml(xml).Principal(false));
+    bool password = type == TTaskLogonType::tltPassword;
+    store->RegisterTask(u"\\", u"Account", xml, kTaskCreateOrUpdate, password ? u"HARBEX\\admin" : u"",
+                        password ? u"secret" : u"", static_cast<int32_t>(type));
+    TTaskItem& task = *sched->ActivateTask(u"Account");
+    task.Activate();
+    std::string bytes = StoredBytes(u"Account");
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    view.errors.clear();
+    view.account.ok = true, view.account.user = c.user, view.account.password = u"";
+    PropsDlgPresenter p(task, view);
+    p.form.comments = u"changed";
+    EXPECT_EQ(p.Ok(), !c.refused) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << c.what;
+      EXPECT_EQ(store->registrations, registrations) << c.what;
+      EXPECT_EQ(StoredBytes(u"Account"), bytes) << c.what;
+      EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << c.what;
+      view.account.password = u"pw";
+      EXPECT_TRUE(p.Ok()) << c.what;
+    } else {
+      EXPECT_TRUE(view.errors.empty()) << c.what;
+    }
+    TaskDefinition stored = Stored(u"Account");
+    EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.what;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.saved) << c.what;
+    sched->DeleteTask(u"Account");
+  }
+}
+
+// A password task read from the Task Scheduler holds no password: OK with
+// nothing edited opens the account editor; with it cancelled the save goes on,
+// and the Task Scheduler's refusal leaves the task as it was (the window
+// reports it and stays open).
+TEST_F(PropsDlgTest, ASaveTheTaskSchedulerRefusesLeavesTheTaskAsItWas) {
+  std::u16string xml =
+      TaskDefinition::FromXmlBytes(Edited(Fixture("dialog_rich_task.xml"), {{"InteractiveToken", "Password"}})).Xml();
+  store->RegisterTask(u"\\", u"Stored", xml, kTaskCreateOrUpdate, u"HARBEX\\admin", u"secret",
+                      static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *sched->ActivateTask(u"Stored");
+  task.Activate();
+  std::string bytes = StoredBytes(u"Stored");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  view.account.ok = false;
+  PropsDlgPresenter p(task, view);
+  EXPECT_THROW(p.Ok(), EOleSysError);
+  EXPECT_EQ(view.account.calls, 1);
+  EXPECT_EQ(StoredBytes(u"Stored"), bytes);
+  EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory);
+}
+
+// "Add" inserts the kind the action choice's result stands for; any other
+// result (none chosen, Cancel) adds nothing.
+TEST_F(PropsDlgTest, AddTakesTheKindOfTheActionChoice) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  const std::pair<int, const char16_t*> cases[] = {
+      {1, u"Start a programm"}, {6, u"Send an e-mail"}, {14, u"Display a message"}, {-1, nullptr}, {2, nullptr}};
+  for (auto [result, kind] : cases) {
+    PropsDlgPresenter p(task, view);
+    view.selectResult = result;
+    EXPECT_EQ(p.AddAction(), kind != nullptr) << result;
+    ASSERT_EQ(p.form.actionRows.size(), kind ? 5u : 4u) << result;
+    if (kind) EXPECT_EQ(p.form.actionRows.back().kind, kind) << result;
+    p.Cancel();
+  }
 }
 
 TEST_F(PropsDlgTest, CancelUndoesActionsAddedAndDeletedInTheGrid) {

@@ -106,7 +106,20 @@ TEST_F(Task20Test, ReadsThePagesFromTheTask) {
   auto& mail = static_cast<TEmailActionRecord&>(*p.actions[2]);
   EXPECT_EQ(mail.Attachments, (std::vector<std::u16string>{u"C:\\Logs\\rotate.log"}));
   EXPECT_TRUE(p.IdleControlsEnabled());
-  EXPECT_FALSE(p.RestartIfIdleResumeEnabled() && !f.stopIfCeasesIdle);
+}
+
+// "Stop if the computer ceases to be idle" follows "Start the task only if
+// computer is idle for:"; "Restart if the idle state resumes" needs both.
+TEST_F(Task20Test, TheIdleBoxesEnableEachOther) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Rotate");
+  Task20PropertiesPresenter p(task, view);
+  const std::tuple<bool, bool, bool> cases[] = {
+      {false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+  for (auto [idleOnly, stopOnIdleEnd, restartEnabled] : cases) {
+    p.form.startOnIdleOnly = idleOnly, p.form.stopIfCeasesIdle = stopOnIdleEnd;
+    EXPECT_EQ(p.IdleControlsEnabled(), idleOnly) << idleOnly << stopOnIdleEnd;
+    EXPECT_EQ(p.RestartIfIdleResumeEnabled(), restartEnabled) << idleOnly << stopOnIdleEnd;
+  }
 }
 
 struct Task20Edit {

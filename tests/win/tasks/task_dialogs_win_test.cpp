@@ -98,17 +98,35 @@ void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id
 
 // A real mouse click in the middle of a screen rectangle.
 void RealClick(HWND root, POINT at) {
+  // The window active in its own thread: the activation has been handled there,
+  // not only asked for.
   SetForegroundWindow(root);
-  WaitFor([&] { return GetForegroundWindow() == root; }, 2000);  // input goes to the foreground window
-  // A move first: a pointer already resting there (a window of an earlier run) would
-  // leave the click with the window it last saw below it.
-  SetCursorPos(at.x - 3, at.y - 3);
-  SetCursorPos(at.x, at.y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  EXPECT_TRUE(WaitFor([&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(root, nullptr), &info) && info.hwndActive == root;
+  }));
+  // Under Wine each move of the pointer also warps the X pointer, and the window's
+  // thread turns the X server's answer into a pointer move when it next reads its
+  // X events: later, to where that warp went. A press and release sent where the
+  // pointer stood could land where an earlier click's warp took it back (the
+  // release on the previous control, the press lost). So the press and the
+  // release each carry their own position: a move that arrives late goes before
+  // or after them, never decides where they land (the release moves the pointer
+  // back first, so the pressed control takes it).
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  auto mouse = [&](POINT p, DWORD flags) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = static_cast<LONG>((p.x * 65536LL + width / 2) / width);
+    i.mi.dy = static_cast<LONG>((p.y * 65536LL + height / 2) / height);
+    i.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return i;
+  };
+  // A move from beside the point first: a pointer already resting there (a window
+  // of an earlier run) would leave the click with the window it last saw below it.
+  INPUT in[3] = {mouse({at.x - 3, at.y - 3}, 0), mouse(at, MOUSEEVENTF_LEFTDOWN), mouse(at, MOUSEEVENTF_LEFTUP)};
+  SendInput(3, in, sizeof(INPUT));
 }
 void RealClick(HWND control) {
   RECT r;
@@ -991,6 +1009,275 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowAsksForTheAccountWheneverItSaves) {
   EXPECT_EQ(group.AccountName(), u"S-1-5-32-545");
 }
 
+// The registered task's XML with one edit of its text (each `from` must occur).
+std::string EditedXml(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no " << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A task of the in-process scheduler registered with a password logon: it holds
+// no password once read back, as a task read from the Task Scheduler does.
+TTaskItem& LoadPasswordTask(InProcessTasks& tasks, const std::u16string& name) {
+  std::string xml = EditedXml(ReadBytes(FixturePath("dialog_rich_task.xml")), "InteractiveToken", "Password");
+  tasks.store->RegisterTask(u"\\", name, TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                            u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem* item = tasks.scheduler->ActivateTask(name);
+  item->Activate();
+  return *item;
+}
+
+// OK in the properties window saves the task whenever it is pressed, also with
+// nothing edited: the shown weekly trigger begins today; a task that does not
+// run only while its user is logged on opens the account editor, and Cancel
+// there keeps the account and saving goes on. A save the Task Scheduler then
+// refuses (a password task whose password the item does not hold) is reported
+// in the window, which stays open, and the task stays as it was.
+TEST_F(TaskDialogsWin, ThePropertiesWindowSavesOnOkWithNothingEdited) {
+  struct Case {
+    const char* what;
+    std::function<TTaskItem&()> load;
+    bool asksForAccount, saved;
+  };
+  const Case cases[] = {
+      {"logged on", [&]() -> TTaskItem& { return tasks.Load("dialog_rich_task.xml", u"Untouched"); }, false, true},
+      {"group", [&]() -> TTaskItem& { return tasks.Load("dialog_group_task.xml", u"Untouched"); }, true, true},
+      {"password", [&]() -> TTaskItem& { return LoadPasswordTask(tasks, u"Untouched"); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTaskItem& task = c.load();
+    std::string before = tasks.StoredBytes(u"Untouched");
+    int registrations = tasks.store->registrations;
+    std::u16string dayBefore = LocalDateText();
+    bool asked = false;
+    std::wstring shown;
+    bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                     [&] {
+                       HWND d = WaitDialog(L"Untouched Properties");
+                       ASSERT_TRUE(d);
+                       Press(d, IDOK);
+                       if (c.asksForAccount) {
+                         HWND a = WaitDialog(L"Task Account Details");
+                         asked = a != nullptr;
+                         ASSERT_TRUE(a);
+                         Press(a, IDCANCEL);
+                         EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                       }
+                       if (c.saved) {
+                         ExpectClosed(d);
+                         return;
+                       }
+                       shown = ConfirmMessage();
+                       EXPECT_TRUE(IsWindowVisible(d));
+                       Press(d, IDCANCEL);
+                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                     });
+    std::u16string dayAfter = LocalDateText();
+    EXPECT_EQ(ok, c.saved);
+    EXPECT_EQ(asked, c.asksForAccount);
+    if (c.saved) {
+      EXPECT_EQ(tasks.store->registrations, registrations + 1);
+      TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Untouched"));
+      TaskDefinition read = TaskDefinition::FromXmlBytes(before);
+      if (LocalName(read.Triggers()[0]) == std::string("CalendarTrigger") &&
+          FindChild(read.Triggers()[0], "ScheduleByWeek")) {
+        std::u16string start = NodeText(FindChild(stored.Triggers()[0], "StartBoundary"));
+        std::u16string day = start.substr(0, 10);
+        EXPECT_TRUE(day == dayBefore || day == dayAfter) << Utf16ToUtf8(start);
+        SetNodeText(FindChild(read.Triggers()[0], "StartBoundary"), start);
+      }
+      EXPECT_EQ(XmlDifference(read.Root(), stored.Root()), "");
+    } else {
+      EXPECT_NE(shown.find(L"[EOleSysError]"), std::wstring::npos) << Utf16ToUtf8(std::u16string(shown.begin(), shown.end()));
+      EXPECT_EQ(tasks.StoredBytes(u"Untouched"), before);
+    }
+    tasks.scheduler->DeleteTask(u"Untouched");
+  }
+}
+
+// OK in the account editor with a user and no password, for a task that does
+// not run only while its user is logged on (S4U here): the message, the window
+// open and the registered task as it was. OK again, Cancel in the editor: the
+// edit is saved and the task keeps its logon.
+TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
+  TTaskItem& task = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  std::string before = tasks.StoredBytes(u"Backup");
+  int registrations = tasks.store->registrations;
+  std::wstring shownUser, refused;
+  std::string storedAtRefusal;
+  bool openAtRefusal = false;
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Backup Properties");
+                     ASSERT_TRUE(d);
+                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
+                     SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+                     Press(d, IDOK);
+                     HWND a = WaitDialog(L"Task Account Details");
+                     ASSERT_TRUE(a);
+                     shownUser = ItemText(a, IDC_TA_USER);
+                     EXPECT_EQ(ItemText(a, IDC_TA_PASSWORD), L"");
+                     Press(a, IDOK);
+                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                     WaitDialog(L"Vantorel");
+                     openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+                     storedAtRefusal = tasks.StoredBytes(u"Backup");
+                     refused = ConfirmMessage();
+                     Press(d, IDOK);
+                     a = WaitDialog(L"Task Account Details");
+                     ASSERT_TRUE(a);
+                     Press(a, IDCANCEL);
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(shownUser, L"HARBEX\\backup");
+  EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+  EXPECT_TRUE(openAtRefusal);
+  EXPECT_EQ(storedAtRefusal, before);
+  EXPECT_EQ(tasks.store->registrations, registrations + 1);  // the second OK only
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup"));
+  EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
+  EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\backup");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+}
+
+// "Run with highest privileges": shown under 2.0, enabled only for an
+// administrator (a disabled box is unchecked) and written only when enabled;
+// hidden under 1.0.
+TEST_F(TaskDialogsWin, ThePropertiesWindowsHighestPrivileges) {
+  struct Case {
+    bool admin;
+    const char* storedLevel;
+    bool enabled, click;
+    const char16_t* savedLevel;
+  };
+  const Case cases[] = {
+      {true, "LeastPrivilege", true, true, u"HighestAvailable"},
+      {true, "HighestAvailable", true, true, u"LeastPrivilege"},
+      {false, "HighestAvailable", false, false, u"HighestAvailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.storedLevel) + (c.admin ? " admin" : " not admin"));
+    std::string xml = EditedXml(ReadBytes(FixturePath("dialog_rich_task.xml")), "<RunLevel>LeastPrivilege",
+                                std::string("<RunLevel>") + c.storedLevel);
+    TTaskItem& task = tasks.LoadXml(xml, u"Levels");
+    SetEnvironmentChecks(nullptr, c.admin ? nullptr : +[] { return false; });
+    bool visible = false, enabled = false, checked = true, after = false;
+    bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                     [&] {
+                       HWND d = WaitDialog(L"Levels Properties");
+                       ASSERT_TRUE(d);
+                       HWND box = GetDlgItem(d, IDC_PD_HIGHEST);
+                       visible = IsWindowVisible(box) != FALSE;
+                       enabled = IsWindowEnabled(box) != FALSE;
+                       checked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                       if (c.click) {
+                         RealClick(box);
+                         after = WaitFor([&] { return (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked; });
+                       }
+                       Press(d, IDOK);
+                       ExpectClosed(d);
+                     });
+    SetEnvironmentChecks(nullptr, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(enabled, c.enabled);
+    EXPECT_EQ(checked, c.enabled && std::string(c.storedLevel) == "HighestAvailable");
+    EXPECT_EQ(after, c.click);
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Levels"));
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "RunLevel"}), c.savedLevel);
+    tasks.scheduler->DeleteTask(u"Levels");
+  }
+
+  InProcessTasks legacy;
+  TTaskItem* item = &legacy.UseTaskScheduler1(u"Legacy", u"C:\\windows\\notepad.exe");
+  item->Save();
+  bool shown = true;
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(*item); },
+                      [&] {
+                        HWND d = WaitDialog(L"Legacy Properties");
+                        ASSERT_TRUE(d);
+                        shown = IsWindowVisible(GetDlgItem(d, IDC_PD_HIGHEST)) != FALSE;
+                        Press(d, IDCANCEL);
+                      }));
+  EXPECT_FALSE(shown);
+}
+
+// The delay of a logon trigger: 10001 typed into the field is refused by its
+// up-down (0 to 10000); OK keeps the stored delay.
+TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesADelayOver10000Minutes) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
+  int position = -1;
+  bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties");
+                     ASSERT_TRUE(d);
+                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 1, 0);
+                     HWND schedule = GetDlgItem(d, IDC_PD_SCHEDULE), delay = GetDlgItem(d, IDC_PD_DELAY);
+                     SendMessageW(schedule, CB_SETCURSEL, 3, 0);  // the logon trigger
+                     SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_PD_SCHEDULE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(schedule));
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(delay) != FALSE; }));
+                     EXPECT_EQ(ItemText(d, IDC_PD_DELAY), L"30");
+                     SendMessageW(delay, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"10001"));
+                     position = static_cast<int>(SendDlgItemMessageW(d, IDC_PD_DELAY_UD, UDM_GETPOS32, 0, 0));
+                     Press(d, IDOK);
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(position, 30);
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(stored.Text({"Triggers", "LogonTrigger", "Delay"}), u"PT30M");
+}
+
+// A stored network name among the system's network profiles (the registry of
+// this Wine prefix, a profile named for this run): the 2.0 properties window
+// checks "Start only if the following network connection is available:" and
+// selects that profile; OK keeps it.
+TEST_F(TaskDialogsWin, The20PropertiesWindowSelectsTheStoredNetworksProfile) {
+  const std::wstring run = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+  const std::wstring profile = L"Vantorel net " + run;
+  const std::wstring key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\NetworkList\\Profiles\\{vr-" + run + L"}";
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &k,
+                            nullptr),
+            ERROR_SUCCESS);
+  struct Remove {
+    std::wstring key;
+    ~Remove() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0); }
+  } remove{key};
+  RegSetValueExW(k, L"ProfileName", 0, REG_SZ, reinterpret_cast<const BYTE*>(profile.c_str()),
+                 static_cast<DWORD>((profile.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(k);
+  const std::string name = Utf16ToUtf8(std::u16string(profile.begin(), profile.end()));
+  TTaskItem& task = tasks.LoadXml(EditedXml(ReadBytes(FixturePath("dialog_rich_task.xml")), "<RunOnlyIfIdle>",
+                                            "<NetworkSettings><Name>" + name + "</Name></NetworkSettings><RunOnlyIfIdle>"),
+                                  u"Rotate");
+  bool checked = false;
+  std::wstring selected;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     SendDlgItemMessageW(d, IDC_T20_DESCRIPTION, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+                     SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 3, 0);
+                     HWND networks = GetDlgItem(d, IDC_T20_NETWORKS);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(networks) != FALSE; }));
+                     checked = SendDlgItemMessageW(d, IDC_T20_NETWORK_ONLY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                     selected = ComboText(networks);
+                     vr::testsupport::ShotWindow(d, "task20_conditions_network");
+                     Press(d, IDOK);
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(selected, profile);
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
+  EXPECT_EQ(Utf16ToUtf8(stored.Text({"Settings", "NetworkSettings", "Name"})), name);
+}
+
 // Under Task Scheduler 1.0 the comment and the binary data keep their CR LF line
 // breaks: OK with the custom page untouched leaves them byte for byte, and an
 // edited comment is saved as typed.
@@ -1264,6 +1551,22 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     ASSERT_TRUE(a);
     vr::testsupport::ShotWindow(a, "task_account_group");
     Press(a, IDCANCEL);
+  }));
+
+  // The properties window refusing a user without a password.
+  TTaskItem& backup = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(backup); }, [&] {
+    HWND d = WaitDialog(L"Backup Properties");
+    ASSERT_TRUE(d);
+    Press(d, IDOK);
+    HWND a = WaitDialog(L"Task Account Details");
+    ASSERT_TRUE(a);
+    Press(a, IDOK);
+    HWND box = WaitDialog(L"Vantorel");
+    ASSERT_TRUE(box);
+    vr::testsupport::ShotWindow(box, "props20_password_needed");
+    ConfirmMessage();
+    Press(d, IDCANCEL);
   }));
 
   EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
