@@ -1550,6 +1550,16 @@ TEST_F(DownloadHostEndToEnd, AnOlderEditionsTaskIsReplacedOnlyWhenTheUserSaysSo)
                  static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(k);
   vr::options::win::WinLogonTaskTool tool(30000);
+  // Whatever happens, the key and both tasks go again (another test needs the key absent).
+  struct Cleanup {
+    const std::wstring& key;
+    vr::options::win::WinLogonTaskTool& tool;
+    ~Cleanup() {
+      RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
+      tool.DeleteLogonTask(u"AutoStartHarbexTD");
+      tool.DeleteLogonTask(u"AutoStartHarbexSQ");
+    }
+  } cleanup{uninstall, tool};
   const struct {
     const char* answer;
     int button;
@@ -1620,7 +1630,6 @@ TEST_F(DownloadHostEndToEnd, AnOlderEditionsTaskIsReplacedOnlyWhenTheUserSaysSo)
     tool.DeleteLogonTask(u"AutoStartHarbexTD");
     tool.DeleteLogonTask(u"AutoStartHarbexSQ");
   }
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, uninstall.c_str(), KEY_WOW64_64KEY, 0);
 }
 
 // The window is closed while the autostart program downloads, and the host answers only then,
@@ -1652,17 +1661,15 @@ TEST_F(DownloadHostEndToEnd, AnAnswerAfterTheWindowClosedReplacesNothing) {
   std::ofstream(release, std::ios::binary) << "go";
   ASSERT_TRUE(WaitFor([&] { return Exists(answered); }, 30000)) << "the host did not answer";
   // The closed window is freed at an Options command once its wait has ended: then its code
-  // after the download has run.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        if (!IsWindow(w)) return true;
-        CloseOptions(current);
-        DoubleClickTray();
-        current = WaitOptions(10000);
-        return !IsWindow(w);
-      },
-      60000))
-      << "the closed window's wait did not end";
+  // after the download has run. Each round closes the open window and opens another (bounded
+  // by the clock: a round itself waits).
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (IsWindow(w) && GetTickCount64() < deadline) {
+    CloseOptions(current);
+    DoubleClickTray();
+    current = WaitOptions(10000);
+  }
+  EXPECT_FALSE(IsWindow(w)) << "the closed window's wait did not end";
   EXPECT_EQ(ReadFile(autostart), inPlace) << "replaced by a download that was not checked";
   EXPECT_FALSE(Exists(autostart + ".download"));
   EXPECT_FALSE(Exists(task));
