@@ -990,6 +990,40 @@ TEST_F(OptionsWindowEndToEnd, ATypedNumberOfDaysItDoesNotTakeIsRefused) {
   EXPECT_EQ(days, 365u);
 }
 
+// The window is closed while the refusal's message waits, and Options opened again: the closed
+// window's page is not touched after the message, and the program goes on.
+TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileTheRefusalWaitsIsSafe) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  SendMessageW(GetDlgItem(sheet, IDC_GEN_NB_DAYS_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"400"));
+  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+  HWND refused = WaitDialog(pid, std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
+  ASSERT_NE(refused, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  // The closed window stays until its message was answered, and the message with it.
+  EXPECT_TRUE(IsWindow(w));
+  ASSERT_TRUE(IsWindow(refused)) << "the message went without an answer";
+  CloseBox(refused);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  CloseOptions(again);
+  DoubleClickTray();
+  HWND third = WaitOptions(10000);
+  ASSERT_NE(third, nullptr);
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  EXPECT_EQ(code, STILL_ACTIVE);
+}
+
 // The alternative names' grid has a row per stored name and ten more.
 TEST_F(OptionsWindowEndToEnd, TheAlternativeNamesGridHasTheStoredNamesAndTenMoreRows) {
   WriteText(key + L"\\SelfCert", L"CertSANGrid", L"a.example,b.example,\"c, example\"");
