@@ -33,6 +33,9 @@ const std::u16string_view kRegisterFailedText =
     u"The scheduled task could not be registered.\rThe program will not start automatically.";
 const std::u16string_view kDeleteFailedText =
     u"The scheduled task could not be deleted.\rThe program will still start automatically.";
+const std::u16string_view kPlaceFailedText =
+    u"The downloaded AutoStartHarbex file could not replace the one in the program's folder.\r"
+    u"Nothing has been registered in the Scheduler.";
 
 namespace {
 
@@ -147,7 +150,9 @@ void Autostart::Register() {
     return;
   }
   if (TaskExists(kOldAutostartTaskName)) {
-    switch (window_.AskReplaceOldTask()) {
+    const ReplaceAnswer answer = window_.AskReplaceOldTask();
+    if (window_.WindowClosed()) return;  // closed while it asked: nothing is done
+    switch (answer) {
       case ReplaceAnswer::Create:
         tasks_.DeleteLogonTask(kOldAutostartTaskName);
         if (window_.WindowClosed()) return;
@@ -166,17 +171,35 @@ void Autostart::Register() {
     }
   }
   const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
-  platform_.FetchNewer(config_.downloadHost, kAutostartDownloadPath, config_.programFolder);
-  if (window_.WindowClosed()) return;  // nothing checked, nothing registered
+  const std::u16string download = program + std::u16string(kAutostartDownloadEnding);
+  auto removeDownload = [&] {
+    if (platform_.FileExists(download)) platform_.DeleteFile(download);
+  };
+  removeDownload();  // left by a run that did not end
+  platform_.FetchNewer(config_.downloadHost, kAutostartDownloadPath, program, download);
+  if (window_.WindowClosed()) {
+    // Nothing checked, nothing registered, and the program in place stays as it was.
+    removeDownload();
+    return;
+  }
 
-  // The downloaded program runs elevated at every logon: it is registered only when its
-  // digest is the expected one.
-  auto digest = platform_.FileExists(program) ? platform_.FileSha256(program) : std::nullopt;
+  // The program runs elevated at every logon: a download gets the program's name, and the
+  // task is registered, only when its digest is the expected one. When nothing was fetched
+  // the program in place is checked.
+  const bool fetched = platform_.FileExists(download);
+  const std::u16string checked = fetched ? download : program;
+  auto digest = platform_.FileExists(checked) ? platform_.FileSha256(checked) : std::nullopt;
   if (!digest || config_.expectedSha256.empty() ||
       AsciiLowerCase(*digest) != AsciiLowerCase(config_.expectedSha256)) {
-    if (platform_.FileExists(program)) platform_.DeleteFile(program);
+    if (platform_.FileExists(checked)) platform_.DeleteFile(checked);
     window_.SetStartChecked(false);
     window_.ShowInformation(kCheckFailedText, true);
+    return;
+  }
+  if (fetched && !platform_.RenameFile(download, program)) {
+    removeDownload();
+    window_.SetStartChecked(false);
+    window_.ShowInformation(kPlaceFailedText, true);
     return;
   }
   // Success only once the task is there.
@@ -198,9 +221,14 @@ void Autostart::Register() {
 
 void Autostart::Remove() {
   tasks_.DeleteLogonTask(kAutostartTaskName);
-  if (window_.WindowClosed()) return;  // the next window sees the task file and resets the state
+  // Whether the window went meanwhile or not, what is stored says what is there.
+  const bool closed = window_.WindowClosed();
   if (TaskExists(kAutostartTaskName)) {
-    // Still registered: the state says so and the box shows it.
+    // Still registered, and still run at logon: the state says so and the box shows it.
+    if (closed) {
+      WriteSchedulerStartOnOff(true);
+      return;
+    }
     window_.SetStartChecked(true);
     window_.ShowInformation(kDeleteFailedText, true);
     return;
@@ -208,7 +236,7 @@ void Autostart::Remove() {
   const std::u16string program = config_.programFolder + std::u16string(kAutostartProgram);
   if (platform_.FileExists(program)) platform_.DeleteFile(program);
   settings_.WriteString(kCustom, u"StarOnOff", u"");
-  window_.ShowInformation(kDeletedText, false);
+  if (!closed) window_.ShowInformation(kDeletedText, false);
 }
 
 }  // namespace vr::options

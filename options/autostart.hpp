@@ -18,6 +18,9 @@ inline constexpr std::u16string_view kOldAutostartTaskName = u"AutoStartHarbexTD
 inline constexpr std::u16string_view kAutostartProgram = u"AutoStartHarbex.exe";
 inline constexpr std::u16string_view kTaskRegisteredMark = u"AutoTestHarbex";
 inline constexpr std::u16string_view kAutostartDownloadPath = u"/download/startonoff/versionsq/AutoStartHarbex.exe";
+// The program is downloaded under its name with this ending, beside it, and gets its own name
+// only once it passed its check: the logon task never finds a program that was not checked.
+inline constexpr std::u16string_view kAutostartDownloadEnding = u".download";
 inline constexpr std::u16string_view kStackUninstallKey =
     u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{harbexserver32}_is1";
 
@@ -58,8 +61,12 @@ class IAutostartPlatform {
   virtual void DeleteFile(std::u16string_view path) = 0;
   // Lower-case hexadecimal SHA-256 of the file; nullopt when it cannot be read.
   virtual std::optional<std::string> FileSha256(std::u16string_view path) = 0;
-  // Fetches https://host + path into targetFolder unless the local copy is not older.
-  virtual void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view targetFolder) = 0;
+  // Fetches https://host + path into the file `into` unless `current` (the file in place) is
+  // not older. Nothing is written when the file is not fetched.
+  virtual void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view current,
+                          std::u16string_view into) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name.
+  virtual bool RenameFile(std::u16string_view from, std::u16string_view to) = 0;
   // InstallLocation of the stack's uninstall key (64-bit view, read-only); nullopt when missing.
   virtual std::optional<std::u16string> ReadStackInstallFolder() = 0;
 };
@@ -97,6 +104,7 @@ extern const std::u16string_view kCheckFailedText;
 extern const std::u16string_view kUnavailableText;
 extern const std::u16string_view kRegisterFailedText;
 extern const std::u16string_view kDeleteFailedText;
+extern const std::u16string_view kPlaceFailedText;
 
 class Autostart {
  public:

@@ -146,6 +146,19 @@ GeneralOptions ReadGeneralOptions(shell::IRegistry& registry, shell::SettingsSto
   return out;
 }
 
+std::optional<int> ParseNbDays(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  for (char16_t ch : text) {
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    value = value * 10 + (ch - u'0');
+    if (value > kNbDaysMax) return std::nullopt;
+  }
+  return value;
+}
+
 bool SaveGeneralOptions(shell::IRegistry& registry, shell::SettingsStore& store, const GeneralOptions& values) {
   if (!registry.OpenKey(store.KeyPath(kCustom))) return false;
   store.WriteInteger(kCustom, u"ReadSpinEditNbDays", values.nbDays);

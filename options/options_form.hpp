@@ -101,6 +101,11 @@ struct GeneralOptions {
   bool startOnOff = false;  // Check_StartOnOff
 };
 inline constexpr int kNbDaysMin = 0, kNbDaysMax = 365;
+// What the "Check for updates every" field shows, as Save Options takes it: a whole number
+// from 0 to 365, blanks around it allowed; nullopt for any other text.
+std::optional<int> ParseNbDays(std::u16string_view text);
+inline constexpr std::u16string_view kNbDaysRefused =
+    u"The number of days between update checks must be a whole number from 0 to 365.";
 
 // FormCreate steps 7 and 10 for the Options tab: the four values from Custom (the controls keep
 // `current` where the key cannot be opened or a value is missing), then the three switches.

@@ -24,11 +24,14 @@ std::optional<std::string> WinAutostartPlatform::FileSha256(std::u16string_view 
   return win::FileSha256(path);
 }
 
-void WinAutostartPlatform::FetchNewer(std::u16string_view host, std::u16string_view path,
-                                      std::u16string_view targetFolder) {
+void WinAutostartPlatform::FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view current,
+                                      std::u16string_view into) {
   // The check that follows decides on whatever is there afterwards.
-  FetchNewerFile(host, port_, path, std::u16string(targetFolder) + std::u16string(kAutostartProgram), kMaxProgramBytes,
-                 30000, u"WebCopy");
+  FetchNewerFile(host, port_, path, std::u16string(current), kMaxProgramBytes, 30000, u"WebCopy", std::u16string(into));
+}
+
+bool WinAutostartPlatform::RenameFile(std::u16string_view from, std::u16string_view to) {
+  return MoveFileExW(W(from).c_str(), W(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 std::optional<std::u16string> WinAutostartPlatform::ReadStackInstallFolder() {

@@ -18,7 +18,9 @@ class WinAutostartPlatform : public IAutostartPlatform {
   bool FileExists(std::u16string_view path) override;
   void DeleteFile(std::u16string_view path) override;
   std::optional<std::string> FileSha256(std::u16string_view path) override;
-  void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view targetFolder) override;
+  void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view current,
+                  std::u16string_view into) override;
+  bool RenameFile(std::u16string_view from, std::u16string_view to) override;
   std::optional<std::u16string> ReadStackInstallFolder() override;
 
   static constexpr uint64_t kMaxProgramBytes = 64u << 20;

@@ -105,15 +105,26 @@ void GeneralOptionsPage::SetRadio(int first, int index) {
 }
 
 void GeneralOptionsPage::SaveOptions() {
+  // The number of days is what its field shows: a typed text it does not take is refused
+  // before anything is done, with the focus on the field.
+  const std::optional<int> days = ParseNbDays(ItemText(IDC_GEN_NB_DAYS_EDIT));
+  if (!days) {
+    {
+      ui::WindowWait wait(hwnd_);  // the box lets the window be closed meanwhile
+      Box(kNbDaysRefused, ui::MessageKind::Error);
+      if (ui::WindowClosed(hwnd_)) return;
+    }
+    SetFocus(Item(IDC_GEN_NB_DAYS_EDIT));
+    SendMessageW(Item(IDC_GEN_NB_DAYS_EDIT), EM_SETSEL, 0, -1);
+    return;
+  }
   OptionsWindowHost& host = context_.host;
   if (host.hideQuietIcon) host.hideQuietIcon();
   GeneralOptions g = general_;
   g.hotKeysLeft = RadioIndex(IDC_GEN_HOTKEYS_LEFT);
   g.hotKeysRight = RadioIndex(IDC_GEN_HOTKEYS_RIGHT);
   g.styleMenuItems = RadioIndex(IDC_GEN_MENU_STYLE);
-  BOOL err = FALSE;
-  int days = static_cast<int>(SendMessageW(Item(IDC_GEN_NB_DAYS), UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&err)));
-  g.nbDays = err ? general_.nbDays : std::clamp(days, kNbDaysMin, kNbDaysMax);
+  g.nbDays = *days;
   if (!SaveGeneralOptions(*host.registry, context_.store, g)) {
     Box(kSaveOptionsFailed, ui::MessageKind::Error);
     return;

@@ -50,6 +50,7 @@ namespace {
 
 const std::u16string kFolder = u"C:\\Vantorel\\";
 const std::u16string kProgram = kFolder + u"AutoStartHarbex.exe";
+const std::u16string kDownload = kProgram + u".download";
 const std::u16string kTasks = u"c:\\Windows\\System32\\Tasks\\";
 const std::u16string kSqFile = kTasks + u"AutoStartHarbexSQ";
 const std::u16string kTdFile = u"c:\\Windows\\System32\\Tasks\\AutoStartHarbexTD";
@@ -67,8 +68,9 @@ struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
     calls.push_back("delete " + Utf16ToUtf8(p));
   }
   std::optional<std::string> FileSha256(std::u16string_view p) override {
+    calls.push_back("sha256 " + Utf16ToUtf8(p));
     auto it = digests.find(AsciiLowerCase(p));
-    if (it == digests.end()) return std::nullopt;
+    if (it == digests.end() || !files.count(AsciiLowerCase(p))) return std::nullopt;
     return it->second;
   }
   // Runs while a download or a schtasks run waits (the window's messages flow), with its call.
@@ -76,11 +78,26 @@ struct FakePlatform : IAutostartPlatform, ILogonTaskTool {
   void Waits() {
     if (during) during(calls.back());
   }
-  void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view folder) override {
-    calls.push_back("fetch https://" + Utf16ToUtf8(host) + Utf16ToUtf8(path) + " -> " + Utf16ToUtf8(folder));
+  void FetchNewer(std::u16string_view host, std::u16string_view path, std::u16string_view current,
+                  std::u16string_view into) override {
+    calls.push_back("fetch https://" + Utf16ToUtf8(host) + Utf16ToUtf8(path) + " (" + Utf16ToUtf8(current) + ") -> " +
+                    Utf16ToUtf8(into));
     Waits();
     if (served.empty()) return;
-    Add(std::u16string(folder) + u"AutoStartHarbex.exe", served);
+    Add(std::u16string(into), served);
+  }
+  bool renameWorks = true;
+  bool RenameFile(std::u16string_view from, std::u16string_view to) override {
+    calls.push_back("rename " + Utf16ToUtf8(from) + " -> " + Utf16ToUtf8(to));
+    if (!renameWorks || !files.count(AsciiLowerCase(from))) return false;
+    files.erase(AsciiLowerCase(from));
+    Add(std::u16string(to), digests[AsciiLowerCase(from)]);
+    return true;
+  }
+  // The digest of the file, nullopt when there is none.
+  std::optional<std::string> Content(const std::u16string& p) {
+    if (!files.count(AsciiLowerCase(p))) return std::nullopt;
+    return digests[AsciiLowerCase(p)];
   }
   std::optional<std::u16string> ReadStackInstallFolder() override { return stackFolder; }
   // schtasks as the tool behaves: a created task has its file in the Tasks folder.
@@ -108,8 +125,10 @@ struct FakeWindow : IAutostartWindow {
   ReplaceAnswer answer = ReplaceAnswer::Create;
   bool startChecked = false, quietEnabled = true, quietChecked = true, asked = false;
   std::vector<std::u16string> shown;
+  std::function<void()> whileAsking;  // runs while the question is open (its messages flow)
   ReplaceAnswer AskReplaceOldTask() override {
     asked = true;
+    if (whileAsking) whileAsking();
     return answer;
   }
   void ShowInformation(std::u16string_view text, bool) override { shown.emplace_back(text); }
@@ -149,9 +168,15 @@ using AutostartClick = Fixture;
 
 TEST_F(AutostartClick, TickingFetchesChecksAndRegisters) {
   window.Click(true);
+  // Downloaded under a name of its own, checked there, and only then given the program's name.
   EXPECT_EQ(platform.calls, (std::vector<std::string>{
-                                "fetch https://dl.example/download/startonoff/versionsq/AutoStartHarbex.exe -> C:\\Vantorel\\",
+                                "fetch https://dl.example/download/startonoff/versionsq/AutoStartHarbex.exe "
+                                "(C:\\Vantorel\\AutoStartHarbex.exe) -> C:\\Vantorel\\AutoStartHarbex.exe.download",
+                                "sha256 C:\\Vantorel\\AutoStartHarbex.exe.download",
+                                "rename C:\\Vantorel\\AutoStartHarbex.exe.download -> C:\\Vantorel\\AutoStartHarbex.exe",
                                 "create AutoStartHarbexSQ C:\\Vantorel\\AutoStartHarbex.exe"}));
+  EXPECT_EQ(platform.Content(kProgram), "good");
+  EXPECT_FALSE(platform.FileExists(kDownload));
   EXPECT_EQ(Custom(u"SchedulerStartOnOff"), u"True");
   EXPECT_EQ(Custom(u"StarOnOff"), u"AutoTestHarbex");
   EXPECT_TRUE(window.quietEnabled);
@@ -192,6 +217,51 @@ TEST_F(AutostartClick, DigestMismatchOrFailedDownloadNeverRegisters) {
     EXPECT_EQ(Custom(u"StarOnOff"), u"");
     ASSERT_FALSE(window.shown.empty());
     EXPECT_EQ(window.shown.back(), kCheckFailedText);
+  }
+}
+
+// The program in place is what the logon task runs: a download replaces it only once it passed
+// its check; when nothing is fetched, the program in place is checked instead.
+TEST_F(AutostartClick, ADownloadTakesTheProgramsNameOnlyAfterItsCheck) {
+  using Digest = std::optional<std::string>;
+  struct Case {
+    const char* what;
+    Digest inPlace;   // the program in the program's folder before the click
+    Digest leftover;  // a download left by a run that did not end
+    std::string served;
+    bool renameWorks;
+    bool registered;
+    std::u16string_view message;
+    Digest programAfter;
+  } cases[] = {
+      {"a good download replaces an older program", "old", {}, "good", true, true, kAddedText, "good"},
+      {"a download that fails its check leaves the program in place", "good", {}, "bad", true, false,
+       kCheckFailedText, "good"},
+      {"nothing fetched: a good program in place is registered", "good", {}, "", true, true, kAddedText, "good"},
+      {"nothing fetched: a bad program in place is deleted", "bad", {}, "", true, false, kCheckFailedText, {}},
+      {"a leftover download is not taken for a fetched one", {}, "good", "", true, false, kCheckFailedText, {}},
+      {"a download that cannot take the program's name", "old", {}, "good", false, false, kPlaceFailedText, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    FakeWindow w;
+    Autostart a{settings, p, p, w, {kFolder, u"dl.example", "GOOD", kTasks}};
+    w.autostart = &a;
+    settings.WriteString(u"Custom", u"SchedulerStartOnOff", u"False");
+    settings.WriteString(u"Custom", u"StarOnOff", u"");
+    if (c.inPlace) p.Add(kProgram, *c.inPlace);
+    if (c.leftover) p.Add(kDownload, *c.leftover);
+    p.served = c.served;
+    p.renameWorks = c.renameWorks;
+    w.Click(true);
+    EXPECT_EQ(p.FileExists(kSqFile), c.registered);
+    EXPECT_EQ(w.startChecked, c.registered);
+    EXPECT_EQ(Custom(u"StarOnOff"), c.registered ? u"AutoTestHarbex" : u"");
+    ASSERT_FALSE(w.shown.empty());
+    EXPECT_EQ(w.shown.back(), c.message);
+    EXPECT_EQ(p.Content(kProgram), c.programAfter);
+    EXPECT_FALSE(p.FileExists(kDownload));
   }
 }
 
@@ -313,20 +383,33 @@ TEST_F(AutostartClick, TheTasksFolderComesFromTheCaller) {
 }
 
 // The user closes the window while a download or a schtasks run waits: after that wait
-// nothing more is done, shown or ticked; only a task that is there is recorded as such.
+// nothing more is shown or ticked and nothing unchecked is kept; what is stored says what is
+// there (a task that is there is recorded as such, a deleted one takes its program with it).
 TEST_F(AutostartClick, AWindowClosedDuringAWaitStopsAfterIt) {
+  using Digest = std::optional<std::string>;
   struct Case {
     const char* what;
     bool oldTask;
     bool registered;    // the click unticks a registered task
-    std::string waits;  // the call during which the window closes
-    std::string lastCall;
-    std::u16string mark;  // StarOnOff afterwards
+    bool toolWorks;     // schtasks does what it is asked
+    std::string waits;  // the call during which the window closes ("ask": the question)
+    std::string lastCall;  // empty: no call at all
+    Digest inPlace;        // the program in the program's folder before the click
+    std::u16string mark;   // StarOnOff afterwards
+    std::u16string state;  // SchedulerStartOnOff afterwards
+    Digest programAfter;
   } cases[] = {
-      {"removing the old edition's task", true, false, "deltask AutoStartHarbexTD", "deltask AutoStartHarbexTD", u""},
-      {"the download", false, false, "fetch", "fetch", u""},
-      {"registering", false, false, "create", "create", u"AutoTestHarbex"},
-      {"deleting", false, true, "deltask AutoStartHarbexSQ", "deltask AutoStartHarbexSQ", u"AutoTestHarbex"},
+      {"the question about the old edition's task (answered Create)", true, false, true, "ask", "", {}, u"", u"True",
+       {}},
+      {"removing the old edition's task", true, false, true, "deltask AutoStartHarbexTD", "deltask AutoStartHarbexTD",
+       {}, u"", u"True", {}},
+      {"the download", false, false, true, "fetch", "delete C:\\Vantorel\\AutoStartHarbex.exe.download", "old", u"",
+       u"True", "old"},
+      {"registering", false, false, true, "create", "create", {}, u"AutoTestHarbex", u"True", "good"},
+      {"deleting", false, true, true, "deltask AutoStartHarbexSQ", "delete C:\\Vantorel\\AutoStartHarbex.exe", "good",
+       u"", u"False", {}},
+      {"deleting fails: the task still runs", false, true, false, "deltask AutoStartHarbexSQ",
+       "deltask AutoStartHarbexSQ", "good", u"AutoTestHarbex", u"True", "good"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,18 +420,27 @@ TEST_F(AutostartClick, AWindowClosedDuringAWaitStopsAfterIt) {
     settings.WriteString(u"Custom", u"SchedulerStartOnOff", c.registered ? u"True" : u"False");
     settings.WriteString(u"Custom", u"StarOnOff", c.registered ? u"AutoTestHarbex" : u"");
     if (c.oldTask) p.Add(kTdFile);
-    if (c.registered) {
-      p.Add(kSqFile);
-      p.Add(kProgram, "good");
-    }
+    if (c.registered) p.Add(kSqFile);
+    if (c.inPlace) p.Add(kProgram, *c.inPlace);
+    p.taskToolWorks = c.toolWorks;
     p.during = [&](const std::string& call) {
       if (call.rfind(c.waits, 0) == 0) w.closed = true;
     };
+    w.whileAsking = [&] {
+      if (c.waits == "ask") w.closed = true;
+    };
     w.Click(!c.registered);
-    ASSERT_FALSE(p.calls.empty());
-    EXPECT_EQ(p.calls.back().rfind(c.lastCall, 0), 0u) << p.calls.back();
+    if (c.lastCall.empty()) {
+      EXPECT_TRUE(p.calls.empty()) << p.calls.front();
+    } else {
+      ASSERT_FALSE(p.calls.empty());
+      EXPECT_EQ(p.calls.back().rfind(c.lastCall, 0), 0u) << p.calls.back();
+    }
     EXPECT_TRUE(w.shown.empty()) << Utf16ToUtf8(w.shown.front());
     EXPECT_EQ(w.startChecked, !c.registered);  // as the user left it
     EXPECT_EQ(Custom(u"StarOnOff"), c.mark);
+    EXPECT_EQ(Custom(u"SchedulerStartOnOff"), c.state);
+    EXPECT_EQ(p.Content(kProgram), c.programAfter);
+    EXPECT_FALSE(p.FileExists(kDownload));
   }
 }

@@ -156,6 +156,20 @@ TEST_F(OptionsTabStore, SaveOptionsWritesTheFourValuesAndReadsThreeBack) {
   EXPECT_TRUE(r.startOnOff);
 }
 
+// What the "Check for updates every" field shows is what Save Options takes, or refuses.
+TEST(OptionsNbDays, AWholeNumberFromZeroTo365OrNothing) {
+  const struct {
+    std::u16string_view text;
+    std::optional<int> value;
+  } cases[] = {
+      {u"0", 0},       {u"365", 365},      {u" 42 ", 42}, {u"007", 7},   {u"366", std::nullopt},
+      {u"-1", std::nullopt}, {u"", std::nullopt}, {u"  ", std::nullopt}, {u"1x", std::nullopt},
+      {u"1 2", std::nullopt}, {u"+5", std::nullopt}, {u"99999999999999999999", std::nullopt},
+      {u"1,5", std::nullopt}, {u"\uFF15", std::nullopt},  // a full-width digit
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseNbDays(c.text), c.value) << Utf16ToUtf8(c.text);
+}
+
 TEST_F(OptionsTabStore, AKeyThatCannotBeOpenedIsAFailureAndChangesNothing) {
   registry.failOpen = true;
   GeneralOptions current;

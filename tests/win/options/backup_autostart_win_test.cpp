@@ -305,3 +305,32 @@ TEST(WinAutostart, StackInstallFolderMissingIsNone) {
   // No stack is installed in the test prefix.
   EXPECT_FALSE(WinAutostartPlatform(443).ReadStackInstallFolder());
 }
+
+// The older edition's install folder, from its uninstall key in the 64-bit view of the
+// registry (the key of a 32-bit installer, under WOW6432Node), read-only; a value of another
+// type is no folder.
+TEST(WinAutostart, StackInstallFolderIsTheUninstallKeysInstallLocation) {
+  const std::wstring key = vr::win::W(kStackUninstallKey);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &k,
+                            nullptr),
+            ERROR_SUCCESS);
+  const struct {
+    DWORD type;
+    std::wstring data;
+    std::optional<std::u16string> folder;
+  } cases[] = {
+      {REG_SZ, L"C:\\Program Files (x86)\\Harbex Server\\", u"C:\\Program Files (x86)\\Harbex Server\\"},
+      {REG_EXPAND_SZ, L"D:\\Stack\\", u"D:\\Stack\\"},
+      {REG_MULTI_SZ, L"D:\\Stack\\", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(RegSetValueExW(k, L"InstallLocation", 0, c.type, reinterpret_cast<const BYTE*>(c.data.c_str()),
+                             static_cast<DWORD>((c.data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    EXPECT_EQ(WinAutostartPlatform(443).ReadStackInstallFolder(), c.folder) << c.type;
+  }
+  RegCloseKey(k);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
+  EXPECT_FALSE(WinAutostartPlatform(443).ReadStackInstallFolder());
+}

@@ -5,9 +5,12 @@ the run): the certificate tools say that OpenSSL cannot be initialised; "Verify 
 the files the build made (build/openssl-files, with its HashInfo.txt) into the OpenSSL folder,
 after which the tools work; a tampered crypto library is refused and deleted. Autostart fetches
 the stand-in autostart program the build made (whose digest the build put into the program),
-registers its logon task and removes it again; a program with another digest registers nothing.
-The cases are the DownloadHostEndToEnd tests of win_options_window_e2e; every run is bounded."""
-import http.server, os, shutil, subprocess, sys, tempfile
+registers its logon task and removes it again; a program with another digest registers nothing;
+an older edition's task is replaced only on "Create"; an answer that comes after the window was
+closed replaces nothing ("held": the host holds the autostart download until the test says so,
+through files in the folder VR_TEST_DOWNLOAD_SIGNALS). The cases are the DownloadHostEndToEnd
+tests of win_options_window_e2e; every run is bounded."""
+import http.server, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import loopback_tls
@@ -36,6 +39,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     body = body[:-1] + bytes([body[-1] ^ 1])
         elif self.path == "/download/startonoff/versionsq/AutoStartHarbex.exe":
             body = autostart if state["case"] == "good" else autostart + b"\0"
+            if state["case"] == "held":
+                signal("asked")
+                # Bounded: the test releases it within seconds.
+                deadline = time.monotonic() + 120
+                while not os.path.exists(os.path.join(signals, "release")) and time.monotonic() < deadline:
+                    time.sleep(0.05)
         if body is None:
             self.send_error(404)
             return
@@ -43,12 +52,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+        self.wfile.flush()
+        if state["case"] == "held":
+            signal("answered")
 
     def log_message(self, *a):
         pass
 
 
 work = tempfile.mkdtemp(prefix="vr_dl_tls_")
+signals = os.path.join(work, "signals")
+
+
+def signal(name):
+    open(os.path.join(signals, name), "w").close()
+
+
 trust = os.path.join(bindir, "acme_trust_root.exe")
 root_pem = loopback_tls.make_certificates(work, "Vantorel download test root")
 server, port = loopback_tls.serve(Handler, work)
@@ -65,7 +84,10 @@ def run(test, case):
     state["case"] = case
     served.clear()
     remove_openssl_folder()
-    env = dict(os.environ, VR_TEST_DOWNLOAD_PORT=str(port), VR_TEST_DOWNLOAD_CASE=case)
+    shutil.rmtree(signals, ignore_errors=True)
+    os.makedirs(signals)
+    env = dict(os.environ, VR_TEST_DOWNLOAD_PORT=str(port), VR_TEST_DOWNLOAD_CASE=case,
+               VR_TEST_DOWNLOAD_SIGNALS=winpath(signals))
     r = subprocess.run([wine, driver, "--gtest_filter=DownloadHostEndToEnd." + test], env=env,
                        capture_output=True, timeout=300)
     out = r.stdout.decode("utf-8", "replace")
@@ -82,6 +104,8 @@ try:
     run("WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstallsCheckedFiles", "good")
     run("AutostartRegistersItsLogonTaskAndRemovesItAgain", "wrong")
     run("AutostartRegistersItsLogonTaskAndRemovesItAgain", "good")
+    run("AnOlderEditionsTaskIsReplacedOnlyWhenTheUserSaysSo", "good")
+    run("AnAnswerAfterTheWindowClosedReplacesNothing", "held")
 finally:
     remove_openssl_folder()
     subprocess.run([wine, trust, "--remove", root], capture_output=True, timeout=60)

@@ -18,10 +18,13 @@
 #include "acme/acme_crypto.hpp"
 #include "acme/openssl_loader.hpp"
 #include "certs/win/cert_dialogs_ids.h"
+#include "options/autostart.hpp"
 #include "options/win/general_options_page_ids.h"
+#include "options/win/logon_task_tool_win.hpp"
 #include "options/win/look_pages_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
+#include "platform/win/wstr.hpp"
 #include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
@@ -124,6 +127,24 @@ HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
   return FindWindowExW(parent, nullptr, cls, text);
+}
+
+// Shows a tab's page as a click on its tab does (the tab's place asked of the tab control in
+// memory of the program's own); false when it does not show (bounded).
+bool ShowTab(HANDLE process, HWND options, vr::options::OptionsTabId tab) {
+  HWND tabs = Child(options, WC_TABCONTROLW, nullptr);
+  const int index = static_cast<int>(tab);
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) return false;
+  RECT r{};
+  const bool placed = SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote)) &&
+                      ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  if (!placed) return false;
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(tabs, WM_LBUTTONUP, 0, at);
+  return WaitFor([&] { return IsWindowVisible(Sheet(options, tab)) != FALSE; }, 10000);
 }
 
 // The common file dialog: the file name typed into its name box, then OK.
@@ -1040,6 +1061,99 @@ TEST_F(OptionsWindowEndToEnd, ATypedBarWidthOrPictureOffsetItDoesNotTakeIsRefuse
   EXPECT_EQ(static_cast<int32_t>(offset), -7);
 }
 
+// A number of days typed that "Check for updates every" does not take (outside 0 to 365, or not a
+// whole number) is refused at Save Options with a message and the focus on the field, its text
+// selected; nothing is saved (neither the days nor the other values of the tab) and no success
+// is reported.
+TEST_F(OptionsWindowEndToEnd, ATypedNumberOfDaysItDoesNotTakeIsRefused) {
+  WriteDword(key + L"\\Custom", L"ReadSpinEditNbDays", 7);
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(ShowTab(program.pi.hProcess, w, vr::options::OptionsTabId::Options));
+  HWND edit = GetDlgItem(sheet, IDC_GEN_NB_DAYS_EDIT);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(ControlText(edit), L"7");
+  DWORD hotKeys = 0;
+  ASSERT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", hotKeys));
+  // Another value of the tab changed too: it is not saved either.
+  HWND other = GetDlgItem(sheet, IDC_GEN_HOTKEYS_LEFT + (hotKeys == 2 ? 1 : 2));
+  ASSERT_NE(other, nullptr);
+  SendMessageW(other, BM_CLICK, 0, 0);
+  const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+  for (const wchar_t* typed : {L"366", L"-1", L"1x", L"", L"99999999999"}) {
+    SCOPED_TRACE(std::string(typed, typed + wcslen(typed)));
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+    PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+    HWND refused = WaitDialog(pid, std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
+    ASSERT_NE(refused, nullptr) << "no message";
+    EXPECT_EQ(WaitDialog(pid, L"Save Options Successfully.", 0), nullptr);
+    if (std::wstring(typed) == L"366") {
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      HDC screen = GetDC(nullptr);
+      const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+      ReleaseDC(nullptr, screen);
+      vr::testsupport::Screenshot("nb_days_refused-" + std::to_string(dpi));
+    }
+    CloseBox(refused);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    EXPECT_TRUE(WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit; }, 5000))
+        << "the focus is not on the field";
+    const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(selection), 0u);
+    EXPECT_EQ(HIWORD(selection), wcslen(typed)) << "the typed text is not selected";
+    if (std::wstring(typed) == L"366") vr::testsupport::ShotWindow(w, "nb_days_refused_field");
+    DWORD days = 0, nowHotKeys = 0;
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", days));
+    EXPECT_EQ(days, 7u);
+    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", nowHotKeys));
+    EXPECT_EQ(nowHotKeys, hotKeys);
+  }
+  // A number it takes is saved.
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"365"));
+  ClickAndConfirm(sheet, L"Save Options", L"Save Options Successfully.");
+  DWORD days = 0;
+  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", days));
+  EXPECT_EQ(days, 365u);
+}
+
+// The window is closed while the refusal's message waits, and Options opened again: the closed
+// window's page is not touched after the message, and the program goes on.
+TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileTheRefusalWaitsIsSafe) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  SendMessageW(GetDlgItem(sheet, IDC_GEN_NB_DAYS_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"400"));
+  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
+  HWND refused = WaitDialog(pid, std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
+  ASSERT_NE(refused, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+  DoubleClickTray();
+  HWND again = WaitOptions(10000);
+  ASSERT_NE(again, nullptr);
+  // The closed window stays until its message was answered, and the message with it.
+  EXPECT_TRUE(IsWindow(w));
+  ASSERT_TRUE(IsWindow(refused)) << "the message went without an answer";
+  CloseBox(refused);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+  DWORD code = 0;
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+  CloseOptions(again);
+  DoubleClickTray();
+  HWND third = WaitOptions(10000);
+  ASSERT_NE(third, nullptr);
+  GetExitCodeProcess(program.pi.hProcess, &code);
+  EXPECT_EQ(code, STILL_ACTIVE);
+}
+
 // The alternative names' grid has a row per stored name and ten more.
 TEST_F(OptionsWindowEndToEnd, TheAlternativeNamesGridHasTheStoredNamesAndTenMoreRows) {
   WriteText(key + L"\\SelfCert", L"CertSANGrid", L"a.example,b.example,\"c, example\"");
@@ -1324,6 +1438,9 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileADownloadWaitsIsSafe) {
     ASSERT_EQ(GetFileAttributesA(crypto.c_str()), INVALID_FILE_ATTRIBUTES) << "the OpenSSL folder must start empty";
     // No logon task: the reopened window would otherwise register it again, rightly.
     DeleteFileA("C:\\windows\\system32\\Tasks\\AutoStartHarbexSQ");
+    // The autostart program in place stays as it is.
+    const std::string autostart = dir + "\\AutoStartHarbex.exe";
+    std::ofstream(autostart, std::ios::binary) << "the program in place";
 
     HWND w = StartProgram();
     ASSERT_NE(w, nullptr);
@@ -1356,6 +1473,8 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileADownloadWaitsIsSafe) {
     EXPECT_EQ(code, STILL_ACTIVE);
     CloseOptions(third);
     EXPECT_EQ(GetFileAttributesA(crypto.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadFile(autostart), "the program in place");
+    EXPECT_EQ(GetFileAttributesA((autostart + ".download").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // The next case starts the program anew.
     PostMessageW(main, WM_CLOSE, 0, 0);
@@ -1573,4 +1692,153 @@ TEST_F(DownloadHostEndToEnd, AutostartRegistersItsLogonTaskAndRemovesItAgain) {
     EXPECT_NE(ReadText(key + L"\\Custom", L"StarOnOff"), L"AutoTestHarbex");
     EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"False");
   }
+}
+
+// The older 32-bit edition's logon task is there: ticking the box asks whether to replace it.
+// "Keep" leaves everything as it was and the box unticked; "Create" deletes the old task and its
+// autostart program in the stack's install folder (from the uninstall key), then registers the
+// program's own task. Each answer in the real window, with the old task registered through
+// schtasks.
+TEST_F(DownloadHostEndToEnd, AnOlderEditionsTaskIsReplacedOnlyWhenTheUserSaysSo) {
+  ASSERT_EQ(serving, "good");
+  const std::string tasks = "C:\\windows\\system32\\Tasks\\";
+  const std::string stack = dir + "\\stack\\";
+  CreateDirectoryA(stack.c_str(), nullptr);
+  const std::wstring uninstall = vr::win::W(vr::options::kStackUninstallKey);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, uninstall.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
+                            &k, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring location(stack.begin(), stack.end());
+  RegSetValueExW(k, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                 static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(k);
+  vr::options::win::WinLogonTaskTool tool(30000);
+  // Whatever happens, the key and both tasks go again (another test needs the key absent).
+  struct Cleanup {
+    const std::wstring& key;
+    vr::options::win::WinLogonTaskTool& tool;
+    ~Cleanup() {
+      RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
+      tool.DeleteLogonTask(u"AutoStartHarbexTD");
+      tool.DeleteLogonTask(u"AutoStartHarbexSQ");
+    }
+  } cleanup{uninstall, tool};
+  const struct {
+    const char* answer;
+    int button;
+    bool replaced;
+  } cases[] = {{"Keep", IDNO, false}, {"Create", IDYES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    DeleteFileA((tasks + "AutoStartHarbexSQ").c_str());
+    ASSERT_TRUE(tool.CreateLogonTaskFromXml(u"AutoStartHarbexTD", vr::win::U(location) + u"AutoStartHarbex.exe"));
+    ASSERT_TRUE(Exists(tasks + "AutoStartHarbexTD"));
+    std::ofstream(stack + "AutoStartHarbex.exe", std::ios::binary) << "the older edition's autostart program";
+    WriteText(key + L"\\Custom", L"SchedulerStartOnOff", L"False");
+    WriteText(key + L"\\Custom", L"StarOnOff", L"");
+
+    HWND w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+    ASSERT_NE(sheet, nullptr);
+    HWND box = Child(sheet, L"Button", L"Auto Start Application On / Off");
+    HWND quiet = Child(sheet, L"Button", L"Quiet Mode On / Off");
+    ASSERT_NE(box, nullptr);
+    Click(box);
+    HWND question = WaitDialog(pid, L"A Scheduled Task for Version 32 Bits already exists.");
+    ASSERT_NE(question, nullptr) << "no question";
+    const std::wstring text = DialogText(question);
+    for (const wchar_t* part : {L"Scheduler", L"Information", L"There cannot be two Scheduled Tasks at the same time.",
+                                L"Do you want to Delete the 32-bit Scheduled Task and",
+                                L"Create a new 64-bit Scheduled Task?"})
+      EXPECT_NE(text.find(part), std::wstring::npos) << std::string(part, part + wcslen(part));
+    EXPECT_NE(Child(question, L"Button", L"Create"), nullptr);
+    EXPECT_NE(Child(question, L"Button", L"Keep"), nullptr);
+    EXPECT_EQ(Child(question, L"Button", L"OK"), nullptr);
+    if (c.button == IDNO) vr::testsupport::ShotWindow(question, "autostart_old_task_question");
+    PressTaskButton(question, c.button);
+
+    if (c.replaced) {
+      HWND added = WaitDialog(pid, L"The AutoStartHarbex file has been added.", 60000);
+      ASSERT_NE(added, nullptr) << "the program's task was not registered";
+      CloseBox(added);
+      EXPECT_TRUE(Exists(tasks + "AutoStartHarbexSQ"));
+      EXPECT_TRUE(WaitFor([&] { return !Exists(tasks + "AutoStartHarbexTD"); }, 20000)) << "the old task stayed";
+      EXPECT_FALSE(Exists(stack + "AutoStartHarbex.exe")) << "the old edition's program stayed";
+      EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"True");
+      EXPECT_EQ(ReadText(key + L"\\Custom", L"StarOnOff"), L"AutoTestHarbex");
+      EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    } else {
+      HWND kept = WaitDialog(pid, L"You have decided not to update your settings.");
+      ASSERT_NE(kept, nullptr);
+      EXPECT_NE(DialogText(kept).find(L"Your settings will be reset."), std::wstring::npos);
+      CloseBox(kept);
+      EXPECT_TRUE(Exists(tasks + "AutoStartHarbexTD"));
+      EXPECT_TRUE(Exists(stack + "AutoStartHarbex.exe"));
+      EXPECT_FALSE(Exists(tasks + "AutoStartHarbexSQ"));
+      EXPECT_FALSE(Exists(dir + "\\AutoStartHarbex.exe"));
+      EXPECT_EQ(ReadText(key + L"\\Custom", L"SchedulerStartOnOff"), L"False");
+      EXPECT_EQ(ReadText(key + L"\\Custom", L"StarOnOff"), L"");
+      EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+      EXPECT_EQ(SendMessageW(quiet, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+      EXPECT_FALSE(IsWindowEnabled(quiet));
+    }
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    WaitForSingleObject(program.pi.hProcess, 10000);
+    CloseHandle(program.pi.hProcess);
+    CloseHandle(program.pi.hThread);
+    program.pi = {};
+    main = nullptr;
+    tool.DeleteLogonTask(u"AutoStartHarbexTD");
+    tool.DeleteLogonTask(u"AutoStartHarbexSQ");
+  }
+}
+
+// The window is closed while the autostart program downloads, and the host answers only then,
+// with a program that would fail its check: nothing of it takes the place of the program in
+// place (which a logon task may run), no download is left, nothing is registered or shown.
+TEST_F(DownloadHostEndToEnd, AnAnswerAfterTheWindowClosedReplacesNothing) {
+  ASSERT_EQ(serving, "held");
+  const char* signals = std::getenv("VR_TEST_DOWNLOAD_SIGNALS");
+  ASSERT_NE(signals, nullptr);
+  const std::string asked = std::string(signals) + "\\asked", release = std::string(signals) + "\\release",
+                    answered = std::string(signals) + "\\answered";
+  const std::string task = "C:\\windows\\system32\\Tasks\\AutoStartHarbexSQ";
+  DeleteFileA(task.c_str());
+  const std::string autostart = dir + "\\AutoStartHarbex.exe";
+  const std::string inPlace = "the program in place";
+  std::ofstream(autostart, std::ios::binary) << inPlace;
+
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
+  ASSERT_NE(sheet, nullptr);
+  Click(Child(sheet, L"Button", L"Auto Start Application On / Off"));
+  ASSERT_TRUE(WaitFor([&] { return Exists(asked); }, 30000)) << "the download did not ask the host";
+  CloseOptions(w);
+  DoubleClickTray();
+  HWND current = WaitOptions(10000);
+  ASSERT_NE(current, nullptr);
+
+  std::ofstream(release, std::ios::binary) << "go";
+  ASSERT_TRUE(WaitFor([&] { return Exists(answered); }, 30000)) << "the host did not answer";
+  // The closed window is freed at an Options command once its wait has ended: then its code
+  // after the download has run. Each round closes the open window and opens another (bounded
+  // by the clock: a round itself waits).
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (IsWindow(w) && GetTickCount64() < deadline) {
+    CloseOptions(current);
+    DoubleClickTray();
+    current = WaitOptions(10000);
+  }
+  EXPECT_FALSE(IsWindow(w)) << "the closed window's wait did not end";
+  EXPECT_EQ(ReadFile(autostart), inPlace) << "replaced by a download that was not checked";
+  EXPECT_FALSE(Exists(autostart + ".download"));
+  EXPECT_FALSE(Exists(task));
+  EXPECT_EQ(ReadText(key + L"\\Custom", L"StarOnOff"), L"");
+  HWND shown = WaitDialog(pid, L"AutoStartHarbex", 0);
+  EXPECT_EQ(shown, nullptr) << "a box from the closed window: " << (shown ? DialogText(shown) : L"");
+  if (current) CloseOptions(current);
 }
