@@ -1145,18 +1145,21 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
 
 // "Run with highest privileges": shown under 2.0, enabled only for an
 // administrator (a disabled box is unchecked) and written only when enabled;
-// hidden under 1.0.
+// hidden under 1.0. A task with the highest level that someone else made stays
+// as it is for a user who is no administrator: the unchecked box is not written,
+// and the Task Scheduler refuses that user the level, which the window reports.
 TEST_F(TaskDialogsWin, ThePropertiesWindowsHighestPrivileges) {
   struct Case {
     bool admin;
     const char* storedLevel;
     bool enabled, click;
     const char16_t* savedLevel;
+    const wchar_t* refusal;  // part of the message of a refused save, or nullptr
   };
   const Case cases[] = {
-      {true, "LeastPrivilege", true, true, u"HighestAvailable"},
-      {true, "HighestAvailable", true, true, u"LeastPrivilege"},
-      {false, "HighestAvailable", false, false, u"HighestAvailable"},
+      {true, "LeastPrivilege", true, true, u"HighestAvailable", nullptr},
+      {true, "HighestAvailable", true, true, u"LeastPrivilege", nullptr},
+      {false, "HighestAvailable", false, false, u"HighestAvailable", L"Access is denied."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.storedLevel) + (c.admin ? " admin" : " not admin"));
@@ -1165,6 +1168,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowsHighestPrivileges) {
     TTaskItem& task = tasks.LoadXml(xml, u"Levels");
     SetEnvironmentChecks(nullptr, c.admin ? nullptr : +[] { return false; });
     bool visible = false, enabled = false, checked = true, after = false;
+    std::wstring shown;
     bool ok = Driven([&] { return win::EditTaskProperties(task); },
                      [&] {
                        HWND d = WaitDialog(L"Levels Properties");
@@ -1178,10 +1182,18 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowsHighestPrivileges) {
                          after = WaitFor([&] { return (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked; });
                        }
                        Press(d, IDOK);
-                       ExpectClosed(d);
+                       if (!c.refusal) {
+                         ExpectClosed(d);
+                         return;
+                       }
+                       shown = ConfirmMessage();
+                       EXPECT_TRUE(IsWindowVisible(d));
+                       Press(d, IDCANCEL);
+                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
                      });
     SetEnvironmentChecks(nullptr, nullptr);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, c.refusal == nullptr);
+    if (c.refusal) EXPECT_NE(shown.find(c.refusal), std::wstring::npos) << Utf16ToUtf8(std::u16string(shown.begin(), shown.end()));
     EXPECT_TRUE(visible);
     EXPECT_EQ(enabled, c.enabled);
     EXPECT_EQ(checked, c.enabled && std::string(c.storedLevel) == "HighestAvailable");
