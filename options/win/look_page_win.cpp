@@ -5,6 +5,7 @@
 
 #include "options/win/look_pages_ids.h"
 #include "platform/win/ui/hints.hpp"
+#include "platform/win/ui/window_waits.hpp"
 #include "platform/win/wstr.hpp"
 
 namespace vr::options::win {
@@ -153,7 +154,11 @@ int LookPage::ReadControls(bool checkSpins) {
 void LookPage::RefuseSpinEdit(int editId) {
   const auto& spins = LookSpinEdits();
   const int s = editId - IDC_LOOK_SPIN_EDIT_FIRST;
-  if (s >= 0 && s < static_cast<int>(spins.size())) Box(SpinEditRefused(spins[static_cast<size_t>(s)]), ui::MessageKind::Error);
+  if (s >= 0 && s < static_cast<int>(spins.size())) {
+    ui::WindowWait wait(hwnd_);  // the box lets the window be closed meanwhile
+    Box(SpinEditRefused(spins[static_cast<size_t>(s)]), ui::MessageKind::Error);
+    if (ui::WindowClosed(hwnd_)) return;
+  }
   SetFocus(Item(editId));
   SendMessageW(Item(editId), EM_SETSEL, 0, -1);
 }
@@ -211,7 +216,10 @@ void LookPage::PickColour(const ColourPanel& panel, int id) {
   cc.rgbResult = Rgb(*panel.intVar);
   cc.lpCustColors = custom;
   cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!ChooseColorW(&cc)) return;
+  {
+    ui::WindowWait wait(hwnd_);  // the colour dialog lets the window be closed meanwhile
+    if (!ChooseColorW(&cc) || ui::WindowClosed(hwnd_)) return;
+  }
   look_.PickColour(panel, static_cast<int32_t>(cc.rgbResult));
   InvalidateRect(Item(id), nullptr, TRUE);
 }
@@ -232,7 +240,12 @@ void LookPage::PickFont(FontSlot slot, int id) {
   cf.lpLogFont = &lf;
   cf.rgbColors = Rgb(start.colour);
   cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
-  const bool chosen = ChooseFontW(&cf) != FALSE;
+  bool chosen;
+  {
+    ui::WindowWait wait(hwnd_);  // as in PickColour
+    chosen = ChooseFontW(&cf) != FALSE;
+    if (ui::WindowClosed(hwnd_)) return;
+  }
   if (chosen) {
     PendingFont f;
     f.name = U(lf.lfFaceName);
@@ -261,7 +274,10 @@ void LookPage::PickPicture(bool left) {
     ofn.lpstrDefExt = L"bmp";
     ofn.lpstrTitle = left ? L"Select Left Bar Picture" : L"Select Right Bar Picture";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return;
+    {
+      ui::WindowWait wait(hwnd_);  // as in PickColour
+      if (!GetOpenFileNameW(&ofn) || ui::WindowClosed(hwnd_)) return;
+    }
     if (IsBitmapFileName(U(file))) {
       SetWindowTextW(Item(edit), file);
       return;

@@ -1123,35 +1123,50 @@ TEST_F(OptionsWindowEndToEnd, ATypedNumberOfDaysItDoesNotTakeIsRefused) {
 // The window is closed while the refusal's message waits, and Options opened again: the closed
 // window's page is not touched after the message, and the program goes on.
 TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileTheRefusalWaitsIsSafe) {
+  const std::wstring days(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end());
+  const struct {
+    vr::options::OptionsTabId tab;
+    int edit;
+    const wchar_t* typed;
+    const wchar_t* button;
+    std::wstring message;
+  } cases[] = {
+      {vr::options::OptionsTabId::Options, IDC_GEN_NB_DAYS_EDIT, L"400", L"Save Options", days},
+      {vr::options::OptionsTabId::CustomBar, IDC_LOOK_LEFT_BAR_WIDTH_EDIT, L"95", L"Save Custom Bar",
+       L"The bar width must be a whole number from 10 to 90."},
+  };
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
-  HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
-  ASSERT_NE(sheet, nullptr);
-  SendMessageW(GetDlgItem(sheet, IDC_GEN_NB_DAYS_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"400"));
-  PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
-  HWND refused = WaitDialog(pid, std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
-  ASSERT_NE(refused, nullptr);
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
-  DoubleClickTray();
-  HWND again = WaitOptions(10000);
-  ASSERT_NE(again, nullptr);
-  // The closed window stays until its message was answered, and the message with it.
-  EXPECT_TRUE(IsWindow(w));
-  ASSERT_TRUE(IsWindow(refused)) << "the message went without an answer";
-  CloseBox(refused);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
-  DWORD_PTR r = 0;
-  EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
-  DWORD code = 0;
-  GetExitCodeProcess(program.pi.hProcess, &code);
-  ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
-  CloseOptions(again);
-  DoubleClickTray();
-  HWND third = WaitOptions(10000);
-  ASSERT_NE(third, nullptr);
-  GetExitCodeProcess(program.pi.hProcess, &code);
-  EXPECT_EQ(code, STILL_ACTIVE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button, c.button + wcslen(c.button)));
+    HWND sheet = Sheet(w, c.tab);
+    ASSERT_NE(sheet, nullptr);
+    SendMessageW(GetDlgItem(sheet, c.edit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+    PostMessageW(Child(sheet, L"Button", c.button), BM_CLICK, 0, 0);
+    HWND refused = WaitDialog(pid, c.message);
+    ASSERT_NE(refused, nullptr);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
+    DoubleClickTray();
+    HWND again = WaitOptions(10000);
+    ASSERT_NE(again, nullptr);
+    // The closed window stays until its message was answered, and the message with it.
+    EXPECT_TRUE(IsWindow(w));
+    ASSERT_TRUE(IsWindow(refused)) << "the message went without an answer";
+    CloseBox(refused);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
+    DWORD code = 0;
+    GetExitCodeProcess(program.pi.hProcess, &code);
+    ASSERT_EQ(code, STILL_ACTIVE) << "the program ended";
+    CloseOptions(again);
+    DoubleClickTray();
+    w = WaitOptions(10000);
+    ASSERT_NE(w, nullptr);
+    GetExitCodeProcess(program.pi.hProcess, &code);
+    EXPECT_EQ(code, STILL_ACTIVE);
+  }
 }
 
 // The alternative names' grid has a row per stored name and ten more.
