@@ -263,23 +263,18 @@ RegFileWriter::RegFileWriter() {
   text_ += kCrLf;
 }
 
-void RegFileWriter::BeginKey(RegRoot root, std::u16string_view path) {
+void RegFileWriter::KeyLine(std::u16string_view opening, RegRoot root, std::u16string_view path) {
   text_ += kCrLf;
-  text_ += u'[';
+  text_ += opening;
   text_ += RootName(root);
   text_ += path;
   text_ += u']';
   text_ += kCrLf;
 }
 
-void RegFileWriter::DeleteKey(RegRoot root, std::u16string_view path) {
-  text_ += kCrLf;
-  text_ += u"[-";
-  text_ += RootName(root);
-  text_ += path;
-  text_ += u']';
-  text_ += kCrLf;
-}
+void RegFileWriter::BeginKey(RegRoot root, std::u16string_view path) { KeyLine(u"[", root, path); }
+
+void RegFileWriter::DeleteKey(RegRoot root, std::u16string_view path) { KeyLine(u"[-", root, path); }
 
 void RegFileWriter::AddValue(std::u16string_view name, const RegValueData& value) {
   text_ += FormatRegValueLine(name, value);

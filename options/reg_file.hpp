@@ -75,6 +75,7 @@ class RegFileWriter {
   std::string Bytes() const;
 
  private:
+  void KeyLine(std::u16string_view opening, RegRoot root, std::u16string_view path);
   std::u16string text_;
 };
 

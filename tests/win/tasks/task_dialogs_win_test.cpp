@@ -818,6 +818,16 @@ void ExpectClosed(HWND d) {
   Press(d, IDCANCEL);
 }
 
+// The message of an OK the dialog refused, answered; the dialog is still open and is
+// then cancelled.
+std::wstring ExpectRefused(HWND d) {
+  std::wstring shown = ConfirmMessage();
+  EXPECT_TRUE(IsWindowVisible(d)) << "the dialog closed at its refusal";
+  Press(d, IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+  return shown;
+}
+
 std::wstring ItemText(HWND dialog, int id) {
   wchar_t text[256] = {};
   GetDlgItemTextW(dialog, id, text, 255);
@@ -1069,10 +1079,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSavesOnOkWithNothingEdited) {
                          ExpectClosed(d);
                          return;
                        }
-                       shown = ConfirmMessage();
-                       EXPECT_TRUE(IsWindowVisible(d));
-                       Press(d, IDCANCEL);
-                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                       shown = ExpectRefused(d);
                      });
     std::u16string dayAfter = LocalDateText();
     EXPECT_EQ(ok, c.saved);
@@ -1186,10 +1193,7 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowsHighestPrivileges) {
                          ExpectClosed(d);
                          return;
                        }
-                       shown = ConfirmMessage();
-                       EXPECT_TRUE(IsWindowVisible(d));
-                       Press(d, IDCANCEL);
-                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(d); }));
+                       shown = ExpectRefused(d);
                      });
     SetEnvironmentChecks(nullptr, nullptr);
     EXPECT_EQ(ok, c.refusal == nullptr);
