@@ -7,29 +7,8 @@
 namespace acmetest {
 
 bool ChallengeResponder::Start(int port, std::string& error) {
-#ifdef _WIN32
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-#endif
-  auto s = socket(AF_INET, SOCK_STREAM, 0);
-  if (BAD_SOCKET(s)) {
-    error = "socket failed";
-    return false;
-  }
-  int one = 1;
-  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0) {
-    CLOSESOCKET(s);
-    error = "cannot listen on 127.0.0.1:" + std::to_string(port);
-    return false;
-  }
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  TSocket s{};
+  if (!ListenOnLoopback(port, true, s, port_, error)) return false;
   socket_ = static_cast<intptr_t>(s);
   stop_ = false;
   thread_ = std::thread([this] { Loop(); });
@@ -40,7 +19,7 @@ void ChallengeResponder::Stop() {
   if (!thread_.joinable()) return;
   stop_ = true;
   thread_.join();
-  CLOSESOCKET(static_cast<decltype(socket(0, 0, 0))>(socket_));
+  CLOSESOCKET(static_cast<TSocket>(socket_));
   socket_ = -1;
 }
 
@@ -50,7 +29,7 @@ void ChallengeResponder::Set(const std::string& token, const std::string& keyAut
 }
 
 void ChallengeResponder::Loop() {
-  const auto s = static_cast<decltype(socket(0, 0, 0))>(socket_);
+  const auto s = static_cast<TSocket>(socket_);
   while (!stop_) {
     fd_set set;
     FD_ZERO(&set);

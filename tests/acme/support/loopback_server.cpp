@@ -9,8 +9,6 @@ namespace acmetest {
 
 namespace {
 
-using TSocket = decltype(socket(0, 0, 0));
-
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -85,28 +83,9 @@ std::vector<std::string> TReceivedRequest::Values(std::string_view name) const {
 }
 
 bool LoopbackServer::Start(THandler handler, std::string& error) {
-#ifdef _WIN32
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-#endif
   handler_ = std::move(handler);
-  TSocket s = socket(AF_INET, SOCK_STREAM, 0);
-  if (BAD_SOCKET(s)) {
-    error = "socket failed";
-    return false;
-  }
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = 0;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0) {
-    CLOSESOCKET(s);
-    error = "cannot listen on 127.0.0.1";
-    return false;
-  }
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  TSocket s{};
+  if (!ListenOnLoopback(0, false, s, port_, error)) return false;
   socket_ = static_cast<intptr_t>(s);
   stop_ = false;
   thread_ = std::thread([this] { Loop(); });

@@ -16,3 +16,44 @@ using socklen_t = int;
 #define CLOSESOCKET close
 #define BAD_SOCKET(s) ((s) < 0)
 #endif
+
+#include <cstdint>
+#include <string>
+
+namespace acmetest {
+
+using TSocket = decltype(socket(0, 0, 0));
+
+// A socket listening on 127.0.0.1:port (0: a free port the system chooses, told in
+// boundPort), or an error text. reuse: SO_REUSEADDR, for a fixed port a test used before.
+inline bool ListenOnLoopback(int port, bool reuse, TSocket& listening, int& boundPort, std::string& error) {
+#ifdef _WIN32
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+#endif
+  TSocket s = socket(AF_INET, SOCK_STREAM, 0);
+  if (BAD_SOCKET(s)) {
+    error = "socket failed";
+    return false;
+  }
+  if (reuse) {
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0) {
+    CLOSESOCKET(s);
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+    return false;
+  }
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  boundPort = ntohs(a.sin_port);
+  listening = s;
+  return true;
+}
+
+}  // namespace acmetest
