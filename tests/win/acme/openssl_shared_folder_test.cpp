@@ -89,6 +89,10 @@ TEST(OpenSSLSharedFolder, AnUnsignedLibraryLoadsOnlyWhenNoOneElseCanChangeIt) {
   const std::wstring icsFolder = FolderOf(sharedFolder).substr(0, FolderOf(sharedFolder).size() - 1);
   const std::wstring library = shared + Wide(win::CryptoLibraryName());
   ASSERT_EQ(GetFileAttributesW(library.c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix's OpenSSL folder must hold no library";
+  // Empty folders that an earlier program left in this prefix go; a folder with anything in
+  // it stays, and the test stops.
+  RemoveDirectoryW(sharedFolder.c_str());
+  RemoveDirectoryW(icsFolder.c_str());
   ASSERT_FALSE(IsFolder(icsFolder)) << "the prefix's ICS-OpenSSL folder must not exist";
   // Each case on a fresh folder and library: Wine keeps rights as the files' Unix permissions,
   // and a descriptor set on a file only adds to them.
