@@ -17,17 +17,25 @@
 
 namespace acmetest {
 
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
+std::vector<int> FreePorts(size_t n) {
+  // The sockets stay bound until every port is chosen, so that the ports differ.
+  std::vector<int> sockets, ports;
+  for (size_t i = 0; i < n; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    sockets.push_back(s);
+    ports.push_back(ntohs(a.sin_port));
+  }
+  for (int s : sockets) close(s);
+  return ports;
 }
+
+int FreePort() { return FreePorts(1)[0]; }
 
 bool WaitForPort(int port, int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -99,24 +107,45 @@ bool PebbleEnv::Start(int httpPort, std::string& error, const PebbleOptions& opt
     error = "making the TLS certificates failed: " + out;
     return false;
   }
-  const int port = FreePort(), mgmt = FreePort(), chalMgmt = FreePort();
-  dnsPort = FreePort();
-  std::ofstream(dir + "/pebble.json") << "{\"pebble\":{\"listenAddress\":\"127.0.0.1:" << port
-                                      << "\",\"managementListenAddress\":\"127.0.0.1:" << mgmt << "\",\"certificate\":\"" << dir
-                                      << "/localhost.pem\",\"privateKey\":\"" << dir << "/localhost.key\",\"httpPort\":" << httpPort
-                                      << ",\"tlsPort\":" << FreePort()
-                                      << ",\"ocspResponderURL\":\"\",\"externalAccountBindingRequired\":false}}";
-  challtestsrv_ = Spawn("pebble-challtestsrv",
-                        {"-management", "127.0.0.1:" + std::to_string(chalMgmt), "-dns01", "127.0.0.1:" + std::to_string(dnsPort),
-                         "-http01", "", "-https01", "", "-tlsalpn01", "", "-defaultIPv4", "127.0.0.1", "-defaultIPv6", ""},
-                        {}, dir + "/challtestsrv.log");
-  std::map<std::string, std::string> env{{"PEBBLE_VA_NOSLEEP", "1"}};
-  if (options.noNonceRejection) env["PEBBLE_WFE_NONCEREJECT"] = "0";
-  pebble_ = Spawn("pebble", {"-config", dir + "/pebble.json", "-dnsserver", "127.0.0.1:" + std::to_string(dnsPort)}, env,
-                  dir + "/pebble.log");
-  if (!WaitForPort(port, 20000) || !WaitForPort(mgmt, 5000) || !WaitForPort(chalMgmt, 5000)) {
-    error = "Pebble did not start";
-    return false;
+  // The ports are chosen free and handed to the servers, which bind them a moment later:
+  // meanwhile another process may take one (any outgoing connection of a test running beside
+  // this one gets a port of the same range). A server that cannot bind its port ends at once;
+  // then both are started again on other ports.
+  int port = 0, mgmt = 0, chalMgmt = 0;
+  for (int attempt = 1;; ++attempt) {
+    const std::vector<int> ports = FreePorts(5);
+    port = ports[0], mgmt = ports[1], chalMgmt = ports[2], dnsPort = ports[3];
+    std::ofstream(dir + "/pebble.json") << "{\"pebble\":{\"listenAddress\":\"127.0.0.1:" << port
+                                        << "\",\"managementListenAddress\":\"127.0.0.1:" << mgmt << "\",\"certificate\":\"" << dir
+                                        << "/localhost.pem\",\"privateKey\":\"" << dir << "/localhost.key\",\"httpPort\":" << httpPort
+                                        << ",\"tlsPort\":" << ports[4]
+                                        << ",\"ocspResponderURL\":\"\",\"externalAccountBindingRequired\":false}}";
+    challtestsrv_ = Spawn("pebble-challtestsrv",
+                          {"-management", "127.0.0.1:" + std::to_string(chalMgmt), "-dns01", "127.0.0.1:" + std::to_string(dnsPort),
+                           "-http01", "", "-https01", "", "-tlsalpn01", "", "-defaultIPv4", "127.0.0.1", "-defaultIPv6", ""},
+                          {}, dir + "/challtestsrv.log");
+    std::map<std::string, std::string> env{{"PEBBLE_VA_NOSLEEP", "1"}};
+    if (options.noNonceRejection) env["PEBBLE_WFE_NONCEREJECT"] = "0";
+    pebble_ = Spawn("pebble", {"-config", dir + "/pebble.json", "-dnsserver", "127.0.0.1:" + std::to_string(dnsPort)}, env,
+                    dir + "/pebble.log");
+    if (WaitForPort(port, 20000) && WaitForPort(mgmt, 5000) && WaitForPort(chalMgmt, 5000)) break;
+    bool ended = false;
+    for (pid_t* p : {&pebble_, &challtestsrv_}) {
+      int status;
+      if (*p > 0 && waitpid(*p, &status, WNOHANG) == *p) {
+        ended = true;
+        *p = -1;
+      }
+    }
+    StopServers();
+    if (!ended || attempt == 3) {
+      std::string pebbleLog, challLog;
+      RunCommand("tail -n 5 '" + dir + "/pebble.log'", &pebbleLog);
+      RunCommand("tail -n 5 '" + dir + "/challtestsrv.log'", &challLog);
+      error = "Pebble did not start (attempt " + std::to_string(attempt) + "); pebble: " + pebbleLog +
+              "; pebble-challtestsrv: " + challLog;
+      return false;
+    }
   }
   directory = "https://localhost:" + std::to_string(port) + "/dir";
   management = "https://localhost:" + std::to_string(mgmt);
@@ -125,6 +154,12 @@ bool PebbleEnv::Start(int httpPort, std::string& error, const PebbleOptions& opt
 }
 
 void PebbleEnv::Stop() {
+  StopServers();
+  if (!dir.empty() && getenv("VR_KEEP_PEBBLE_DIR") == nullptr) RunCommand("rm -rf '" + dir + "'");
+  dir.clear();
+}
+
+void PebbleEnv::StopServers() {
   for (pid_t* p : {&pebble_, &challtestsrv_}) {
     if (*p <= 0) continue;
     kill(*p, SIGTERM);
@@ -140,8 +175,6 @@ void PebbleEnv::Stop() {
     }
     *p = -1;
   }
-  if (!dir.empty() && getenv("VR_KEEP_PEBBLE_DIR") == nullptr) RunCommand("rm -rf '" + dir + "'");
-  dir.clear();
 }
 
 }  // namespace acmetest

@@ -30,12 +30,14 @@ class PebbleEnv {
   int dnsPort = 0;
 
  private:
+  void StopServers();
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
               const std::string& log);
   pid_t pebble_ = -1, challtestsrv_ = -1;
 };
 
 int FreePort();
+std::vector<int> FreePorts(size_t n);  // n different ports
 bool WaitForPort(int port, int timeoutMs);
 // Runs a shell command; its exit status (and output in *out when given).
 int RunCommand(const std::string& cmd, std::string* out = nullptr);
