@@ -31,20 +31,8 @@ void ChallengeResponder::Set(const std::string& token, const std::string& keyAut
 void ChallengeResponder::Loop() {
   const auto s = static_cast<TSocket>(socket_);
   while (!stop_) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval tv{0, 100000};
-    if (select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
-    auto c = accept(s, nullptr, nullptr);
-    if (BAD_SOCKET(c)) continue;
-#ifdef _WIN32
-    DWORD ms = 5000;
-    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-#else
-    timeval rt{5, 0};
-    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
-#endif
+    TSocket c{};
+    if (!AcceptOne(s, c)) continue;
     std::string request;
     char buf[2048];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {

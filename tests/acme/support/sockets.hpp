@@ -56,4 +56,25 @@ inline bool ListenOnLoopback(int port, bool reuse, TSocket& listening, int& boun
   return true;
 }
 
+// The next connection to a listening socket, waited for a tenth of a second at most, its
+// reads bounded to five seconds; false when none came.
+inline bool AcceptOne(TSocket listening, TSocket& connection) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(listening, &set);
+  timeval tv{0, 100000};
+  if (select(static_cast<int>(listening) + 1, &set, nullptr, nullptr, &tv) <= 0) return false;
+  TSocket c = accept(listening, nullptr, nullptr);
+  if (BAD_SOCKET(c)) return false;
+#ifdef _WIN32
+  DWORD ms = 5000;
+  setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+#else
+  timeval rt{5, 0};
+  setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
+#endif
+  connection = c;
+  return true;
+}
+
 }  // namespace acmetest

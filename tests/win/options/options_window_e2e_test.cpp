@@ -115,6 +115,33 @@ HWND WaitDialog(DWORD pid, const std::wstring& part, DWORD ms = 20000) {
 
 void CloseBox(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
 
+// Answers a message box and waits until it is gone.
+void AnswerBox(HWND box) {
+  CloseBox(box);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000)) << "the message stayed";
+}
+
+// The display's pixels per inch.
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The screen with the window drawn afresh, named with the display's pixels per inch.
+void ShotRedrawn(HWND w, const std::string& name) {
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vr::testsupport::Screenshot(name + "-" + std::to_string(ScreenDpi()));
+}
+
+// Whether the keyboard focus of the window's thread comes to the control.
+bool FocusComesTo(DWORD thread, HWND control) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  return WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == control; }, 5000);
+}
+
 // The page of a tab: the child dialog with the tab's index as its id.
 HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
   for (HWND c = GetWindow(options, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -317,6 +344,11 @@ class OptionsWindowEndToEnd : public ::testing::Test {
     HWND box = WaitDialog(pid, message);
     ASSERT_NE(box, nullptr) << "no message after " << std::string(button, button + wcslen(button));
     CloseBox(box);
+  }
+  // Clicks a save button of a page that is to refuse: the refusal's box, or null when none came.
+  HWND ClickForRefusal(HWND page, const wchar_t* button, const std::wstring& message) {
+    PostMessageW(Child(page, L"Button", button), BM_CLICK, 0, 0);
+    return WaitDialog(pid, message);
   }
   size_t OptionsCount() { return TopWindows(pid, L"TAboutDiag").size(); }
   void DoubleClickTray() { PostMessageW(main, kTrayCallback, 1, WM_LBUTTONDBLCLK); }
@@ -642,10 +674,7 @@ TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSay
   ChooseFile(save, backup);
   HWND box = WaitDialog(pid, L"without these keys");
   ASSERT_NE(box, nullptr) << "no message naming the key left out";
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  vr::testsupport::Screenshot("backup_left_out-" + std::to_string(dpi));
+  vr::testsupport::Screenshot("backup_left_out-" + std::to_string(ScreenDpi()));
   const std::wstring text = DialogText(box);
   EXPECT_NE(text.find(L"HKEY_CURRENT_USER\\" + key + L"\\Custom\\Two"), std::wstring::npos);
   EXPECT_EQ(text.find(L"Successfully."), std::wstring::npos);
@@ -906,11 +935,9 @@ TEST_F(OptionsWindowEndToEnd, ATypedSeparatorHeightOutsideEvenEightToSixtyIsRefu
   ASSERT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", before));
   for (const wchar_t* typed : {L"61", L"6", L"9", L"twelve"}) {
     SendMessageW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
-    PostMessageW(Child(sheet, L"Button", L"Save Custom"), BM_CLICK, 0, 0);
-    HWND refused = WaitDialog(pid, L"The separator height must be an even number from 8 to 60.");
+    HWND refused = ClickForRefusal(sheet, L"Save Custom", L"The separator height must be an even number from 8 to 60.");
     ASSERT_NE(refused, nullptr) << "no message for " << std::string(typed, typed + wcslen(typed));
-    CloseBox(refused);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
     DWORD now = 0;
     EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
     EXPECT_EQ(now, before);
@@ -1028,23 +1055,12 @@ TEST_F(OptionsWindowEndToEnd, ATypedBarWidthOrPictureOffsetItDoesNotTakeIsRefuse
     ASSERT_TRUE(ReadDword(key + L"\\Custom", c.value, before));
     const std::wstring shown = ControlText(edit);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
-    PostMessageW(Child(bar, L"Button", L"Save Custom Bar"), BM_CLICK, 0, 0);
-    HWND refused = WaitDialog(pid, c.message);
+    HWND refused = ClickForRefusal(bar, L"Save Custom Bar", c.message);
     ASSERT_NE(refused, nullptr) << "no message";
     EXPECT_EQ(WaitDialog(pid, L"Save Custom Bar Successfully.", 0), nullptr);
-    if (c.edit == IDC_LOOK_LEFT_BAR_WIDTH_EDIT) {
-      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      HDC screen = GetDC(nullptr);
-      const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-      ReleaseDC(nullptr, screen);
-      vr::testsupport::Screenshot("bar_width_refused-" + std::to_string(dpi));
-    }
-    CloseBox(refused);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    EXPECT_TRUE(WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit; }, 5000))
-        << "the focus is not on the field";
+    if (c.edit == IDC_LOOK_LEFT_BAR_WIDTH_EDIT) ShotRedrawn(w, "bar_width_refused");
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
+    EXPECT_TRUE(FocusComesTo(thread, edit)) << "the focus is not on the field";
     DWORD now = 0;
     EXPECT_TRUE(ReadDword(key + L"\\Custom", c.value, now));
     EXPECT_EQ(now, before);
@@ -1085,23 +1101,13 @@ TEST_F(OptionsWindowEndToEnd, ATypedNumberOfDaysItDoesNotTakeIsRefused) {
   for (const wchar_t* typed : {L"366", L"-1", L"1x", L"", L"99999999999"}) {
     SCOPED_TRACE(std::string(typed, typed + wcslen(typed)));
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
-    PostMessageW(Child(sheet, L"Button", L"Save Options"), BM_CLICK, 0, 0);
-    HWND refused = WaitDialog(pid, std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
+    HWND refused =
+        ClickForRefusal(sheet, L"Save Options", std::wstring(vr::options::kNbDaysRefused.begin(), vr::options::kNbDaysRefused.end()));
     ASSERT_NE(refused, nullptr) << "no message";
     EXPECT_EQ(WaitDialog(pid, L"Save Options Successfully.", 0), nullptr);
-    if (std::wstring(typed) == L"366") {
-      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      HDC screen = GetDC(nullptr);
-      const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-      ReleaseDC(nullptr, screen);
-      vr::testsupport::Screenshot("nb_days_refused-" + std::to_string(dpi));
-    }
-    CloseBox(refused);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    EXPECT_TRUE(WaitFor([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit; }, 5000))
-        << "the focus is not on the field";
+    if (std::wstring(typed) == L"366") ShotRedrawn(w, "nb_days_refused");
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
+    EXPECT_TRUE(FocusComesTo(thread, edit)) << "the focus is not on the field";
     const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
     EXPECT_EQ(LOWORD(selection), 0u);
     EXPECT_EQ(HIWORD(selection), wcslen(typed)) << "the typed text is not selected";
@@ -1142,8 +1148,7 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileTheRefusalWaitsIsSafe) {
     HWND sheet = Sheet(w, c.tab);
     ASSERT_NE(sheet, nullptr);
     SendMessageW(GetDlgItem(sheet, c.edit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
-    PostMessageW(Child(sheet, L"Button", c.button), BM_CLICK, 0, 0);
-    HWND refused = WaitDialog(pid, c.message);
+    HWND refused = ClickForRefusal(sheet, c.button, c.message);
     ASSERT_NE(refused, nullptr);
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
@@ -1153,8 +1158,7 @@ TEST_F(OptionsWindowEndToEnd, ClosingTheWindowWhileTheRefusalWaitsIsSafe) {
     // The closed window stays until its message was answered, and the message with it.
     EXPECT_TRUE(IsWindow(w));
     ASSERT_TRUE(IsWindow(refused)) << "the message went without an answer";
-    CloseBox(refused);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program does not answer";
     DWORD code = 0;
@@ -1259,9 +1263,7 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   // (The region is made by the balloon's first paint.)
   HRGN rgn = CreateRectRgn(0, 0, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
+  const int dpi = ScreenDpi();
   auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
   EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
   EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
