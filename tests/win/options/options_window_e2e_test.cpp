@@ -350,6 +350,12 @@ class OptionsWindowEndToEnd : public ::testing::Test {
     PostMessageW(Child(page, L"Button", button), BM_CLICK, 0, 0);
     return WaitDialog(pid, message);
   }
+  // A number of the Custom look key, or nothing.
+  std::optional<DWORD> Custom(const wchar_t* name) {
+    DWORD v = 0;
+    if (!ReadDword(key + L"\\Custom", name, v)) return std::nullopt;
+    return v;
+  }
   size_t OptionsCount() { return TopWindows(pid, L"TAboutDiag").size(); }
   void DoubleClickTray() { PostMessageW(main, kTrayCallback, 1, WM_LBUTTONDBLCLK); }
   void CloseOptions(HWND w) {
@@ -429,13 +435,10 @@ TEST_F(OptionsWindowEndToEnd, SaveOptionsWritesTheFourValuesAndReloads) {
   ASSERT_EQ(ReadFile(iniPath).find("[Options]"), std::string::npos);
 
   ClickAndConfirm(sheet, L"Save Options", L"Save Options Successfully.");
-  DWORD v = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", v));
-  EXPECT_EQ(v, 42u);
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysLeft", v));
-  EXPECT_EQ(v, 2u);
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"HotKeysRight", v));
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"StyleMenuItems", v));
+  EXPECT_EQ(Custom(L"ReadSpinEditNbDays"), 42u);
+  EXPECT_EQ(Custom(L"HotKeysLeft"), 2u);
+  EXPECT_TRUE(Custom(L"HotKeysRight"));
+  EXPECT_TRUE(Custom(L"StyleMenuItems"));
   EXPECT_TRUE(WaitFor([&] { return ReadFile(iniPath).find("[Options]") != std::string::npos; }, 15000))
       << "no configuration reload after Save Options";
 
@@ -872,9 +875,7 @@ TEST_F(OptionsWindowEndToEnd, LookEditorsChangeTheTrayMenusColoursAfterSave) {
   PickColour(pid, sheet, L"Gradient BackGround Start", 200, 30, 40);
   PickColour(pid, sheet, L"Gradient BackGround End", 200, 30, 40);
   ClickAndConfirm(sheet, L"Save Custom", L"Custom Successfully Saved.");
-  DWORD stored = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadColorBckgStart", stored));
-  EXPECT_EQ(stored, static_cast<DWORD>(picked));
+  EXPECT_EQ(Custom(L"ReadColorBckgStart"), static_cast<DWORD>(picked));
 
   PostMessageW(main, kTrayCallback, 1, WM_RBUTTONDOWN);
   PostMessageW(main, kTrayCallback, 1, WM_RBUTTONUP);
@@ -910,9 +911,7 @@ TEST_F(OptionsWindowEndToEnd, APickShowsAtTheNextPopupAndSaveCustomStoresBothFor
                                      std::pair{L"ColorBckgEnd", L"ReadColorBckgEnd"}}) {
     SCOPED_TRACE(std::string(text, text + wcslen(text)));
     EXPECT_EQ(ReadText(key + L"\\Custom", text), L"$00281EC8");  // $00BBGGRR
-    DWORD stored = 0;
-    EXPECT_TRUE(ReadDword(key + L"\\Custom", number, stored));
-    EXPECT_EQ(stored, static_cast<DWORD>(picked));
+    EXPECT_EQ(Custom(number), static_cast<DWORD>(picked));
   }
 }
 
@@ -938,15 +937,11 @@ TEST_F(OptionsWindowEndToEnd, ATypedSeparatorHeightOutsideEvenEightToSixtyIsRefu
     HWND refused = ClickForRefusal(sheet, L"Save Custom", L"The separator height must be an even number from 8 to 60.");
     ASSERT_NE(refused, nullptr) << "no message for " << std::string(typed, typed + wcslen(typed));
     ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
-    DWORD now = 0;
-    EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
-    EXPECT_EQ(now, before);
+    EXPECT_EQ(Custom(L"ReadSpinEditSeparatorHeight"), before);
   }
   SendMessageW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24"));
   ClickAndConfirm(sheet, L"Save Custom", L"Custom Successfully Saved.");
-  DWORD now = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditSeparatorHeight", now));
-  EXPECT_EQ(now, 24u);
+  EXPECT_EQ(Custom(L"ReadSpinEditSeparatorHeight"), 24u);
 }
 
 // Reset Custom (on Custom Items) leaves what was changed and not saved on Custom Bar as it is,
@@ -973,9 +968,7 @@ TEST_F(OptionsWindowEndToEnd, ResetCustomLeavesTheBarPagesUnsavedChangesAlone) {
 
   ClickAndConfirm(bar, L"Save Custom Bar", L"Save Custom Bar Successfully.");
   EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftCaptionBarText"), L"Typed caption");
-  DWORD direction = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"LeftBarDirection", direction));
-  EXPECT_EQ(direction, 1u);
+  EXPECT_EQ(Custom(L"LeftBarDirection"), 1u);
 }
 
 // Reset Custom writes the default menu style, hot keys and bar styles besides its own tabs'
@@ -1023,9 +1016,7 @@ TEST_F(OptionsWindowEndToEnd, AResetShowsWhatItWroteSoThatTheNextSavesKeepTheDef
   ClickAndConfirm(bar, L"Reset Custom Bar", L"Reset Custom Bar Successfully.");
   ClickAndConfirm(separator, L"Save Custom", L"Custom Successfully Saved.");
   EXPECT_EQ(ReadText(key + L"\\Custom", L"LeftSeparatorFontName"), L"Tahoma");
-  DWORD size = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"RightSeparatorFontSize", size));
-  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(Custom(L"RightSeparatorFontSize"), 8u);
 }
 
 // A bar width or picture offset typed that its spin edit does not take is refused at Save Custom
@@ -1061,9 +1052,7 @@ TEST_F(OptionsWindowEndToEnd, ATypedBarWidthOrPictureOffsetItDoesNotTakeIsRefuse
     if (c.edit == IDC_LOOK_LEFT_BAR_WIDTH_EDIT) ShotRedrawn(w, "bar_width_refused");
     ASSERT_NO_FATAL_FAILURE(AnswerBox(refused));
     EXPECT_TRUE(FocusComesTo(thread, edit)) << "the focus is not on the field";
-    DWORD now = 0;
-    EXPECT_TRUE(ReadDword(key + L"\\Custom", c.value, now));
-    EXPECT_EQ(now, before);
+    EXPECT_EQ(Custom(c.value), before);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   }
   // Good values are saved.
@@ -1121,9 +1110,7 @@ TEST_F(OptionsWindowEndToEnd, ATypedNumberOfDaysItDoesNotTakeIsRefused) {
   // A number it takes is saved.
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"365"));
   ClickAndConfirm(sheet, L"Save Options", L"Save Options Successfully.");
-  DWORD days = 0;
-  EXPECT_TRUE(ReadDword(key + L"\\Custom", L"ReadSpinEditNbDays", days));
-  EXPECT_EQ(days, 365u);
+  EXPECT_EQ(Custom(L"ReadSpinEditNbDays"), 365u);
 }
 
 // The window is closed while the refusal's message waits, and Options opened again: the closed
