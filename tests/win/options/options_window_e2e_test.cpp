@@ -345,6 +345,14 @@ class OptionsWindowEndToEnd : public ::testing::Test {
     ASSERT_NE(box, nullptr) << "no message after " << std::string(button, button + wcslen(button));
     CloseBox(box);
   }
+  // Clicks a button of a page that opens a file dialog and chooses the file in it: the dialog,
+  // or null when none came.
+  HWND ChooseThrough(HWND page, const wchar_t* button, const wchar_t* title, const std::string& file) {
+    PostMessageW(Child(page, L"Button", button), BM_CLICK, 0, 0);
+    HWND dialog = WaitDialog(pid, title);
+    if (dialog) ChooseFile(dialog, file);
+    return dialog;
+  }
   // Clicks a save button of a page that is to refuse: the refusal's box, or null when none came.
   HWND ClickForRefusal(HWND page, const wchar_t* button, const std::wstring& message) {
     PostMessageW(Child(page, L"Button", button), BM_CLICK, 0, 0);
@@ -594,10 +602,8 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   ASSERT_NE(sheet, nullptr);
 
   const std::string backup = dir + "\\backup.reg";
-  PostMessageW(Child(sheet, L"Button", L"Save Bakup"), BM_CLICK, 0, 0);
-  HWND save = WaitDialog(pid, L"Save Backup Resistry");
+  HWND save = ChooseThrough(sheet, L"Save Bakup", L"Save Backup Resistry", backup);
   ASSERT_NE(save, nullptr);
-  ChooseFile(save, backup);
   HWND saved = WaitDialog(pid, L"Successfully.");
   ASSERT_NE(saved, nullptr);
   CloseBox(saved);
@@ -607,10 +613,8 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   WriteDword(key + L"\\Custom", L"HotKeysLeft", 0);
   WriteText(key + L"\\Custom", L"LeftCaptionBarText", L"changed");
   RegDeleteKeyValueW(HKEY_CURRENT_USER, (key + L"\\Custom").c_str(), twoLines.c_str());
-  PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
-  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  HWND open = ChooseThrough(sheet, L"Restore Backup", L"Restore Backup Registry", backup);
   ASSERT_NE(open, nullptr);
-  ChooseFile(open, backup);
   // The window closes once the registry editor was started, which imports the file and reports
   // its own outcome: no box of the program's own.
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
@@ -640,10 +644,8 @@ TEST_F(OptionsWindowEndToEnd, BackupSavedAndRestoredThroughRegeditAndACraftedFil
   DoubleClickTray();
   HWND w2 = WaitOptions(10000);
   ASSERT_NE(w2, nullptr);
-  PostMessageW(Child(Sheet(w2, vr::options::OptionsTabId::Options), L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
-  HWND open2 = WaitDialog(pid, L"Restore Backup Registry");
+  HWND open2 = ChooseThrough(Sheet(w2, vr::options::OptionsTabId::Options), L"Restore Backup", L"Restore Backup Registry", crafted);
   ASSERT_NE(open2, nullptr);
-  ChooseFile(open2, crafted);
   HWND refused = WaitDialog(pid, L"refused");
   ASSERT_NE(refused, nullptr);
   EXPECT_NE(DialogText(refused).find(L"VantorelEvil"), std::wstring::npos);
@@ -671,10 +673,8 @@ TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSay
   HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
   ASSERT_NE(sheet, nullptr);
   const std::string backup = dir + "\\partial.reg";
-  PostMessageW(Child(sheet, L"Button", L"Save Bakup"), BM_CLICK, 0, 0);
-  HWND save = WaitDialog(pid, L"Save Backup Resistry");
+  HWND save = ChooseThrough(sheet, L"Save Bakup", L"Save Backup Resistry", backup);
   ASSERT_NE(save, nullptr);
-  ChooseFile(save, backup);
   HWND box = WaitDialog(pid, L"without these keys");
   ASSERT_NE(box, nullptr) << "no message naming the key left out";
   vr::testsupport::Screenshot("backup_left_out-" + std::to_string(ScreenDpi()));
@@ -687,10 +687,8 @@ TEST_F(OptionsWindowEndToEnd, ABackupLeavesOutAKeyWhoseNameHoldsALineBreakAndSay
   std::wstring file(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
   EXPECT_NE(file.find(L"\"Kept\"=dword:00000002"), std::wstring::npos);
   EXPECT_EQ(file.find(L"Inside"), std::wstring::npos);
-  PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
-  HWND open = WaitDialog(pid, L"Restore Backup Registry");
+  HWND open = ChooseThrough(sheet, L"Restore Backup", L"Restore Backup Registry", backup);
   ASSERT_NE(open, nullptr);
-  ChooseFile(open, backup);
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }, 10000));
   for (HWND d : TopWindows(pid, L"#32770")) ADD_FAILURE() << "a box of the program: " << DialogText(d).size();
 }
@@ -772,10 +770,8 @@ TEST_F(OptionsWindowEndToEnd, ARestoreWithoutAUsableTemporaryFolderSaysSoAndLeav
     }
     ASSERT_NE(w, nullptr);
     HWND sheet = Sheet(w, vr::options::OptionsTabId::Options);
-    PostMessageW(Child(sheet, L"Button", L"Restore Backup"), BM_CLICK, 0, 0);
-    HWND open = WaitDialog(pid, L"Restore Backup Registry");
+    HWND open = ChooseThrough(sheet, L"Restore Backup", L"Restore Backup Registry", backup);
     ASSERT_NE(open, nullptr);
-    ChooseFile(open, backup);
     HWND failed = WaitDialog(pid, c.message);
     ASSERT_NE(failed, nullptr);
     WaitFor([&] { return !IsWindow(open) || !IsWindowVisible(open); }, 10000);
