@@ -242,6 +242,17 @@ struct StartTest : ::testing::Test {
   std::string base, dir, exe, id;
   PROCESS_INFORMATION pi{};
 
+  // Whether the program ends within 20 s while this thread, the fake taskbar's, answers it
+  // (the program takes its icon away as it ends).
+  bool EndsWhileTheTaskbarAnswers() {
+    for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < 20000;) {
+      const bool ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
+      FakeTaskbar::Pump();
+      if (ended) return true;
+    }
+    return false;
+  }
+
   void Prepare(const std::string& name) {
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
@@ -399,12 +410,7 @@ TEST_F(StartTest, QuietStartNeverShowsTheSplashButHoldsAsLong) {
   EXPECT_TRUE(program);
   PostMessageA(main, WM_CLOSE, 0, 0);
   // The program takes its icon away as it ends: this thread, the taskbar's, answers meanwhile.
-  bool ended = false;
-  for (ULONGLONG start = GetTickCount64(); !ended && GetTickCount64() - start < 20000;) {
-    ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
-    FakeTaskbar::Pump();
-  }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(EndsWhileTheTaskbarAnswers());
 }
 
 // The update check of a quiet start on the update page of this machine: when the check is
@@ -449,12 +455,7 @@ TEST_F(StartTest, QuietStartHintTellsOfANewerVersionWhenTheCheckIsDue) {
     HWND main = FindWindowA(nullptr, ("Vantorel[" + id + "]").c_str());
     ASSERT_NE(main, nullptr);
     PostMessageA(main, WM_CLOSE, 0, 0);
-    bool ended = false;
-    for (ULONGLONG start = GetTickCount64(); !ended && GetTickCount64() - start < 20000;) {
-      ended = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
-      FakeTaskbar::Pump();
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(EndsWhileTheTaskbarAnswers());
     Finish();
   }
 }
