@@ -189,19 +189,24 @@ int RunningCopies(const wchar_t* exeName) {
 }  // namespace
 
 // A program that does not end in time is ended, and the caller is told: its partial
-// output is not returned as if it were the whole.
+// output is not returned as if it were the whole. The probe runs as a copy of a name of its
+// own: other tests that run at the same time start vr_shell_probe.exe too, and their copies
+// are not this one.
 TEST(WinShell, CapturedRunThatDoesNotEndInTimeIsEndedAndReported) {
-  // A copy an earlier case ran may still be on its way out (its output ended before it did).
-  ASSERT_TRUE(vr::testsupport::WaitUntil([] { return RunningCopies(L"vr_shell_probe.exe") == 0; }, 15000))
-      << RunningCopies(L"vr_shell_probe.exe") << " copies still running";
+  const std::u16string hang = BinFolder() + u"vr_shell_probe_hang.exe";
+  ASSERT_TRUE(CopyFileW(vr::win::W(BinFolder() + u"vr_shell_probe.exe").c_str(), vr::win::W(hang).c_str(), FALSE));
+  // A copy an earlier run left may still be on its way out.
+  ASSERT_TRUE(vr::testsupport::WaitUntil([] { return RunningCopies(L"vr_shell_probe_hang.exe") == 0; }, 15000))
+      << RunningCopies(L"vr_shell_probe_hang.exe") << " copies still running";
   try {
-    sw::RunCaptured(BinFolder() + u"vr_shell_probe.exe", {u"hang", u"60000"}, BinFolder(), 1500);
+    sw::RunCaptured(hang, {u"hang", u"60000"}, BinFolder(), 1500);
     ADD_FAILURE() << "no error";
   } catch (const EOSError& e) {
-    EXPECT_NE(e.Message().find(u"vr_shell_probe.exe\" did not end within 1500 ms"), std::u16string::npos)
+    EXPECT_NE(e.Message().find(u"vr_shell_probe_hang.exe\" did not end within 1500 ms"), std::u16string::npos)
         << Utf16ToUtf8(e.Message());
   }
-  EXPECT_EQ(RunningCopies(L"vr_shell_probe.exe"), 0);  // ended before the call returned
+  EXPECT_EQ(RunningCopies(L"vr_shell_probe_hang.exe"), 0);  // ended before the call returned
+  DeleteFileW(vr::win::W(hang).c_str());
 }
 
 TEST(WinShell, WindowsVersionTextInItsForm) {
