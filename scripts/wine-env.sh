@@ -5,10 +5,18 @@
 #                              keep-alive program, up and ready before the first test
 #   wine-env.sh stop BUILD     ends the keep-alive, the wineserver and the Xvfb server
 #                              (each by its own process id or prefix)
+#   wine-env.sh restart BUILD  when the keep-alive has found a device service of the prefix
+#                              that no longer answers (xvfb/services.stuck names it): ends
+#                              the prefix's programs and starts the wineserver and the
+#                              keep-alive again; nothing when every service answers
 set -euo pipefail
 cmd=$1 build=$(cd "$2" && pwd)
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 xdir="$build/xvfb"
+# Written by the keep-alive when a device service of the prefix stopped answering (see
+# tests/win/harness/keepalive.c); wine-exec.sh stops the cases that run then and has the
+# prefix started again before the next case.
+stuck="$xdir/services.stuck"
 
 die() { echo "wine-env: $*" >&2; exit 1; }
 
@@ -53,6 +61,33 @@ keepalive_running() {
   [ -f "$xdir/keepalive.pid" ] && kill -0 "$(cat "$xdir/keepalive.pid")" 2>/dev/null
 }
 
+# A persistent wineserver and the keep-alive, which waits for Wine's start of the prefix.
+start_wine() {
+  local keep="$build/bin/vr_wine_keepalive.exe"
+  [ -f "$keep" ] || die "$keep is not built"
+  # A wineserver that is already up (one that listed the test cases, or any other
+  # run of a program in this prefix) ends 3 s after its last program and takes the
+  # system processes with it; `wineserver -p` cannot make a running server
+  # persistent. End it, then start the one the tests share, persistent.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  rm -f "$stuck"
+  wineserver -p </dev/null >/dev/null 2>&1 || die "the wineserver could not be started"
+  # The keep-alive is the first program: it waits for Wine's start of the prefix
+  # (wineboot, services, the desktop) and says when it is up and its window exists;
+  # from then on it watches the device services and writes $stuck when one stops.
+  local ready="$xdir/keepalive.ready"
+  rm -f "$ready"
+  setsid wine "$keep" "Z:${ready//\//\\}" "Z:${stuck//\//\\}" </dev/null >"$xdir/keepalive.log" 2>&1 &
+  echo $! > "$xdir/keepalive.pid"
+  for _ in $(seq 600); do
+    [ -f "$ready" ] && return 0
+    keepalive_running || { cat "$xdir/keepalive.log" >&2; die "the keep-alive program ended at its start"; }
+    sleep 0.1
+  done
+  die "the keep-alive program did not come up within 60 s"
+}
+
 case "$cmd" in
   prefix)
     ensure_prefix
@@ -61,35 +96,28 @@ case "$cmd" in
     start_xvfb
     export DISPLAY="$(cat "$xdir/display")"
     ensure_prefix
-    keep="$build/bin/vr_wine_keepalive.exe"
-    [ -f "$keep" ] || die "$keep is not built"
-    if ! keepalive_running; then
-      # A wineserver that is already up (one that listed the test cases, or any other
-      # run of a program in this prefix) ends 3 s after its last program and takes the
-      # system processes with it; `wineserver -p` cannot make a running server
-      # persistent. End it, then start the one the tests share, persistent.
-      wineserver -k </dev/null >/dev/null 2>&1 || true
-      wineserver -w </dev/null >/dev/null 2>&1 || true
-      wineserver -p </dev/null >/dev/null 2>&1 || die "the wineserver could not be started"
-      # The keep-alive is the first program: it waits for Wine's start of the prefix
-      # (wineboot, services, the desktop) and says when it is up and its window exists.
-      ready="$xdir/keepalive.ready"
-      rm -f "$ready"
-      setsid wine "$keep" "Z:${ready//\//\\}" </dev/null >"$xdir/keepalive.log" 2>&1 &
-      echo $! > "$xdir/keepalive.pid"
-      for _ in $(seq 600); do
-        [ -f "$ready" ] && break
-        keepalive_running || { cat "$xdir/keepalive.log" >&2; die "the keep-alive program ended at its start"; }
-        sleep 0.1
-      done
-      [ -f "$ready" ] || die "the keep-alive program did not come up within 60 s"
+    keepalive_running || start_wine
+    ;;
+  restart)
+    # One restart for all the cases that find the mark: the first takes the lock and
+    # starts the prefix again, the others find the mark gone.
+    exec 8>"$xdir/restart.lock"
+    flock 8
+    if [ -f "$stuck" ]; then
+      echo "wine-env: $(cat "$stuck") of the prefix $WINEPREFIX stopped answering; its programs are ended and it starts again" >&2
+      [ -f "$xdir/display" ] || die "the harness's display is not up"
+      export DISPLAY="$(cat "$xdir/display")"
+      if [ -f "$xdir/keepalive.pid" ]; then kill "$(cat "$xdir/keepalive.pid")" 2>/dev/null || true; fi
+      start_wine
     fi
+    exec 8>&-
     ;;
   stop)
     if [ -f "$xdir/keepalive.pid" ]; then kill "$(cat "$xdir/keepalive.pid")" 2>/dev/null || true; rm -f "$xdir/keepalive.pid" "$xdir/keepalive.ready"; fi
+    rm -f "$stuck"
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     if [ -f "$xdir/pid" ]; then kill "$(cat "$xdir/pid")" 2>/dev/null || true; rm -f "$xdir/pid" "$xdir/display"; fi
     ;;
-  *) echo "usage: wine-env.sh prefix|start|stop BUILD" >&2; exit 2 ;;
+  *) echo "usage: wine-env.sh prefix|start|restart|stop BUILD" >&2; exit 2 ;;
 esac

@@ -43,12 +43,65 @@ bool Resolve(const std::u16string& host, int family, sockaddr_storage& address) 
 
 constexpr char kPayload[32] = "Vantorel internet-alive probe";
 
+// Whether something answers at an address: a TCP connection to port 80 accepted or refused
+// (a refusal comes from the host itself) within timeoutMs.
+bool ReachableOverTcp(const sockaddr* target, int targetSize, uint32_t timeoutMs) {
+  SOCKET s = socket(target->sa_family, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return false;
+  u_long nonBlocking = 1;
+  ioctlsocket(s, FIONBIO, &nonBlocking);
+  sockaddr_storage to{};
+  std::memcpy(&to, target, targetSize);
+  reinterpret_cast<sockaddr_in*>(&to)->sin_port = htons(80);  // the same place in sockaddr_in6
+  bool reached = false;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&to), targetSize) == 0) {
+    reached = true;
+  } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &tv) > 0) {
+      int error = 0;
+      int size = sizeof error;
+      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+      reached = FD_ISSET(s, &writable) || error == WSAECONNREFUSED;
+    }
+  } else {
+    reached = WSAGetLastError() == WSAECONNREFUSED;
+  }
+  closesocket(s);
+  return reached;
+}
+
+// Whether this runs under Wine (ntdll exports wine_get_version there). Wine 8's nsiproxy.sys
+// completes an ICMP echo while holding its own lock and takes that lock again in the echo's
+// cancel routine, which the device host's dispatch thread calls holding the IRP completion
+// lock: an echo whose thread or process ends at the moment its reply or timeout comes
+// deadlocks winedevice.exe, and with it the mount manager (drive types, shell icons) and every
+// network table for all programs of the prefix until Wine restarts. The probe's worker is
+// detached, so a program that ends while its probe runs can set that off.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs) {
   Winsock winsock;
   sockaddr_storage address{};
   if (!winsock.ok || !Resolve(host, AF_INET, address)) return AliveStatus::Offline;
+  if (UnderWine()) {
+    // A stand-in under Wine alone: Wine's ICMP echo can stop the device host that also serves
+    // the mount manager and the network tables (see UnderWine); the host's web port answers
+    // instead, as it does for IPv6 where there is no ICMPv6 echo. Windows sends the echo.
+    return ReachableOverTcp(reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_in), timeoutMs)
+               ? AliveStatus::Online
+               : AliveStatus::Offline;
+  }
   const IPAddr target = reinterpret_cast<const sockaddr_in*>(&address)->sin_addr.s_addr;
   HANDLE icmp = IcmpCreateFile();
   if (icmp == INVALID_HANDLE_VALUE) return AliveStatus::Offline;
@@ -80,38 +133,6 @@ struct Icmpv6EchoReply {
   unsigned int roundTripTime;
 };
 
-// Whether something answers at an IPv6 address: a TCP connection to port 80 accepted or
-// refused (a refusal comes from the host itself) within timeoutMs.
-bool ReachableOverTcp(const sockaddr_in6& target, uint32_t timeoutMs) {
-  SOCKET s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return false;
-  u_long nonBlocking = 1;
-  ioctlsocket(s, FIONBIO, &nonBlocking);
-  sockaddr_in6 to = target;
-  to.sin6_port = htons(80);
-  bool reached = false;
-  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-    reached = true;
-  } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
-    if (select(0, nullptr, &writable, &failed, &tv) > 0) {
-      int error = 0;
-      int size = sizeof error;
-      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-      reached = FD_ISSET(s, &writable) || error == WSAECONNREFUSED;
-    }
-  } else {
-    reached = WSAGetLastError() == WSAECONNREFUSED;
-  }
-  closesocket(s);
-  return reached;
-}
-
 }  // namespace
 
 AliveStatus PingIPv6(const std::u16string& host, uint32_t timeoutMs) {
@@ -119,10 +140,12 @@ AliveStatus PingIPv6(const std::u16string& host, uint32_t timeoutMs) {
   sockaddr_storage address{};
   if (!winsock.ok || !Resolve(host, AF_INET6, address)) return AliveStatus::Offline;
   sockaddr_in6 target = *reinterpret_cast<const sockaddr_in6*>(&address);
-  HANDLE icmp = Icmp6CreateFile();
+  // Under Wine the echo goes to the same device host as the IPv4 one (see UnderWine).
+  HANDLE icmp = UnderWine() ? INVALID_HANDLE_VALUE : Icmp6CreateFile();
   if (icmp == INVALID_HANDLE_VALUE) {
     // A system without ICMPv6 echo (Wine has none): the host's web port tells instead.
-    return ReachableOverTcp(target, timeoutMs) ? AliveStatus::Online : AliveStatus::Offline;
+    return ReachableOverTcp(reinterpret_cast<const sockaddr*>(&target), sizeof target, timeoutMs) ? AliveStatus::Online
+                                                                                               : AliveStatus::Offline;
   }
   sockaddr_in6 source{};
   source.sin6_family = AF_INET6;

@@ -18,7 +18,9 @@
 namespace vr::options::win {
 
 // Resolves host to an IPv4 address and sends one echo; Online when a reply came within
-// timeoutMs, Offline otherwise (also when the host cannot be resolved).
+// timeoutMs, Offline otherwise (also when the host cannot be resolved). Under Wine, whose ICMP
+// echo can stop the prefix's device host, a TCP connection to the host's port 80, accepted or
+// refused, counts as the answer instead.
 AliveStatus PingIPv4(const std::u16string& host, uint32_t timeoutMs);
 // The same over IPv6 (Offline also when the host has no IPv6 address). Where the system has
 // no ICMPv6 echo, a TCP connection to the host's port 80, accepted or refused, counts as the

@@ -1267,9 +1267,10 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
 
 // The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only
 // waits for its result message here (bounded). Nothing leaves the machine: the loopback
-// addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
-// has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
-// address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
+// addresses answer (127.0.0.1 to the ICMP echo, ::1 to the ICMPv6 echo; under Wine, whose echo
+// can stop the prefix's device host, both by refusing a connection to their port 80), an IPv4
+// literal has no IPv6 address, ::1 no IPv4 address, and 0.0.0.1 is an address the system
+// refuses to send to.
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
   using vr::options::AliveStatus;
   EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), AliveStatus::Online);
