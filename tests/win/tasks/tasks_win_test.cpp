@@ -23,6 +23,9 @@ using namespace vr;
 using namespace vr::tasks;
 
 namespace {
+// The days of a weekly trigger (mstask's TASK_SUNDAY, TASK_MONDAY, TASK_FRIDAY).
+constexpr uint16_t kSunday = 0x01, kMonday = 0x02, kFriday = 0x20;
+
 std::u16string Unique(const char16_t* prefix) {
   return prefix + IntToStr(static_cast<int64_t>(GetCurrentProcessId())) + u"_" + IntToStr(GetTickCount() % 100000);
 }
@@ -119,8 +122,13 @@ TEST(WineTaskScheduler1, WorkItemLifecycle) {
   item->SetComment(u"work item comment");
   TTrigger* t = item->Triggers().Add(TTriggerType::ttWeekly);
   TaskTrigger1::Union d{};
+  // Every second week on Sunday, Monday and Friday. Wine's job monitor (schedsvc), which
+  // reads every .job file, steps a weekly trigger of more than one week from a Sunday to the
+  // next Sunday while looking for its next run: one whose days leave out Sunday sends it into
+  // an endless loop that burns a core for the rest of the prefix's life, even after the file
+  // is gone. Sunday among the days is a trigger it can compute.
   d.Weekly_.WeeksInterval = 2;
-  d.Weekly_.rgfDaysOfTheWeek = 2 | 32;
+  d.Weekly_.rgfDaysOfTheWeek = kSunday | kMonday | kFriday;
   t->SetDetails(d);
   t->SetBeginDate(EncodeDate(2030, 5, 6));
   t->SetStartTime(EncodeTime(22, 45, 0, 0));
@@ -147,7 +155,7 @@ TEST(WineTaskScheduler1, WorkItemLifecycle) {
   const TaskTrigger1& rec = a->Triggers()[0].Record();
   EXPECT_EQ(rec.TriggerType, 2u);
   EXPECT_EQ(rec.Type.Weekly_.WeeksInterval, 2);
-  EXPECT_EQ(rec.Type.Weekly_.rgfDaysOfTheWeek, 2 | 32);
+  EXPECT_EQ(rec.Type.Weekly_.rgfDaysOfTheWeek, kSunday | kMonday | kFriday);
   EXPECT_EQ(rec.wBeginYear, 2030);
   EXPECT_EQ(rec.wStartHour, 22);
   EXPECT_TRUE(a->Enabled());
