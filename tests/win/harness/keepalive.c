@@ -16,7 +16,7 @@
 #include <iphlpapi.h>
 
 /* How long one answer may take on a busy machine before the service counts as stopped. */
-#define ANSWER_BOUND_MS 20000
+#define ANSWER_BOUND_MS 30000
 #define WATCH_PERIOD_MS 2000
 
 static const char* stuck_file;

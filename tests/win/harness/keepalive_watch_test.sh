@@ -27,9 +27,9 @@ unshare -n bash -c '
   mark="$tree/xvfb/services.stuck"
   [ ! -e "$mark" ] || { echo "a mark before the deadlock: $(cat "$mark")" >&2; exit 5; }
   export WINEPREFIX="$tree/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  timeout 150 wine "$tree/bin/vr_device_host_deadlock.exe" 1000 "Z:${mark//\//\\}" </dev/null
-  # The keep-alive bounds each answer at 20 s and asks every 2 s.
-  for _ in $(seq 600); do [ -f "$mark" ] && break; sleep 0.1; done
+  timeout 120 wine "$tree/bin/vr_device_host_deadlock.exe" 1000 "Z:${mark//\//\\}" </dev/null
+  # The keep-alive bounds each answer at 30 s and asks every 2 s.
+  for _ in $(seq 700); do [ -f "$mark" ] && break; sleep 0.1; done
   [ -f "$mark" ] || { echo "keepalive_watch_test: no mark from the keep-alive" >&2; exit 1; }
   echo "keepalive_watch_test: the keep-alive names $(cat "$mark")"
   grep -q -e "mount manager" -e "network information proxy" "$mark"
