@@ -46,6 +46,13 @@ constexpr char kPayload[32] = "Vantorel internet-alive probe";
 // Whether something answers at an address: a TCP connection to port 80 accepted or refused
 // (a refusal comes from the host itself) within timeoutMs.
 bool ReachableOverTcp(const sockaddr* target, int targetSize, uint32_t timeoutMs) {
+  // Windows sends nothing to 0.0.0.0/8 or to the unspecified IPv6 address; Linux, under
+  // Wine, connects them to this machine, whose refusal would count as an answer.
+  if (target->sa_family == AF_INET &&
+      (ntohl(reinterpret_cast<const sockaddr_in*>(target)->sin_addr.s_addr) >> 24) == 0)
+    return false;
+  if (target->sa_family == AF_INET6 && IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(target)->sin6_addr))
+    return false;
   SOCKET s = socket(target->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return false;
   u_long nonBlocking = 1;
