@@ -56,8 +56,11 @@ AnsiString ProcessWorkingFolder(const AnsiString& fileName, const AnsiString& wo
   if (!workingDir.empty()) return workingDir;
   const size_t sep = fileName.find_last_of("\\:");
   if (sep == AnsiString::npos) return {};
+  // The folder part up to its last separator, without the trailing backslash, which stays
+  // only after a drive colon (C:\x.exe runs in C:\ ): a root without a drive (\x.exe)
+  // leaves no folder, and the program inherits the current one.
   AnsiString dir = fileName.substr(0, sep + 1);
-  if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+  if (dir.back() == '\\' && !(dir.size() > 1 && dir[dir.size() - 2] == ':')) dir.pop_back();
   return dir;
 }
 

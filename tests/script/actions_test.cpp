@@ -201,12 +201,21 @@ TEST(ProcessRoutines, WorkingFolderRuleAndCommandLine) {
   } cases[] = {
       {"C:\\Tools\\x.exe", "", "C:\\Tools"},
       {"C:\\Tools\\x.exe", "D:\\work", "D:\\work"},
+      {"\\x.exe", "D:\\work", "D:\\work"},
       {"C:\\x.exe", "", "C:\\"},  // kept after a drive colon
       {"x.exe", "", ""},          // no folder: the current one is inherited
-      {"C:x.exe", "", "C:"},
+      {"C:x.exe", "", "C:"},      // up to the colon: the drive's current folder
+      {"D:bin\\x.exe", "", "D:bin"},
       {"\\\\server\\share\\bin\\x.exe", "", "\\\\server\\share\\bin"},
       {"Tools\\x.exe", "", "Tools"},
-      {"\\x.exe", "", "\\"},
+      {"a\\b\\x.exe", "", "a\\b"},
+      {"\\x.exe", "", ""},           // the root without a drive: no folder, not "\\"
+      {"\\", "", ""},
+      {"\\\\x.exe", "", "\\"},      // one backslash taken off, as after any folder
+      {"a\\\\x.exe", "", "a\\"},
+      {"C:\\Tools\\", "", "C:\\Tools"},
+      {"C:\\", "", "C:\\"},
+      {"C:", "", "C:"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
