@@ -255,10 +255,39 @@ TEST(FadeLine, WideFadeBlendsTheWholeLineAndTheGapIsSkipped) {
   EXPECT_EQ(g.PixelColor(28, 0), clRed);
 }
 
+// The menu window's canvas in the side-bar tests. Text is not rendered here, so the canvas
+// it gives for the bar's buffer logs every caption output and marks the output's origin
+// in its colour: the copied bar then shows on the screen where the caption went.
+class BarScreen : public BitmapCanvas {
+ public:
+  using BitmapCanvas::BitmapCanvas;
+  std::vector<DrawnText> Captions;
+  std::unique_ptr<TCanvas> CanvasOnBitmap(TBitmap& bmp) override {
+    auto c = std::make_unique<MarkingCanvas>(bmp, Captions);
+    c->SystemColors = SystemColors;
+    return c;
+  }
+
+ private:
+  class MarkingCanvas : public BitmapCanvas {
+   public:
+    MarkingCanvas(TBitmap& bmp, std::vector<DrawnText>& log) : BitmapCanvas(bmp), log_(log) {}
+    void TextOutClipped(int x, int y, std::u16string_view text, const TRect& clip, const TLogFontDesc& font,
+                        TColor color) override {
+      BitmapCanvas::TextOutClipped(x, y, text, clip, font, color);
+      log_.push_back(Texts.back());
+      if (x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom) SetPixel(x, y, color);
+    }
+
+   private:
+    std::vector<DrawnText>& log_;
+  };
+};
+
 struct SideBarFixture : ::testing::Test {
   TBcBarPopupMenu menu;
   TBitmap screen{200, 100, 0xFFFFFF};
-  BitmapCanvas canvas{screen};
+  BarScreen canvas{screen};
   int painted = 0;
   void SetUp() override {
     for (int i = 0; i < 5; ++i) menu.Items().Add(u"Item");
@@ -293,11 +322,39 @@ TEST_F(SideBarFixture, PaintedOnceThenCopiedSliceBySlice) {
   EXPECT_EQ(painted, 2);
 }
 
+// A bar on the right: its 32 columns end at the item's right edge, the item's body is on
+// the left, and the caption ("Vantorel": 56 long, 13 high, bottom-aligned with offset 6)
+// is drawn once, in its font's colour, at (9, 94) of the bar, with no shadow or highlight
+// beside it, also with a depth that would set them apart.
 TEST_F(SideBarFixture, RightSideBarAndCaptionDrawnOnceWithoutShadow) {
+  fakes::FakeSystemColors sys;  // index * $010101
+  canvas.SystemColors = &sys;
+  const TColor captionColour = RGBColor(0, 255, 0);
+  auto& cap = menu.Bar().BarCaption();
+  cap.Font().SetColor(captionColour);
+  cap.SetShadowColor(clNone);
+  cap.SetHighlightColor(clNone);
+  cap.SetDepth(3);
   menu.Bar().SetSide(TSide::sRight);
-  DrawItem(0);
+  for (int i = 0; i < 5; ++i) DrawItem(i);
+
+  ASSERT_EQ(canvas.Captions.size(), 1u);  // painted with the first item, copied since
+  const auto& text = canvas.Captions[0];
+  EXPECT_EQ(text.Text, u"Vantorel");
+  EXPECT_EQ(text.Escapement, 900);
+  EXPECT_EQ(text.Color, captionColour);
+  EXPECT_EQ((TPoint{text.Rect.Left, text.Rect.Top}), (TPoint{9, 94}));
+  // On the screen: the bar's columns 168 to 199, its caption at 168 + 9.
+  EXPECT_EQ(screen.PixelColor(177, 94), captionColour);
+  int captionPixels = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) captionPixels += screen.PixelColor(x, y) == captionColour;
+  EXPECT_EQ(captionPixels, 1);
+  EXPECT_EQ(screen.PixelColor(168, 50), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 50, 100));
   EXPECT_EQ(screen.PixelColor(199, 50), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 50, 100));
-  EXPECT_EQ(screen.PixelColor(2, 5), clBlack);
+  // The item's body, left of the bar and its one-pixel space, in the menu colour.
+  EXPECT_EQ(screen.PixelColor(2, 5), 0x040404);
+  EXPECT_EQ(screen.PixelColor(166, 85), 0x040404);
 }
 
 TEST(SideBarCaption, HighlightAndShadowAtTheirOffsets) {
