@@ -462,12 +462,17 @@ TEST_F(ActionsTest, HtmlWindowActionHandsItsExpandedRequestToTheWindow) {
   runner.Execute(a);
   runner.Execute(a);
   ASSERT_EQ(p.HtmlWindows.Shown.size(), 2u);  // the host replaces its window each time
-  const auto& r = p.HtmlWindows.Shown[0];
-  EXPECT_EQ(r.Src, "file:///C:\\docs/index.html");
-  EXPECT_EQ(r.Header, "Docs in C:\\docs");
-  EXPECT_EQ(r.HtmlWindowFlags, hwfNoResize | hwfAlwaysOnTop);
-  EXPECT_EQ(r.HtmlActions, &html);
-  EXPECT_EQ(r.Left + r.Top + r.Width + r.Height, 703);
+  for (const auto& r : p.HtmlWindows.Shown) {
+    EXPECT_EQ(r.Src, "file:///C:\\docs/index.html");
+    EXPECT_EQ(r.Header, "Docs in C:\\docs");
+    EXPECT_EQ(r.HtmlWindowFlags, hwfNoResize | hwfAlwaysOnTop);
+    EXPECT_EQ(r.HtmlActions, &html);
+    // Each of the four in its own place: values that no swap leaves as they are.
+    EXPECT_EQ(r.Left, 1);
+    EXPECT_EQ(r.Top, 2);
+    EXPECT_EQ(r.Width, 300);
+    EXPECT_EQ(r.Height, 400);
+  }
 }
 
 TEST(HtmlActionList, SortedCaseInsensitiveWithoutDuplicates) {
