@@ -1150,6 +1150,72 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
   EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
 }
 
+// "Import as New Task" for XML that asks for a password, S4U or a token or
+// password, with a user and no password left in the account editor: the
+// password task is refused with the message, the window stays open and nothing
+// is imported (with the password, the second try imports it); the S4U task
+// keeps its logon for the user entered; the token or password task runs with
+// the user's token.
+TEST_F(TaskDialogsWin, TheXmlImportKeepsTheLogonOfAUserWithoutAPassword) {
+  struct Case {
+    const char* logon;
+    bool refused;
+    TTaskLogonType stored;
+  };
+  const Case cases[] = {
+      {"Password", true, TTaskLogonType::tltPassword},
+      {"S4U", false, TTaskLogonType::tltS4U},
+      {"InteractiveTokenOrPassword", false, TTaskLogonType::tltInteractiveToken},
+  };
+  wchar_t current[260] = {};
+  DWORD size = 260;
+  GetUserNameW(current, &size);
+  for (const Case& c : cases) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(EditedXml(ReadBytes(FixturePath("dialog_s4u_task.xml")),
+                                                                "<LogonType>S4U", std::string("<LogonType>") + c.logon))
+                             .Xml();
+    std::u16string name = u"Imported " + Utf8ToUtf16(c.logon);
+    int registrations = tasks.store->registrations;
+    std::wstring shownUser, shownPassword, refused;
+    bool openAtRefusal = false, storedAtRefusal = true;
+    int registeredAtRefusal = -1;
+    bool imported = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
+      HWND d = WaitDialog(L"Import Task from XML");
+      ASSERT_TRUE(d);
+      SendDlgItemMessageW(d, IDC_XD_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(name.begin(), name.end()).c_str()));
+      SendDlgItemMessageW(d, IDC_XD_XML, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(xml.begin(), xml.end()).c_str()));
+      Press(d, IDC_XD_IMPORT);
+      HWND a = WaitDialog(L"Task Account Details");
+      ASSERT_TRUE(a);
+      shownUser = ItemText(a, IDC_TA_USER);
+      shownPassword = ItemText(a, IDC_TA_PASSWORD);
+      AnswerAccount(L"HARBEX\\operator", L"");
+      if (c.refused) {
+        refused = ConfirmMessage("xml_import_password_needed");
+        openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+        storedAtRefusal = !tasks.store->TaskFile(u"\\", name).empty();
+        registeredAtRefusal = tasks.store->registrations;
+        Press(d, IDC_XD_IMPORT);
+        AnswerAccount(L"HARBEX\\operator", L"pw");
+      }
+      ExpectClosed(d);
+    });
+    EXPECT_TRUE(imported) << c.logon;
+    EXPECT_EQ(shownUser, current) << c.logon;
+    EXPECT_EQ(shownPassword, L"") << c.logon;
+    if (c.refused) {
+      EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+      EXPECT_TRUE(openAtRefusal);
+      EXPECT_FALSE(storedAtRefusal) << "imported at the refusal";
+      EXPECT_EQ(registeredAtRefusal, registrations) << "registered at the refusal";
+    }
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(name));
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\operator") << c.logon;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.stored) << c.logon;
+    EXPECT_EQ(tasks.store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored, c.refused) << c.logon;
+  }
+}
+
 // "Run with highest privileges": shown under 2.0, enabled only for an
 // administrator (a disabled box is unchecked) and written only when enabled;
 // hidden under 1.0. A task with the highest level that someone else made stays
