@@ -197,6 +197,19 @@ TEST_F(XmlDlgTest, AUserWithoutAPasswordKeepsTheLogonTheXmlAsksFor) {
   }
 }
 
+// The task's XML that cannot be read is told with the error, and the window is
+// told not to show.
+TEST_F(XmlDlgTest, AnUnreadableDefinitionIsTold) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Backup");
+  sched->UseTaskScheduler1Only = true;
+  XmlDlgPresenter p(*sched, &task, view, 0);
+  EXPECT_TRUE(p.ReadFailed());
+  EXPECT_EQ(view.errors, std::vector<std::u16string>{u"Unable to read the task's XML definition.\n"
+                                                     u"Use of Task Service 2.0 API is required! (Be sure to set "
+                                                     u"UseTaskScheduler1Only to False)"});
+  EXPECT_EQ(p.form.xml, u"");
+}
+
 TEST_F(XmlDlgTest, RefusedImportsChangeNothing) {
   Load("dialog_system_task.xml", u"Taken");
   sched->Clear();  // the list does not know the task: the import must still not replace it
