@@ -89,7 +89,7 @@ struct PropsDlgForm {
 inline constexpr int kDelayMinutesMax = 10000;
 
 // The refusal of a user without a password for a task that runs whether the
-// user is logged on or not (both properties windows).
+// user is logged on or not (both properties windows and the XML import).
 inline constexpr char16_t kPasswordNeeded[] =
     u"A task that runs whether the user is logged on or not needs the account's password.";
 

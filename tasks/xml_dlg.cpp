@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/strings.hpp"
+#include "tasks/props_dlg.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -189,6 +190,16 @@ void XmlDlgPresenter::ImportFailed(const std::u16string& text) {
   view_.ShowError(Utf8ToUtf16(kImportFailed) + u"\n" + text);
 }
 
+// The S4U logon for the user: the principal names the user, and the Task
+// Scheduler is given the user without a password.
+static void RegisterS4U(TTaskItem& item, const std::u16string& user) {
+  pugi::xml_node principal = item.GetTaskDefinition()->Principal(true);
+  if (pugi::xml_node group = FindChild(principal, "GroupId")) principal.remove_child(group);
+  SetNodeText(EnsureChild(principal, "UserId"), user);
+  item.SetRegistrationAccount(user, u"");
+  item.Save();
+}
+
 bool XmlDlgPresenter::Import() {
   if (TrimCtl(std::u16string_view(form.taskName)).empty()) {
     view_.ShowError(u"Please enter a task name.");
@@ -235,16 +246,31 @@ bool XmlDlgPresenter::Import() {
     // account, the current user offered.
     TTaskLogonType logon = item->TaskLogonType();
     user = view_.CurrentUserName();
-    if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
-        logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
-      if (!view_.EditAccount(user, password, false)) {
-        wipe();
-        scheduler_.Refresh();
-        return false;
-      }
+    bool asked = logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
+                 logon == TTaskLogonType::tltInteractiveTokenOrPassword;
+    if (asked && !view_.EditAccount(user, password, false)) {
+      wipe();
+      scheduler_.Refresh();
+      return false;
     }
-    item->SetAccountInformation(user, password, u"");  // registers the task
-    item->Save();
+    // A user without a password would be registered with an interactive token,
+    // a task that runs only while the user is logged on. For a password task
+    // that is not what its XML says: refused, nothing imported, the window
+    // open. An S4U task runs whether the user is logged on or not without a
+    // stored password: it keeps its logon, for the user entered. A token or
+    // password task may run with the token.
+    bool userWithoutPassword = asked && !user.empty() && password.empty() && !IsServiceAccountName(user);
+    if (userWithoutPassword && logon == TTaskLogonType::tltPassword) {
+      view_.ShowError(kPasswordNeeded);
+      scheduler_.Refresh();
+      return false;
+    }
+    if (userWithoutPassword && logon == TTaskLogonType::tltS4U) {
+      RegisterS4U(*item, user);
+    } else {
+      item->SetAccountInformation(user, password, u"");  // registers the task
+      item->Save();
+    }
     wipe();
     return true;
   } catch (const vr::Exception& e) {

@@ -93,8 +93,8 @@ TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
   };
   const std::string rich = Fixture("dialog_rich_task.xml");
   const Case cases[] = {
-      {"S4U", Fixture("dialog_s4u_task.xml"), u"HARBEX\backup", true, TTaskLogonType::tltPassword},
-      {"password", Edited(rich, {{"InteractiveToken", "Password"}}), u"HARBEX\admin", true, TTaskLogonType::tltPassword},
+      {"S4U", Fixture("dialog_s4u_task.xml"), u"HARBEX\\backup", true, TTaskLogonType::tltPassword},
+      {"password", Edited(rich, {{"InteractiveToken", "Password"}}), u"HARBEX\\admin", true, TTaskLogonType::tltPassword},
       {"system named", Fixture("dialog_system_task.xml"), u"SYSTEM", false, TTaskLogonType::tltServiceAccount},
   };
   for (const Case& c : cases) {
@@ -114,6 +114,7 @@ TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
     p.form.comments = u"changed";
     EXPECT_EQ(p.Ok(), !c.refused) << c.what;
     if (c.refused) {
+      EXPECT_EQ(view.account.seenUser, c.user) << c.what;  // the task's own account, left without its password
       EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << c.what;
       EXPECT_EQ(store->registrations, registrations) << c.what;
       EXPECT_EQ(StoredBytes(u"Account"), bytes) << c.what;
@@ -126,6 +127,8 @@ TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
     TaskDefinition stored = Stored(u"Account");
     EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.what;
     EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.saved) << c.what;
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), c.user) << c.what;
+    EXPECT_EQ(store->accounts[u"\\account"].credentialsStored, c.refused) << c.what;
     sched->DeleteTask(u"Account");
   }
 }

@@ -172,7 +172,9 @@ std::wstring ThreadWindows() {
   return all;
 }
 
-bool ChooseFile(const std::wstring& title, const std::wstring& path) {
+// With `replaceQuestion`, the file exists: the dialog's question whether to
+// replace it is answered Yes and its text given back there.
+bool ChooseFile(const std::wstring& title, const std::wstring& path, std::wstring* replaceQuestion = nullptr) {
   HWND fd = WaitDialog(title);
   if (!fd) {
     ADD_FAILURE() << "no file dialog among: " << Utf16ToUtf8(std::u16string(ThreadWindows().begin(), ThreadWindows().end()));
@@ -198,6 +200,31 @@ bool ChooseFile(const std::wstring& title, const std::wstring& path) {
   }
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   PostMessageW(fd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fd, IDOK)));
+  if (replaceQuestion) {
+    // The question is a message box the file dialog owns.
+    struct Search {
+      HWND owner, found = nullptr;
+    } q{fd};
+    WaitFor([&] {
+      EnumThreadWindows(
+          g_uiThread,
+          [](HWND h, LPARAM lp) -> BOOL {
+            auto* q = reinterpret_cast<Search*>(lp);
+            if (IsWindowVisible(h) && GetWindow(h, GW_OWNER) == q->owner) q->found = h;
+            return !q->found;
+          },
+          reinterpret_cast<LPARAM>(&q));
+      return q.found != nullptr;
+    });
+    if (!q.found) {
+      ADD_FAILURE() << "no question whether to replace the file";
+    } else {
+      wchar_t text[512] = {};
+      GetDlgItemTextW(q.found, 0xFFFF, text, 511);
+      *replaceQuestion = text;
+      PostMessageW(q.found, WM_COMMAND, IDYES, 0);
+    }
+  }
   if (WaitFor([&] { return !IsWindow(fd) || !IsWindowVisible(fd); })) return true;
   std::wstring all = ThreadWindows();
   ADD_FAILURE() << "the file dialog stayed open: " << Utf16ToUtf8(std::u16string(all.begin(), all.end()));
@@ -1148,6 +1175,126 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
   EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
   EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\backup");
   EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+}
+
+// "Import as New Task" for XML that asks for a password, S4U or a token or
+// password, with a user and no password left in the account editor: the
+// password task is refused with the message, the window stays open and nothing
+// is imported (with the password, the second try imports it); the S4U task
+// keeps its logon for the user entered; the token or password task runs with
+// the user's token.
+TEST_F(TaskDialogsWin, TheXmlImportKeepsTheLogonOfAUserWithoutAPassword) {
+  struct Case {
+    const char* logon;
+    bool refused;
+    TTaskLogonType stored;
+  };
+  const Case cases[] = {
+      {"Password", true, TTaskLogonType::tltPassword},
+      {"S4U", false, TTaskLogonType::tltS4U},
+      {"InteractiveTokenOrPassword", false, TTaskLogonType::tltInteractiveToken},
+  };
+  wchar_t current[260] = {};
+  DWORD size = 260;
+  GetUserNameW(current, &size);
+  for (const Case& c : cases) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(EditedXml(ReadBytes(FixturePath("dialog_s4u_task.xml")),
+                                                                "<LogonType>S4U", std::string("<LogonType>") + c.logon))
+                             .Xml();
+    std::u16string name = u"Imported " + Utf8ToUtf16(c.logon);
+    int registrations = tasks.store->registrations;
+    std::wstring shownUser, shownPassword, refused;
+    bool openAtRefusal = false, storedAtRefusal = true;
+    int registeredAtRefusal = -1;
+    bool imported = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
+      HWND d = WaitDialog(L"Import Task from XML");
+      ASSERT_TRUE(d);
+      SendDlgItemMessageW(d, IDC_XD_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(name.begin(), name.end()).c_str()));
+      SendDlgItemMessageW(d, IDC_XD_XML, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(xml.begin(), xml.end()).c_str()));
+      Press(d, IDC_XD_IMPORT);
+      HWND a = WaitDialog(L"Task Account Details");
+      ASSERT_TRUE(a);
+      shownUser = ItemText(a, IDC_TA_USER);
+      shownPassword = ItemText(a, IDC_TA_PASSWORD);
+      AnswerAccount(L"HARBEX\\operator", L"");
+      if (c.refused) {
+        refused = ConfirmMessage("xml_import_password_needed");
+        openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+        storedAtRefusal = !tasks.store->TaskFile(u"\\", name).empty();
+        registeredAtRefusal = tasks.store->registrations;
+        Press(d, IDC_XD_IMPORT);
+        AnswerAccount(L"HARBEX\\operator", L"pw");
+      }
+      ExpectClosed(d);
+    });
+    EXPECT_TRUE(imported) << c.logon;
+    EXPECT_EQ(shownUser, current) << c.logon;
+    EXPECT_EQ(shownPassword, L"") << c.logon;
+    if (c.refused) {
+      EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+      EXPECT_TRUE(openAtRefusal);
+      EXPECT_FALSE(storedAtRefusal) << "imported at the refusal";
+      EXPECT_EQ(registeredAtRefusal, registrations) << "registered at the refusal";
+    }
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(name));
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\operator") << c.logon;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.stored) << c.logon;
+    EXPECT_EQ(tasks.store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored, c.refused) << c.logon;
+  }
+}
+
+// A task whose XML cannot be read: the error with the reason, and the XML
+// window is never shown.
+TEST_F(TaskDialogsWin, TheXmlWindowIsNotShownWhenTheTasksXmlCannotBeRead) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  tasks.scheduler->UseTaskScheduler1Only = true;
+  std::wstring shown;
+  bool windowAtMessage = true, windowAfter = true;
+  auto xmlWindow = [] {
+    HWND w = FindDialog(L"View / Export Task XML");
+    return w ? w : FindDialog(L"Task XML");
+  };
+  bool viewed = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); }, [&] {
+    HWND box = WaitDialog(L"Vantorel");
+    ASSERT_TRUE(box);
+    windowAtMessage = xmlWindow() != nullptr;
+    shown = ConfirmMessage("xml_read_failed");
+    // Nothing opens after the message either (one that does is closed).
+    HWND late = nullptr;
+    windowAfter = WaitFor([&] { return (late = xmlWindow()) != nullptr; }, 1000);
+    if (late) Press(late, IDCANCEL);
+  });
+  EXPECT_FALSE(viewed);
+  EXPECT_FALSE(windowAtMessage);
+  EXPECT_FALSE(windowAfter);
+  EXPECT_EQ(shown, L"Unable to read the task's XML definition.\n"
+                   L"Use of Task Service 2.0 API is required! (Be sure to set UseTaskScheduler1Only to False)");
+}
+
+// "Save XML" over a file that exists: the dialog asks whether to replace it; Yes
+// replaces it with the task's XML, and nothing else is left in the folder.
+TEST_F(TaskDialogsWin, SaveXmlReplacesAnExistingFile) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  const std::filesystem::path folder = tasks.root / "exports";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "backup.xml";
+  std::ofstream(file, std::ios::binary) << "an older export, longer than nothing";
+  const std::vector<std::wstring> before = FolderEntries(folder);
+  SetClipboardTo(u"any text");
+  std::wstring question, message;
+  EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); }, [&] {
+    HWND d = WaitDialog(L"View / Export Task XML");
+    ASSERT_TRUE(d);
+    Press(d, IDC_XD_SAVE);
+    EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", file.wstring(), &question));
+    message = ConfirmMessage();
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_NE(question.find(L"replace"), std::wstring::npos)
+      << Utf16ToUtf8(std::u16string(question.begin(), question.end()));
+  EXPECT_EQ(message, L"File saved successfully!");
+  EXPECT_EQ(ReadBytes(file), tasks.StoredBytes(u"Backup"));  // the task's XML as the Task Scheduler keeps it
+  EXPECT_EQ(FolderEntries(folder), before);  // no temporary file left behind
 }
 
 // "Run with highest privileges": shown under 2.0, enabled only for an
