@@ -739,8 +739,9 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
                      GetDlgItemTextW(d, IDC_PD_LAST_RUN, last, 127);
                      runTime = std::u16string(last, last + wcslen(last));
                      RealClick(every);
-                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) != FALSE; }));
-                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD)));
+                     // The window's thread enables the edit, then the up-down: both are waited for.
+                     HWND intervalUpDown = GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) && IsWindowEnabled(intervalUpDown); }));
                      SendMessageW(interval, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
                      vr::testsupport::ShotWindow(d, "props20_daily_every");
                      Press(d, IDOK);
