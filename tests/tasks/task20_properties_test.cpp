@@ -27,7 +27,10 @@ class Task20Test : public DialogTest {
   FakeTask20View view;
 };
 
-TEST_F(Task20Test, OkWithoutChangesWritesNothingForEveryKindOfAccount) {
+// OK saves whenever it is pressed, also with nothing changed: the task is
+// registered again as it was, SYSTEM, S4U, a group and a user's interactive
+// token each keeping its account and logon, and no account is asked for.
+TEST_F(Task20Test, OkWithoutChangesSavesEveryKindOfAccountAsItWas) {
   const char* fixtures[] = {"dialog_system_task.xml", "dialog_s4u_task.xml", "dialog_group_task.xml",
                             "dialog_rich_task.xml"};
   for (const char* f : fixtures) {
@@ -35,17 +38,66 @@ TEST_F(Task20Test, OkWithoutChangesWritesNothingForEveryKindOfAccount) {
     name.resize(name.size() - 4);
     TTaskItem& task = Load(f, name);
     std::string bytes = StoredBytes(name);
+    TTaskLogonType logon = LogonTypeOfPrincipal(Stored(name).Principal(false));
+    std::u16string account = task.AccountName();
     std::u16string inMemory = task.GetTaskDefinition()->Xml();
     int registrations = store->registrations;
     {
       Task20PropertiesPresenter p(task, view);
       EXPECT_TRUE(p.Ok()) << f;
     }
-    EXPECT_EQ(store->registrations, registrations) << f;
-    EXPECT_EQ(StoredBytes(name), bytes) << f;
+    EXPECT_EQ(store->registrations, registrations + 1) << f;
+    EXPECT_EQ(DifferenceFrom(bytes, name), "") << f;
+    EXPECT_EQ(LogonTypeOfPrincipal(Stored(name).Principal(false)), logon) << f;
+    EXPECT_EQ(task.AccountName(), account) << f;
     EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << f;
   }
   EXPECT_EQ(view.account.calls, 0);
+  EXPECT_TRUE(view.errors.empty());
+}
+
+// A password task is saved with the password the task holds, also by an OK
+// with nothing changed. Read from the Task Scheduler it holds none, and once
+// the Task Scheduler no longer takes the one it holds, OK raises the refusal
+// (the window shows it and stays open) and the task stays as it was.
+TEST_F(Task20Test, OkWithoutChangesSavesAPasswordTaskWithThePasswordItHolds) {
+  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
+  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *sched->ActivateTask(u"Rotate");
+  task.Activate();
+  auto expectRefusedAsItWas = [&](const char* when) {
+    std::string bytes = StoredBytes(u"Rotate");
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    {
+      Task20PropertiesPresenter p(task, view);
+      EXPECT_THROW(p.Ok(), EOleSysError) << when;
+    }
+    EXPECT_EQ(store->registrations, registrations) << when;
+    EXPECT_EQ(StoredBytes(u"Rotate"), bytes) << when;
+    EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << when;
+  };
+  expectRefusedAsItWas("read without its password");
+
+  {
+    Task20PropertiesPresenter p(task, view);
+    view.account.user = u"HARBEX\\admin", view.account.password = u"secret";
+    p.ChangeAccount();
+    EXPECT_TRUE(p.Ok());
+  }
+  int registrations = store->registrations;
+  {
+    Task20PropertiesPresenter p(task, view);
+    EXPECT_TRUE(p.Ok());
+  }
+  EXPECT_EQ(store->registrations, registrations + 1);
+  EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Rotate").Principal(false)), TTaskLogonType::tltPassword);
+
+  store->wrongPasswords.insert(u"secret");  // the account's password changed since
+  expectRefusedAsItWas("a password no longer taken");
+  EXPECT_EQ(view.account.calls, 1);
 }
 
 TEST_F(Task20Test, CancelLeavesTheTaskAsItWasInMemoryAndOnDisk) {

@@ -766,8 +766,9 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
                      GetDlgItemTextW(d, IDC_PD_LAST_RUN, last, 127);
                      runTime = std::u16string(last, last + wcslen(last));
                      RealClick(every);
-                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) != FALSE; }));
-                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD)));
+                     // The window's thread enables the edit, then the up-down: both are waited for.
+                     HWND intervalUpDown = GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) && IsWindowEnabled(intervalUpDown); }));
                      SendMessageW(interval, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
                      vr::testsupport::ShotWindow(d, "props20_daily_every");
                      Press(d, IDOK);
@@ -961,6 +962,117 @@ TEST_F(TaskDialogsWin, AnAccountForRunOnlyWhenLoggedOnIsSavedAsTheRadioShows) {
   EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\svc");
   EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltInteractiveToken);
   EXPECT_FALSE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// OK in the 2.0 properties window, clicked with nothing changed, reaches the
+// Task Scheduler: the task is registered again as it was, SYSTEM, S4U and a
+// user's interactive token each keeping its account and logon.
+TEST_F(TaskDialogsWin, OkInThe20PropertiesWindowSavesAlsoWithNothingChanged) {
+  const std::pair<const char*, const wchar_t*> cases[] = {{"dialog_system_task.xml", L"Cleanup"},
+                                                          {"dialog_s4u_task.xml", L"Backup"},
+                                                          {"dialog_rich_task.xml", L"Rotate"}};
+  for (const auto& [fixture, name] : cases) {
+    std::u16string taskName(name, name + wcslen(name));
+    TTaskItem& task = tasks.Load(fixture, taskName);
+    std::string bytes = tasks.StoredBytes(taskName);
+    TTaskLogonType logon = LogonTypeOfPrincipal(TaskDefinition::FromXmlBytes(bytes).Principal(false));
+    std::u16string account = task.AccountName();
+    int registrations = tasks.store->registrations;
+    bool ok = Driven([&] { return win::EditTask20(task); },
+                     [&] {
+                       HWND d = WaitDialog(std::wstring(name) + L" Properties (LOCALHOST)");
+                       ASSERT_TRUE(d);
+                       RealClick(GetDlgItem(d, IDOK));
+                       ExpectClosed(d);
+                     });
+    EXPECT_TRUE(ok) << fixture;
+    EXPECT_EQ(tasks.store->registrations, registrations + 1) << fixture;
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(taskName));
+    EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(bytes).Root(), stored.Root()), "") << fixture;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << fixture;
+    EXPECT_EQ(task.AccountName(), account) << fixture;
+  }
+}
+
+// A password task whose password the Task Scheduler no longer takes: OK with
+// nothing changed reports the refusal in the window, which stays open with the
+// task as it was; the new password given there saves it.
+TEST_F(TaskDialogsWin, The20PropertiesWindowReportsAPasswordNoLongerTaken) {
+  std::string xml = ReadBytes(FixturePath("dialog_rich_task.xml"));
+  const std::string interactive = "<LogonType>InteractiveToken", password = "<LogonType>Password";
+  xml.replace(xml.find(interactive), interactive.size(), password);
+  tasks.store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                            u"HARBEX\\admin", u"old", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *tasks.scheduler->ActivateTask(u"Rotate");
+  task.Activate();
+  task.SetAccountInformation(u"HARBEX\\admin", u"old", u"");  // the item holds the password
+  tasks.store->wrongPasswords.insert(u"old");                   // changed since
+  std::string bytes = tasks.StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  int registrations = tasks.store->registrations;
+  std::wstring refused;
+  bool stayedOpen = false;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     EXPECT_EQ(SendDlgItemMessageW(d, IDC_T20_WHETHER_LOGGED, BM_GETCHECK, 0, 0), BST_CHECKED);
+                     RealClick(GetDlgItem(d, IDOK));
+                     if (WaitDialog(L"Vantorel")) vr::testsupport::Screenshot("task20_password_refused");
+                     refused = ConfirmMessage("task20_password_refused_box");
+                     stayedOpen = IsWindowVisible(d) != FALSE;
+                     EXPECT_EQ(tasks.StoredBytes(u"Rotate"), bytes);
+                     RealClick(GetDlgItem(d, IDC_T20_CHANGE_ACCOUNT));
+                     AnswerAccount(L"HARBEX\\admin", L"new");
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_NE(refused.find(L"[EOleSysError]"), std::wstring::npos) << Utf16ToUtf8(std::u16string(refused.begin(), refused.end()));
+  EXPECT_EQ(tasks.store->registrations, registrations + 1);  // the refused OK registered nothing
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(XmlDifference(TaskDefinition::FromXml(inMemory).Root(), stored.Root()), "");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
+  EXPECT_TRUE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// A trigger of a kind this library does not know, edited through the 2.0
+// properties window: the trigger editor shows it as a one-time trigger, the
+// start picked there reaches the saved task's start boundary, and nothing else
+// of the task changes.
+TEST_F(TaskDialogsWin, AStartPickedForAnUnknownTriggerKindIsSaved) {
+  TTaskItem& task = tasks.Load("custom_trigger.xml", u"Custom");
+  TaskDefinition before = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Custom"));
+  bool oneTime = false;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Custom Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 1, 0);
+                     HWND list = GetDlgItem(d, IDC_T20_TRIGGERS), edit = GetDlgItem(d, IDC_T20_TRIGGER_EDIT);
+                     ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(edit) && IsWindowEnabled(edit); }));
+                     RealClick(edit);
+                     HWND e = WaitDialog(L"Edit Trigger");
+                     ASSERT_TRUE(e);
+                     oneTime = SendDlgItemMessageW(e, IDC_ET_ONETIME, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                     SYSTEMTIME date{2030, 6, 5, 7, 0, 0, 0, 0}, time{2000, 1, 6, 1, 9, 5, 0, 0};
+                     SendDlgItemMessageW(e, IDC_ET_START_DATE, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+                     SendDlgItemMessageW(e, IDC_ET_START_TIME, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+                     RealClick(GetDlgItem(e, IDOK));
+                     ExpectClosed(e);
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(oneTime);
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Custom"));
+  pugi::xml_node trigger = stored.Triggers()[0];
+  pugi::xml_node boundary = FindChild(trigger, "StartBoundary");
+  EXPECT_EQ(NodeText(boundary), u"2030-06-07T09:05:00");
+  trigger.remove_child(boundary);
+  EXPECT_EQ(XmlDifference(before.Root(), stored.Root()), "");
 }
 
 // The properties window, by clicks: OK on a task that is not to run only while
