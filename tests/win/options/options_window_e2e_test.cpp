@@ -22,6 +22,7 @@
 #include "options/win/general_options_page_ids.h"
 #include "options/win/logon_task_tool_win.hpp"
 #include "options/win/look_pages_ids.h"
+#include "options/win/scheduler_tab_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
@@ -1203,66 +1204,90 @@ TEST_F(OptionsWindowEndToEnd, AutomaticMenuStyleFollowsTheSystemVersion) {
 
 // Hovering a control with a hint: the program's balloon window (class TMonHint, shaped by its
 // region: the body and the tail on its top edge) shows the control's hint below the pointer;
-// moving away puts it away.
+// moving away puts it away. The external address on the first tab, and the Scheduler tab's
+// task list (with its column header), whose hint shows in the balloon as every other hint
+// does. (The folder tree stays hidden here: Wine's Task Scheduler cannot list a folder's
+// tasks, so the tab's first fill fails before the tree is built; the tree's balloon is proven
+// on the Scheduler sheet over the in-process Task Scheduler, scheduler_tab_win_test.cpp.)
 TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
-  HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
-  ASSERT_NE(first, nullptr);
-  // The external address: the first static of the tab that tells of its clicks.
-  HWND address = nullptr;
-  for (HWND c = GetWindow(first, GW_CHILD); c && !address; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t cls[32] = {};
-    GetClassNameW(c, cls, 32);
-    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) address = c;
-  }
-  ASSERT_NE(address, nullptr);
-  RECT r{};
-  GetWindowRect(address, &r);
-  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  // From outside the window (where the pointer was may be over another control with a hint).
-  SetCursorPos(0, 0);
-  ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
-  SetCursorPos(at.x - 3, at.y);
-  SetCursorPos(at.x, at.y);
-  HWND balloon = nullptr;
-  std::wstring shownText;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        auto shown = TopWindows(pid, L"TMonHint");
-        balloon = shown.empty() ? nullptr : shown.front();
-        shownText = balloon ? Text(balloon) : L"";
-        return shownText == L"Double-click to copy IP to clipboard";
-      },
-      10000))
-      << "no balloon with the control's hint while the mouse rests on it";
-  ASSERT_NE(balloon, nullptr);
-  EXPECT_EQ(shownText, L"Double-click to copy IP to clipboard");
-  EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
-  RECT b{};
-  GetWindowRect(balloon, &b);
-  EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
-  // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail not.
-  // (The region is made by the balloon's first paint.)
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+  // The external address: the first static of the first tab that tells of its clicks.
+  auto externalAddress = [](HWND page) -> HWND {
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      wchar_t cls[32] = {};
+      GetClassNameW(c, cls, 32);
+      if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) return c;
+    }
+    return nullptr;
+  };
+  struct Case {
+    vr::options::OptionsTabId tab;
+    std::function<HWND(HWND page)> control;
+    const wchar_t* hint;
+    const char* shot;
+  };
+  const Case cases[] = {
+      {vr::options::OptionsTabId::Vantorel, externalAddress, L"Double-click to copy IP to clipboard", "options_hint"},
+      {vr::options::OptionsTabId::Scheduler, [](HWND page) { return Descendant(page, IDC_SCH_LIST); },
+       L"You can double-click on the item to manage the advanced options.", "scheduler_list_hint"},
+      // The list's column header is part of the list.
+      {vr::options::OptionsTabId::Scheduler,
+       [](HWND page) { return reinterpret_cast<HWND>(SendMessageW(Descendant(page, IDC_SCH_LIST), LVM_GETHEADER, 0, 0)); },
+       L"You can double-click on the item to manage the advanced options.", "scheduler_header_hint"},
+  };
   const int dpi = ScreenDpi();
   auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-  EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
-  EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
-  EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
-  EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
-  DeleteObject(rgn);
-  RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, b.bottom + 10};
-  vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint-" + std::to_string(dpi) + ".bmp"));
-  vr::testsupport::Screenshot("options_hint_screen-" + std::to_string(dpi));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_TRUE(ShowTab(program.pi.hProcess, w, c.tab));
+    HWND control = c.control(Sheet(w, c.tab));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(IsWindowVisible(control)) << "the control is not shown";
+    RECT r{};
+    GetWindowRect(control, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // From outside the window (where the pointer was may be over another control with a hint).
+    SetCursorPos(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
+    SetCursorPos(at.x - 3, at.y);
+    SetCursorPos(at.x, at.y);
+    HWND balloon = nullptr;
+    std::wstring shownText;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          auto shown = TopWindows(pid, L"TMonHint");
+          balloon = shown.empty() ? nullptr : shown.front();
+          shownText = balloon ? Text(balloon) : L"";
+          return shownText == c.hint;
+        },
+        10000))
+        << "no balloon with the control's hint while the mouse rests on it";
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(shownText, c.hint);
+    EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
+    RECT b{};
+    GetWindowRect(balloon, &b);
+    EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
+    // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail
+    // not. (The region is made by the balloon's first paint.)
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+    EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
+    EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
+    EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
+    EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
+    DeleteObject(rgn);
+    RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, std::max(r.bottom, b.bottom) + 10};
+    vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath(std::string(c.shot) + "-" + std::to_string(dpi) + ".bmp"));
+    vr::testsupport::Screenshot(std::string(c.shot) + "_screen-" + std::to_string(dpi));
 
-
-  // The pointer leaves for the window's corner: the balloon goes.
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  SetCursorPos(wr.right - 5, wr.bottom - 5);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
+    // The pointer leaves for the window's corner: the balloon goes.
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    SetCursorPos(wr.right - 5, wr.bottom - 5);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
+  }
 }
 
 // The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only
