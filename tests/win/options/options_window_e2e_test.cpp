@@ -26,6 +26,7 @@
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
+#include "win/acme/file_rights.hpp"
 #include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
@@ -1600,6 +1601,36 @@ class DownloadHostEndToEnd : public OptionsWindowEndToEnd {
   static void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
   // Presses a button of a task dialog by its id.
   static void PressTaskButton(HWND dlg, int id) { PostMessageW(dlg, TDM_CLICK_BUTTON, id, 0); }
+  // "Verify OpenSSL" without the library: the offer to install it, answered with OK.
+  void VerifyAndInstall(HWND sheet, const char* shot = nullptr) {
+    Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
+    HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_NE(DialogText(offer).find(L"libeay32.dll: File Not Found"), std::wstring::npos);
+    if (shot) vr::testsupport::ShotWindow(offer, shot);
+    PressTaskButton(offer, IDOK);
+  }
+  // "Initialize Account" with OpenSSL loaded: the key files are offered (and declined), each
+  // named as a file of the current directory.
+  void ExpectKeyFilesOffered(HWND sheet) {
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    for (const wchar_t* k : {L"account.key", L"domain.key"}) {
+      HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
+      ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
+      EXPECT_NE(DialogText(ask).find(L"Do you want to create the private key '" + std::wstring(k) + L"' ?"), std::wstring::npos)
+          << std::string(DialogText(ask).begin(), DialogText(ask).end());
+      PostMessageW(ask, WM_COMMAND, IDNO, 0);
+      ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
+    }
+  }
+  // "Initialize Account" without OpenSSL: the refusal, closed.
+  void ExpectNoOpenSSL(HWND sheet) {
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    HWND still = WaitDialog(pid, L"Can not initialize OpenSSL !");
+    ASSERT_NE(still, nullptr);
+    CloseBox(still);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(still); }, 10000));
+  }
 
   std::string serving, openSSLFolder;
 };
@@ -1632,12 +1663,7 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
   CloseBox(order);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(order); }, 10000));
 
-  Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
-  HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
-  ASSERT_NE(offer, nullptr);
-  EXPECT_NE(DialogText(offer).find(L"libeay32.dll: File Not Found"), std::wstring::npos);
-  vr::testsupport::ShotWindow(offer, "verify_openssl_offer");
-  PressTaskButton(offer, IDOK);
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet, "verify_openssl_offer"));
 
   if (serving == "good") {
     HWND done = WaitDialog(pid, L"The OpenSSl library was successfully installed.", 90000);
@@ -1646,17 +1672,8 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
     for (const char* f : {"libcrypto-3-x64.dll", "libssl-3-x64.dll", "legacy.dll", "openssl.exe", "HashInfo.txt",
                           "License.txt", "ReadMe.txt"})
       EXPECT_TRUE(Exists(openSSLFolder + f)) << f;
-    // Now the certificate tools work: the key files are offered (and declined).
-    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
-    // The key files are named as files of the current directory.
-    for (const wchar_t* k : {L"account.key", L"domain.key"}) {
-      HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
-      ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
-      EXPECT_NE(DialogText(ask).find(L"Do you want to create the private key '" + std::wstring(k) + L"' ?"), std::wstring::npos)
-          << std::string(DialogText(ask).begin(), DialogText(ask).end());
-      PostMessageW(ask, WM_COMMAND, IDNO, 0);
-      ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
-    }
+    // Now the certificate tools work.
+    ASSERT_NO_FATAL_FAILURE(ExpectKeyFilesOffered(sheet));
     // With the library there, Verify OpenSSL only reports.
     Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
     HWND status = WaitDialog(pid, L"libeay32.dll: File OK");
@@ -1672,11 +1689,54 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
     CloseBox(refused);
     EXPECT_FALSE(Exists(openSSLFolder + "libcrypto-3-x64.dll"));
     EXPECT_EQ(WaitDialog(pid, L"successfully installed", 1000), nullptr);
-    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
-    HWND still = WaitDialog(pid, L"Can not initialize OpenSSL !");
-    ASSERT_NE(still, nullptr);
-    CloseBox(still);
+    ExpectNoOpenSSL(sheet);
   }
+}
+
+// The OpenSSL folder is there already, made before by another program with rights for everyone
+// to add files to it (as the common application data folder gives them; under Wine the rights
+// of others are what can be set, not another owner). The files download and match their
+// digests, but the loader refuses unsigned libraries there: "Verify OpenSSL" says so and names
+// the folder instead of the success text, and keeps no library under its name. Once only this
+// user, the administrators and the system can change the folder, the same install succeeds and
+// the certificate tools work.
+TEST_F(DownloadHostEndToEnd, VerifyOpenSSLNamesAFolderOthersCanChangeInsteadOfSuccess) {
+  ASSERT_EQ(serving, "good");
+  const std::wstring folder = vr::win::W(std::u16string(openSSLFolder.begin(), openSSLFolder.end() - 1));
+  const std::wstring ics = folder.substr(0, folder.find_last_of(L'\\'));
+  ASSERT_TRUE(CreateDirectoryW(ics.c_str(), nullptr) && CreateDirectoryW(folder.c_str(), nullptr))
+      << "the OpenSSL folder must start missing";
+  using vr::testsupport::TRight;
+  ASSERT_TRUE(vr::testsupport::SetRights(
+      folder, vr::testsupport::Plus(vr::testsupport::Readable(), {TRight::Everyone, FILE_GENERIC_WRITE})));
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::LetsEncrypt);
+  ASSERT_NE(sheet, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet));
+  HWND told = WaitDialog(pid, L"The OpenSSL library was not installed", 90000);
+  ASSERT_NE(told, nullptr) << "no word of the folder; shown instead: "
+                           << (WaitDialog(pid, L"successfully installed", 1000) ? "the success text" : "nothing");
+  const std::wstring text = DialogText(told);
+  EXPECT_NE(text.find(L"other users can change the folder " + folder + L"\\ (Everyone (S-1-1-0) may change it)"),
+            std::wstring::npos)
+      << std::string(text.begin(), text.end());
+  vr::testsupport::ShotWindow(told, "verify_openssl_open_folder");
+  CloseBox(told);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(told); }, 10000));
+  EXPECT_EQ(WaitDialog(pid, L"successfully installed", 1000), nullptr);
+  for (const char* f : {"libcrypto-3-x64.dll", "libssl-3-x64.dll", "legacy.dll", "openssl.exe"})
+    EXPECT_FALSE(Exists(openSSLFolder + f)) << f << " kept where the loader refuses it";
+  ASSERT_NO_FATAL_FAILURE(ExpectNoOpenSSL(sheet));
+
+  ASSERT_TRUE(vr::testsupport::SetRights(folder, vr::testsupport::Readable()));
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet));
+  HWND done = WaitDialog(pid, L"The OpenSSl library was successfully installed.", 90000);
+  ASSERT_NE(done, nullptr) << "no success message in a folder only this user can change";
+  CloseBox(done);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(done); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeyFilesOffered(sheet));
 }
 
 TEST_F(DownloadHostEndToEnd, AutostartRegistersItsLogonTaskAndRemovesItAgain) {
