@@ -25,6 +25,7 @@
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
+#include "win/support/clipboard.hpp"
 #include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
@@ -154,6 +155,16 @@ HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
   return FindWindowExW(parent, nullptr, cls, text);
+}
+
+// The external address on the first tab: the first static of the tab that tells of its clicks.
+HWND ExternalAddress(HWND first) {
+  for (HWND c = GetWindow(first, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) return c;
+  }
+  return nullptr;
 }
 
 // Shows a tab's page as a click on its tab does (the tab's place asked of the tab control in
@@ -1209,13 +1220,7 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   ASSERT_NE(w, nullptr);
   HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
   ASSERT_NE(first, nullptr);
-  // The external address: the first static of the tab that tells of its clicks.
-  HWND address = nullptr;
-  for (HWND c = GetWindow(first, GW_CHILD); c && !address; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t cls[32] = {};
-    GetClassNameW(c, cls, 32);
-    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) address = c;
-  }
+  HWND address = ExternalAddress(first);
   ASSERT_NE(address, nullptr);
   RECT r{};
   GetWindowRect(address, &r);
@@ -1270,6 +1275,50 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
 // addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
 // has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
 // address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
+// A double-click on the external address copies it: "Copy Ip in the Clipboard" only when the
+// copy happened. While another program holds the clipboard open the user is told that the
+// clipboard cannot be opened, and it keeps what it held; once it is let go the address is
+// there and the success text shows.
+TEST_F(OptionsWindowEndToEnd, CopyingTheExternalAddressSaysDoneOnlyWhenItIsOnTheClipboard) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND address = ExternalAddress(Sheet(w, vr::options::OptionsTabId::Vantorel));
+  ASSERT_NE(address, nullptr);
+  const std::wstring shown = Text(address);
+  ASSERT_FALSE(shown.empty());
+  auto doubleClick = [&] {
+    PostMessageW(address, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(address, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    PostMessageW(address, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(address, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  };
+  const std::wstring done(vr::options::kCopyIpDone.begin(), vr::options::kCopyIpDone.end());
+
+  ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
+  {
+    vr::testsupport::ClipboardHolder holder;
+    ASSERT_TRUE(holder.Held());
+    doubleClick();
+    HWND box = WaitDialog(pid, L"could not be copied");
+    ASSERT_NE(box, nullptr) << "no failure message; shown instead: "
+                            << (WaitDialog(pid, done, 2000) ? "Copy Ip in the Clipboard" : "nothing");
+    const std::wstring text = DialogText(box);
+    EXPECT_NE(text.find(L"The IP could not be copied to the clipboard.\nThe clipboard cannot be opened; another "
+                        L"program may be using it."),
+              std::wstring::npos);
+    EXPECT_EQ(text.find(done), std::wstring::npos);
+    vr::testsupport::ShotWindow(box, "options_ip_copy_failed");
+    AnswerBox(box);
+  }
+  EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
+
+  doubleClick();
+  HWND box = WaitDialog(pid, done);
+  ASSERT_NE(box, nullptr) << "no message after the copy onto the free clipboard";
+  EXPECT_EQ(vr::testsupport::ClipboardText(), shown);
+  AnswerBox(box);
+}
+
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
   using vr::options::AliveStatus;
   EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), AliveStatus::Online);
