@@ -25,6 +25,7 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/select_monthly_settings_ids.h"
 #include "tasks/win/task_account.hpp"
+#include "win/support/clipboard.hpp"
 #include "win/support/screenshots.hpp"
 #include "tasks/win/edit_task_action_ids.h"
 #include "tasks/win/edit_trigger.hpp"
@@ -34,7 +35,6 @@
 #include "tasks/win/task_account_ids.h"
 #include "tasks/win/select_actions_ids.h"
 #include "tasks/win/task_properties_dialog.hpp"
-#include "platform/win/clipboard_win.hpp"
 #include "platform/win/ui/dialog.hpp"
 #include "tasks/win/xml_dlg.hpp"
 #include "tasks/win/xml_dlg_ids.h"
@@ -228,11 +228,9 @@ std::wstring ClipboardText(HWND opener = nullptr) {
   return text;
 }
 
-// Puts text on the clipboard as a window of this thread would.
+// Puts text on the clipboard the plain way.
 void SetClipboardTo(const std::u16string& text) {
-  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  vr::win::PutClipboardText(owner, text);
-  DestroyWindow(owner);
+  ASSERT_TRUE(vr::testsupport::SetClipboardTo(std::wstring(text.begin(), text.end())));
 }
 
 // The names in a folder, sorted.
