@@ -22,6 +22,7 @@
 #include "options/win/general_options_page_ids.h"
 #include "options/win/logon_task_tool_win.hpp"
 #include "options/win/look_pages_ids.h"
+#include "options/win/update_page_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
@@ -1275,48 +1276,71 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
 // addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
 // has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
 // address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
-// A double-click on the external address copies it: "Copy Ip in the Clipboard" only when the
-// copy happened. While another program holds the clipboard open the user is told that the
-// clipboard cannot be opened, and it keeps what it held; once it is let go the address is
-// there and the success text shows.
-TEST_F(OptionsWindowEndToEnd, CopyingTheExternalAddressSaysDoneOnlyWhenItIsOnTheClipboard) {
+// A double-click on the external address (first tab) or on the SHA256 (Update tab) copies it;
+// the success text ("Copy Ip in the Clipboard", "Copy SHA256 to the Clipboard ...") shows only
+// when the copy happened. While another program holds the clipboard open the user is told
+// that the clipboard cannot be opened, and it keeps what it held; once it is let go the text
+// is there and the success text shows.
+TEST_F(OptionsWindowEndToEnd, CopyingTheAddressOrTheSha256SaysDoneOnlyWhenItIsOnTheClipboard) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
-  HWND address = ExternalAddress(Sheet(w, vr::options::OptionsTabId::Vantorel));
-  ASSERT_NE(address, nullptr);
-  const std::wstring shown = Text(address);
-  ASSERT_FALSE(shown.empty());
-  auto doubleClick = [&] {
-    PostMessageW(address, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    PostMessageW(address, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-    PostMessageW(address, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
-    PostMessageW(address, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  const std::wstring ipDone(vr::options::kCopyIpDone.begin(), vr::options::kCopyIpDone.end());
+  struct Copy {
+    const char* what;
+    vr::options::OptionsTabId tab;
+    std::function<HWND(HWND)> control;  // of the tab's page
+    const wchar_t* text;                // put in the control first; null: the control's own
+    const wchar_t* failed;              // the failure message's first line
+    std::wstring done;                  // the success text
+    const char* shot;
   };
-  const std::wstring done(vr::options::kCopyIpDone.begin(), vr::options::kCopyIpDone.end());
+  const wchar_t* digest = L"  2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824 ";
+  const Copy copies[] = {
+      {"external address", vr::options::OptionsTabId::Vantorel, ExternalAddress, nullptr,
+       L"The IP could not be copied to the clipboard.", ipDone, "options_ip_copy_failed"},
+      {"SHA256", vr::options::OptionsTabId::Update, [](HWND page) { return Descendant(page, IDC_UPD_CONTROL); },
+       digest, L"The SHA256 could not be copied to the clipboard.",
+       std::wstring(L"Copy SHA256 to the Clipboard ") + digest, "options_sha256_copy_failed"},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ShowTab(program.pi.hProcess, w, c.tab));
+    HWND control = c.control(Sheet(w, c.tab));
+    ASSERT_NE(control, nullptr);
+    if (c.text) SetWindowTextW(control, c.text);
+    const std::wstring shown = Text(control);
+    ASSERT_FALSE(shown.empty());
+    auto doubleClick = [&] {
+      PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    };
 
-  ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
-  {
-    vr::testsupport::ClipboardHolder holder;
-    ASSERT_TRUE(holder.Held());
+    ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
+    {
+      vr::testsupport::ClipboardHolder holder;
+      ASSERT_TRUE(holder.Held());
+      doubleClick();
+      HWND box = WaitDialog(pid, L"could not be copied");
+      ASSERT_NE(box, nullptr) << "no failure message; shown instead: "
+                              << (WaitDialog(pid, c.done, 2000) ? "the success text" : "nothing");
+      const std::wstring text = DialogText(box);
+      EXPECT_NE(text.find(std::wstring(c.failed) +
+                          L"\nThe clipboard cannot be opened; another program may be using it."),
+                std::wstring::npos);
+      EXPECT_EQ(text.find(c.done), std::wstring::npos);
+      vr::testsupport::ShotWindow(box, c.shot);
+      AnswerBox(box);
+    }
+    EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
+
     doubleClick();
-    HWND box = WaitDialog(pid, L"could not be copied");
-    ASSERT_NE(box, nullptr) << "no failure message; shown instead: "
-                            << (WaitDialog(pid, done, 2000) ? "Copy Ip in the Clipboard" : "nothing");
-    const std::wstring text = DialogText(box);
-    EXPECT_NE(text.find(L"The IP could not be copied to the clipboard.\nThe clipboard cannot be opened; another "
-                        L"program may be using it."),
-              std::wstring::npos);
-    EXPECT_EQ(text.find(done), std::wstring::npos);
-    vr::testsupport::ShotWindow(box, "options_ip_copy_failed");
+    HWND box = WaitDialog(pid, c.done);
+    ASSERT_NE(box, nullptr) << "no message after the copy onto the free clipboard";
+    EXPECT_EQ(vr::testsupport::ClipboardText(), shown);
     AnswerBox(box);
   }
-  EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
-
-  doubleClick();
-  HWND box = WaitDialog(pid, done);
-  ASSERT_NE(box, nullptr) << "no message after the copy onto the free clipboard";
-  EXPECT_EQ(vr::testsupport::ClipboardText(), shown);
-  AnswerBox(box);
 }
 
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
