@@ -14,17 +14,16 @@ const std::u16string kCrLf = u"\r\n";
 std::u16string U(std::string_view ansi) { return AnsiToUtf16(ansi); }
 
 // Puts `clipText` on the clipboard. True when it is there; False when the clipboard
-// could not be opened or emptied, or refused the text (then the system message is
-// shown in a plain box first).
+// could not be opened or emptied (nothing shown), or the text's memory could not be
+// made ready or the clipboard refused it (then the system message is shown in a plain
+// box first).
 bool CopyReport(TActionEnvironment& env, const std::u16string& clipText, const std::u16string& message) {
-  if (!env.Clipboard || !env.Clipboard->Open()) return false;
-  bool copied = false;
-  if (env.Clipboard->Empty()) {
-    copied = env.Clipboard->SetUnicodeText(clipText);
-    if (!copied && env.MsgBox) env.MsgBox->ShowPlain(message);
-  }
-  env.Clipboard->Close();
-  return copied;
+  if (!env.Clipboard) return false;
+  const ClipboardResult failed = env.Clipboard->PutText(clipText);
+  if (!failed) return true;
+  if (failed->step != ClipboardStep::Open && failed->step != ClipboardStep::Empty && env.MsgBox)
+    env.MsgBox->ShowPlain(message);
+  return false;
 }
 
 std::u16string ErrorMessage(TActionEnvironment& env, uint32_t code) {

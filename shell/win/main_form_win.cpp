@@ -392,9 +392,8 @@ void TMainFormWindow::ShowErrorBox(const std::u16string& text) {
 }
 
 void TMainFormWindow::SetClipboardText(const std::u16string& text) {
-  if (!actions_.Clipboard.Open()) return;
-  if (actions_.Clipboard.Empty()) actions_.Clipboard.SetUnicodeText(text);
-  actions_.Clipboard.Close();
+  // The error box that follows shows the same text: a copy that failed loses nothing.
+  actions_.Clipboard.PutText(text);
 }
 
 void TMainFormWindow::Terminate() {

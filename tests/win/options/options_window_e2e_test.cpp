@@ -27,6 +27,8 @@
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
 #include "win/acme/file_rights.hpp"
+#include "options/win/update_page_ids.h"
+#include "win/support/clipboard.hpp"
 #include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
@@ -156,6 +158,16 @@ HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
   return FindWindowExW(parent, nullptr, cls, text);
+}
+
+// The external address on the first tab: the first static of the tab that tells of its clicks.
+HWND ExternalAddress(HWND first) {
+  for (HWND c = GetWindow(first, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) return c;
+  }
+  return nullptr;
 }
 
 // Shows a tab's page as a click on its tab does (the tab's place asked of the tab control in
@@ -1213,15 +1225,6 @@ TEST_F(OptionsWindowEndToEnd, AutomaticMenuStyleFollowsTheSystemVersion) {
 TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
-  // The external address: the first static of the first tab that tells of its clicks.
-  auto externalAddress = [](HWND page) -> HWND {
-    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      wchar_t cls[32] = {};
-      GetClassNameW(c, cls, 32);
-      if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) return c;
-    }
-    return nullptr;
-  };
   struct Case {
     vr::options::OptionsTabId tab;
     std::function<HWND(HWND page)> control;
@@ -1229,7 +1232,7 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
     const char* shot;
   };
   const Case cases[] = {
-      {vr::options::OptionsTabId::Vantorel, externalAddress, L"Double-click to copy IP to clipboard", "options_hint"},
+      {vr::options::OptionsTabId::Vantorel, ExternalAddress, L"Double-click to copy IP to clipboard", "options_hint"},
       {vr::options::OptionsTabId::Scheduler, [](HWND page) { return Descendant(page, IDC_SCH_LIST); },
        L"You can double-click on the item to manage the advanced options.", "scheduler_list_hint"},
       // The list's column header is part of the list.
@@ -1296,6 +1299,73 @@ TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
 // addresses answer (127.0.0.1 to the ICMP echo; ::1 to the ICMPv6 echo, or under Wine, which
 // has no ICMPv6 echo, by refusing a connection to its port 80), an IPv4 literal has no IPv6
 // address, ::1 no IPv4 address, and 0.0.0.1 is an address the system refuses to send to.
+// A double-click on the external address (first tab) or on the SHA256 (Update tab) copies it;
+// the success text ("Copy Ip in the Clipboard", "Copy SHA256 to the Clipboard ...") shows only
+// when the copy happened. While another program holds the clipboard open the user is told
+// that the clipboard cannot be opened, and it keeps what it held; once it is let go the text
+// is there and the success text shows.
+TEST_F(OptionsWindowEndToEnd, CopyingTheAddressOrTheSha256SaysDoneOnlyWhenItIsOnTheClipboard) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  const std::wstring ipDone(vr::options::kCopyIpDone.begin(), vr::options::kCopyIpDone.end());
+  struct Copy {
+    const char* what;
+    vr::options::OptionsTabId tab;
+    std::function<HWND(HWND)> control;  // of the tab's page
+    const wchar_t* text;                // put in the control first; null: the control's own
+    const wchar_t* failed;              // the failure message's first line
+    std::wstring done;                  // the success text
+    const char* shot;
+  };
+  const wchar_t* digest = L"  2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824 ";
+  const Copy copies[] = {
+      {"external address", vr::options::OptionsTabId::Vantorel, ExternalAddress, nullptr,
+       L"The IP could not be copied to the clipboard.", ipDone, "options_ip_copy_failed"},
+      {"SHA256", vr::options::OptionsTabId::Update, [](HWND page) { return Descendant(page, IDC_UPD_CONTROL); },
+       digest, L"The SHA256 could not be copied to the clipboard.",
+       std::wstring(L"Copy SHA256 to the Clipboard ") + digest, "options_sha256_copy_failed"},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ShowTab(program.pi.hProcess, w, c.tab));
+    HWND control = c.control(Sheet(w, c.tab));
+    ASSERT_NE(control, nullptr);
+    if (c.text) SetWindowTextW(control, c.text);
+    const std::wstring shown = Text(control);
+    ASSERT_FALSE(shown.empty());
+    auto doubleClick = [&] {
+      PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    };
+
+    ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
+    {
+      vr::testsupport::ClipboardHolder holder;
+      ASSERT_TRUE(holder.Held());
+      doubleClick();
+      HWND box = WaitDialog(pid, L"could not be copied");
+      ASSERT_NE(box, nullptr) << "no failure message; shown instead: "
+                              << (WaitDialog(pid, c.done, 2000) ? "the success text" : "nothing");
+      const std::wstring text = DialogText(box);
+      EXPECT_NE(text.find(std::wstring(c.failed) +
+                          L"\nThe clipboard cannot be opened; another program may be using it."),
+                std::wstring::npos);
+      EXPECT_EQ(text.find(c.done), std::wstring::npos);
+      vr::testsupport::ShotWindow(box, c.shot);
+      AnswerBox(box);
+    }
+    EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
+
+    doubleClick();
+    HWND box = WaitDialog(pid, c.done);
+    ASSERT_NE(box, nullptr) << "no message after the copy onto the free clipboard";
+    EXPECT_EQ(vr::testsupport::ClipboardText(), shown);
+    AnswerBox(box);
+  }
+}
+
 TEST(InternetProbe, OnlineAgainstLoopbackOfflineAgainstAnUnreachableHost) {
   using vr::options::AliveStatus;
   EXPECT_EQ(vr::options::win::PingIPv4(u"127.0.0.1", 2000), AliveStatus::Online);

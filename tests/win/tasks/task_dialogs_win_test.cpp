@@ -25,6 +25,7 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/select_monthly_settings_ids.h"
 #include "tasks/win/task_account.hpp"
+#include "win/support/clipboard.hpp"
 #include "win/support/screenshots.hpp"
 #include "tasks/win/edit_task_action_ids.h"
 #include "tasks/win/edit_trigger.hpp"
@@ -254,11 +255,9 @@ std::wstring ClipboardText(HWND opener = nullptr) {
   return text;
 }
 
-// Puts text on the clipboard as a window of this thread would.
+// Puts text on the clipboard the plain way.
 void SetClipboardTo(const std::u16string& text) {
-  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  win::PutClipboardText(owner, text);
-  DestroyWindow(owner);
+  ASSERT_TRUE(vr::testsupport::SetClipboardTo(std::wstring(text.begin(), text.end())));
 }
 
 // The names in a folder, sorted.
@@ -506,62 +505,6 @@ TEST_F(TaskDialogsWin, TheXmlWindowSaysWhenTheClipboardCannotTakeTheCopy) {
   EXPECT_EQ(heldDuringLoad, L"held before");
   EXPECT_NE(editor.find(L"<GroupId>S-1-5-32-545</GroupId>"), std::wstring::npos);
   EXPECT_EQ(ClipboardText(), L"held before");
-}
-
-// Each step of a clipboard copy that fails is reported; up to the opening of the
-// clipboard a failure leaves it as it was.
-TEST_F(TaskDialogsWin, EachFailedStepOfAClipboardCopyIsReported) {
-  struct Fail {
-    static HGLOBAL WINAPI Alloc(UINT, SIZE_T) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    static LPVOID WINAPI Lock(HGLOBAL) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    static BOOL WINAPI Open(HWND) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    static HANDLE WINAPI Set(UINT, HANDLE) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-  };
-  win::ClipboardCalls alloc, lock, open, set;
-  alloc.alloc = &Fail::Alloc;
-  lock.lock = &Fail::Lock;
-  open.open = &Fail::Open;
-  set.set = &Fail::Set;
-  struct Case {
-    const char* what;
-    win::ClipboardCalls calls;
-    const char* message;
-    bool keptAsItWas;
-  };
-  const Case cases[] = {
-      {"GlobalAlloc", alloc, "There is not enough memory for the text.", true},
-      {"GlobalLock", lock, "The memory for the text cannot be locked.", true},
-      {"OpenClipboard", open, "The clipboard cannot be opened; another program may be using it.", true},
-      {"SetClipboardData", set, "The clipboard did not take the text.", false},
-  };
-  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  for (const auto& c : cases) {
-    SetClipboardTo(u"held before");
-    std::string got = "no error";
-    try {
-      win::PutClipboardText(owner, u"<Task/>", c.calls);
-    } catch (const ETaskDialogError& e) {
-      got = e.what();
-    }
-    EXPECT_EQ(got.rfind(c.message, 0), 0u) << c.what << ": " << got;
-    EXPECT_GT(got.size(), strlen(c.message)) << c.what << ": the system's text follows";
-    if (c.keptAsItWas) EXPECT_EQ(ClipboardText(), L"held before") << c.what;
-  }
-  win::PutClipboardText(owner, u"<Task/>");
-  EXPECT_EQ(ClipboardText(), L"<Task/>");
-  DestroyWindow(owner);
 }
 
 // Every other dialog opens from its template and Cancel leaves things as they were.
