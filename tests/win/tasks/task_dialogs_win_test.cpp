@@ -1855,8 +1855,9 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     Press(a, IDCANCEL);
   }));
 
-  // The properties window refusing a user without a password.
-  TTaskItem& backup = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  // The properties window refusing a user without a password for a password
+  // task (an S4U task keeps its logon instead).
+  TTaskItem& backup = LoadPasswordTask(tasks, u"Backup");
   EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(backup); }, [&] {
     HWND d = WaitDialog(L"Backup Properties");
     ASSERT_TRUE(d);
