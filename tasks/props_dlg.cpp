@@ -42,6 +42,18 @@ bool PasswordMissing(const std::u16string& user, const std::u16string& password)
   return !user.empty() && password.empty() && !IsServiceAccountName(user);
 }
 
+bool KeepsS4ULogon(TTaskLogonType logon, const std::u16string& user, const std::u16string& password) {
+  return logon == TTaskLogonType::tltS4U && PasswordMissing(user, password);
+}
+
+void RegisterS4U(TTaskItem& task, const std::u16string& user) {
+  pugi::xml_node principal = task.GetTaskDefinition()->Principal(true);
+  if (pugi::xml_node group = FindChild(principal, "GroupId")) principal.remove_child(group);
+  SetNodeText(EnsureChild(principal, "UserId"), user);
+  task.SetRegistrationAccount(user, u"");
+  task.Save();
+}
+
 void SaveEditedTask(TaskWorkCopy& work, const ChosenAccount* account) {
   TTaskItem& task = work.Original();
   work.CommitWith([&] {
@@ -49,6 +61,8 @@ void SaveEditedTask(TaskWorkCopy& work, const ChosenAccount* account) {
       task.Save();
     else if (account->group)
       task.SetAccountInformation(u"", u"", account->name);
+    else if (KeepsS4ULogon(task.TaskLogonType(), account->name, account->password))
+      RegisterS4U(task, account->name);
     else
       task.SetAccountInformation(account->name, account->password, u"");  // registers the task
   });
@@ -474,14 +488,16 @@ bool PropsDlgPresenter::Ok() {
   // the editor comes back as an empty user and password; Cancel keeps the
   // account as it was. A user without a password would be registered with an
   // interactive token, a task that runs only while the user is logged on,
-  // which is not what the window shows: refused, the task as it was.
+  // which is not what the window shows: refused, the task as it was. An S4U
+  // task needs no password: it keeps its S4U logon for the user entered.
   bool account = false;
   ChosenAccount chosen;
   if (!f.vistaFlags[12]) {
     chosen.name = task_.AccountName();
     chosen.group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
     account = view_.EditAccount(chosen.name, chosen.password, chosen.group);
-    if (account && !chosen.group && PasswordMissing(chosen.name, chosen.password)) {
+    if (account && !chosen.group && PasswordMissing(chosen.name, chosen.password) &&
+        !KeepsS4ULogon(t.TaskLogonType(), chosen.name, chosen.password)) {
       view_.ShowError(kPasswordNeeded);
       return false;
     }

@@ -164,14 +164,16 @@ bool Task20PropertiesPresenter::Ok() {
   bool group = t.TaskLogonType() == TTaskLogonType::tltGroup;
 
   // A change to "Run whether user is logged on or not" needs an account: the
-  // system account, or a user with the password.
+  // system account, or a user with the password. An S4U task needs no
+  // password: given a user without one, it keeps its S4U logon for that user.
   bool toPassword = f.logonChoiceEnabled && f.runWhetherLogged && !i.runWhetherLogged;
   if (toPassword && !accountChanged_) {
     ChangeAccount();
     if (!accountChanged_) return false;
   }
   if (f.logonChoiceEnabled && f.runWhetherLogged && accountChanged_ && !group &&
-      PasswordMissing(account_, password_.Reveal())) {
+      PasswordMissing(account_, password_.Reveal()) &&
+      !KeepsS4ULogon(t.TaskLogonType(), account_, password_.Reveal())) {
     view_.ShowError(kPasswordNeeded);
     return false;
   }

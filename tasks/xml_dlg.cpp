@@ -190,16 +190,6 @@ void XmlDlgPresenter::ImportFailed(const std::u16string& text) {
   view_.ShowError(Utf8ToUtf16(kImportFailed) + u"\n" + text);
 }
 
-// The S4U logon for the user: the principal names the user, and the Task
-// Scheduler is given the user without a password.
-static void RegisterS4U(TTaskItem& item, const std::u16string& user) {
-  pugi::xml_node principal = item.GetTaskDefinition()->Principal(true);
-  if (pugi::xml_node group = FindChild(principal, "GroupId")) principal.remove_child(group);
-  SetNodeText(EnsureChild(principal, "UserId"), user);
-  item.SetRegistrationAccount(user, u"");
-  item.Save();
-}
-
 bool XmlDlgPresenter::Import() {
   if (TrimCtl(std::u16string_view(form.taskName)).empty()) {
     view_.ShowError(u"Please enter a task name.");
@@ -259,13 +249,12 @@ bool XmlDlgPresenter::Import() {
     // open. An S4U task runs whether the user is logged on or not without a
     // stored password: it keeps its logon, for the user entered. A token or
     // password task may run with the token.
-    bool userWithoutPassword = asked && !user.empty() && password.empty() && !IsServiceAccountName(user);
-    if (userWithoutPassword && logon == TTaskLogonType::tltPassword) {
+    if (asked && PasswordMissing(user, password) && logon == TTaskLogonType::tltPassword) {
       view_.ShowError(kPasswordNeeded);
       scheduler_.Refresh();
       return false;
     }
-    if (userWithoutPassword && logon == TTaskLogonType::tltS4U) {
+    if (asked && KeepsS4ULogon(logon, user, password)) {
       RegisterS4U(*item, user);
     } else {
       item->SetAccountInformation(user, password, u"");  // registers the task

@@ -2,6 +2,7 @@
 // scheduler, compared as task XML (the stored files).
 #include "dialog_test_support.hpp"
 #include "tasks/edit_trigger.hpp"
+#include "tasks/props_dlg.hpp"
 #include "tasks/task20_properties.hpp"
 
 using namespace vr;
@@ -381,22 +382,71 @@ TEST_F(Task20Test, TheChosenAccountRunsAsTheRadioButtonsSay) {
 }
 
 // ... and a task that runs whether the user is logged on or not, given another
-// user without a password, is refused with the message: nothing is saved.
-TEST_F(Task20Test, APasswordTaskGivenAUserWithoutAPasswordIsRefused) {
-  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
-  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
-                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
-  TTaskItem& task = *sched->ActivateTask(u"Rotate");
-  task.Activate();
-  std::string bytes = StoredBytes(u"Rotate");
-  Task20PropertiesPresenter p(task, view);
-  EXPECT_TRUE(p.form.runWhetherLogged);
-  view.account.user = u"HARBEX\\svc", view.account.password = u"";
-  p.ChangeAccount();
-  EXPECT_FALSE(p.Ok());
-  ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_NE(view.errors[0].find(u"password"), std::u16string::npos);
-  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+// user without a password: a password task is refused with the message and
+// nothing is saved; an S4U task needs no password and keeps its S4U logon,
+// registered for the user entered without a password, whether "Run whether
+// user is logged on or not" was chosen or neither button touched. "Run only
+// when user is logged on" chosen still gives the user's interactive token.
+TEST_F(Task20Test, AUserWithoutAPasswordIsRefusedButAnS4UTaskKeepsItsLogon) {
+  struct Case {
+    const char* what;
+    TTaskLogonType logon;  // of the task as registered
+    bool runOnLoggedOn, runWhetherLogged;
+    bool refused;
+    TTaskLogonType saved;
+  };
+  const Case cases[] = {
+      {"password", TTaskLogonType::tltPassword, false, true, true, TTaskLogonType::tltPassword},
+      {"S4U, run whether logged on", TTaskLogonType::tltS4U, false, true, false, TTaskLogonType::tltS4U},
+      {"S4U, neither button", TTaskLogonType::tltS4U, false, false, false, TTaskLogonType::tltS4U},
+      {"S4U, run only when logged on", TTaskLogonType::tltS4U, true, false, false,
+       TTaskLogonType::tltInteractiveToken},
+  };
+  for (const Case& c : cases) {
+    bool password = c.logon == TTaskLogonType::tltPassword;
+    std::string xml = password ? Edited(Fixture("dialog_rich_task.xml"),
+                                        {{"<LogonType>InteractiveToken", "<LogonType>Password"}})
+                               : Fixture("dialog_s4u_task.xml");
+    store->accounts.erase(u"\\rotate");
+    store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                        password ? u"HARBEX\\admin" : u"", password ? u"secret" : u"", static_cast<int32_t>(c.logon));
+    TTaskItem& task = *sched->ActivateTask(u"Rotate");
+    task.Activate();
+    std::string bytes = StoredBytes(u"Rotate");
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    view.errors.clear();
+    {
+      Task20PropertiesPresenter p(task, view);
+      EXPECT_EQ(p.form.runWhetherLogged, password) << c.what;
+      p.form.runOnLoggedOn = c.runOnLoggedOn, p.form.runWhetherLogged = c.runWhetherLogged;
+      p.form.description = u"changed";
+      view.account.user = u"HARBEX\\svc", view.account.password = u"";
+      p.ChangeAccount();
+      EXPECT_EQ(p.Ok(), !c.refused) << c.what;
+    }
+    if (c.refused) {
+      EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << c.what;
+      EXPECT_EQ(store->registrations, registrations) << c.what;
+      EXPECT_EQ(StoredBytes(u"Rotate"), bytes) << c.what;
+      EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << c.what;
+      EXPECT_EQ(store->accounts[u"\\rotate"].user, u"HARBEX\\admin") << c.what;
+      EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored) << c.what;
+    } else {
+      EXPECT_TRUE(view.errors.empty()) << c.what;
+      EXPECT_EQ(store->registrations, registrations + 1) << c.what;
+      TaskDefinition stored = Stored(u"Rotate");
+      EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.what;
+      EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.saved) << c.what;
+      EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\svc") << c.what;
+      EXPECT_EQ(task.AccountName(), u"HARBEX\\svc") << c.what;
+      // S4U is registered for the user; the interactive token without one.
+      EXPECT_EQ(store->accounts[u"\\rotate"].user,
+                c.saved == TTaskLogonType::tltS4U ? u"HARBEX\\svc" : u"") << c.what;
+      EXPECT_FALSE(store->accounts[u"\\rotate"].credentialsStored) << c.what;
+    }
+    sched->DeleteTask(u"Rotate");
+  }
 }
 
 TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {

@@ -1187,49 +1187,76 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSavesOnOkWithNothingEdited) {
 }
 
 // OK in the account editor with a user and no password, for a task that does
-// not run only while its user is logged on (S4U here): the message, the window
-// open and the registered task as it was. OK again, Cancel in the editor: the
-// edit is saved and the task keeps its logon.
-TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
-  TTaskItem& task = tasks.Load("dialog_s4u_task.xml", u"Backup");
-  std::string before = tasks.StoredBytes(u"Backup");
-  int registrations = tasks.store->registrations;
-  std::wstring shownUser, refused;
-  std::string storedAtRefusal;
-  bool openAtRefusal = false;
-  bool ok = Driven([&] { return win::EditTaskProperties(task); },
-                   [&] {
-                     HWND d = WaitDialog(L"Backup Properties");
-                     ASSERT_TRUE(d);
-                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
-                     SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
-                     Press(d, IDOK);
-                     HWND a = WaitDialog(L"Task Account Details");
-                     ASSERT_TRUE(a);
-                     shownUser = ItemText(a, IDC_TA_USER);
-                     EXPECT_EQ(ItemText(a, IDC_TA_PASSWORD), L"");
-                     Press(a, IDOK);
-                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
-                     WaitDialog(L"Vantorel");
-                     openAtRefusal = IsWindow(d) && IsWindowVisible(d);
-                     storedAtRefusal = tasks.StoredBytes(u"Backup");
-                     refused = ConfirmMessage();
-                     Press(d, IDOK);
-                     a = WaitDialog(L"Task Account Details");
-                     ASSERT_TRUE(a);
-                     Press(a, IDCANCEL);
-                     ExpectClosed(d);
-                   });
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(shownUser, L"HARBEX\\backup");
-  EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
-  EXPECT_TRUE(openAtRefusal);
-  EXPECT_EQ(storedAtRefusal, before);
-  EXPECT_EQ(tasks.store->registrations, registrations + 1);  // the second OK only
-  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup"));
-  EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
-  EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\backup");
-  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+// not run only while its user is logged on: a password task is refused with the
+// message, the window stays open and the registered task as it was (Cancel
+// then closes it); an S4U task needs no password: the window closes and the
+// task keeps its S4U logon, registered for the user entered without a password.
+TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPasswordButAnS4UTaskKeepsItsLogon) {
+  struct Case {
+    const char* what;
+    std::function<TTaskItem&()> load;
+    const wchar_t* shownUser;  // the task's account, offered in the editor
+    bool refused;
+  };
+  const Case cases[] = {
+      {"password", [&]() -> TTaskItem& { return LoadPasswordTask(tasks, u"Account"); }, L"HARBEX\\admin", true},
+      {"S4U", [&]() -> TTaskItem& { return tasks.Load("dialog_s4u_task.xml", u"Account"); }, L"HARBEX\\backup",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTaskItem& task = c.load();
+    std::string before = tasks.StoredBytes(u"Account");
+    int registrations = tasks.store->registrations;
+    std::wstring shownUser, shownPassword, refused;
+    std::string storedAtRefusal;
+    bool openAtRefusal = false;
+    bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                     [&] {
+                       HWND d = WaitDialog(L"Account Properties");
+                       ASSERT_TRUE(d);
+                       SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
+                       SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+                       Press(d, IDOK);
+                       HWND a = WaitDialog(L"Task Account Details");
+                       ASSERT_TRUE(a);
+                       shownUser = ItemText(a, IDC_TA_USER), shownPassword = ItemText(a, IDC_TA_PASSWORD);
+                       SendDlgItemMessageW(a, IDC_TA_USER, WM_SETTEXT, 0,
+                                           reinterpret_cast<LPARAM>(L"HARBEX\\operator"));
+                       Press(a, IDOK);
+                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                       if (!c.refused) {
+                         ExpectClosed(d);
+                         return;
+                       }
+                       WaitDialog(L"Vantorel");
+                       openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+                       storedAtRefusal = tasks.StoredBytes(u"Account");
+                       refused = ExpectRefused(d);
+                     });
+    EXPECT_EQ(ok, !c.refused);
+    EXPECT_EQ(shownUser, c.shownUser);
+    EXPECT_EQ(shownPassword, L"");
+    auto& account = tasks.store->accounts[u"\\account"];
+    if (c.refused) {
+      EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+      EXPECT_TRUE(openAtRefusal);
+      EXPECT_EQ(storedAtRefusal, before);
+      EXPECT_EQ(tasks.StoredBytes(u"Account"), before);
+      EXPECT_EQ(tasks.store->registrations, registrations);
+      EXPECT_EQ(account.user, u"HARBEX\\admin");
+      EXPECT_TRUE(account.credentialsStored);
+    } else {
+      EXPECT_EQ(tasks.store->registrations, registrations + 1);
+      TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Account"));
+      EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
+      EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\operator");
+      EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+      EXPECT_EQ(account.user, u"HARBEX\\operator");
+      EXPECT_FALSE(account.credentialsStored);
+    }
+    tasks.scheduler->DeleteTask(u"Account");
+  }
 }
 
 // "Import as New Task" for XML that asks for a password, S4U or a token or
@@ -1771,8 +1798,9 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     Press(a, IDCANCEL);
   }));
 
-  // The properties window refusing a user without a password.
-  TTaskItem& backup = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  // The properties window refusing a user without a password for a password
+  // task (an S4U task keeps its logon instead).
+  TTaskItem& backup = LoadPasswordTask(tasks, u"Backup");
   EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(backup); }, [&] {
     HWND d = WaitDialog(L"Backup Properties");
     ASSERT_TRUE(d);
