@@ -25,4 +25,21 @@ std::u16string OpenSSLVersionText();
 // The folder the library was loaded from (empty when not loaded).
 std::u16string OpenSSLLoadedFolder();
 
+// Whether the loader takes a library or program file where it lies: the one rule the loader
+// applies before it loads a file and "Verify OpenSSL" before it keeps one it installed.
+struct TFileVerdict {
+  enum class TKind {
+    Accepted,
+    SignatureRefused,    // signed, and the signature does not check out
+    ChangeableByOthers,  // not signed, and others can change it or a folder above it
+  };
+  TKind kind = TKind::Accepted;
+  // ChangeableByOthers: the folder at fault (the file's own folder when the file itself is
+  // open to others) and who, as "Everyone (S-1-1-0) may change it" or "owned by ...".
+  std::u16string folder;
+  std::u16string who;
+  // Why not, as the loader's status text gives it (empty when accepted).
+  std::u16string reason;
+};
+
 }  // namespace vr::ossl

@@ -16,12 +16,18 @@ int RoundHalfEven(double v) {
   return int(fi % 2 == 0 ? fi : fi + 1);
 }
 
+namespace {
+// from + (to - from) * k div n for one channel. The product in 64 bits: a step past
+// 2^31 / 255 (a gradient some 8.4 million pixels long) would wrap in int.
+uint8_t ChannelStep(uint8_t from, uint8_t to, int64_t k, int64_t n) {
+  return uint8_t(from + (int64_t(to) - from) * k / n);
+}
+}  // namespace
+
 TColor GradientStep(TColor s, TColor e, int k, int n) {
   if (n == 0) return s;
-  int r = RedOf(s) + (int(RedOf(e)) - int(RedOf(s))) * k / n;
-  int g = GreenOf(s) + (int(GreenOf(e)) - int(GreenOf(s))) * k / n;
-  int b = BlueOf(s) + (int(BlueOf(e)) - int(BlueOf(s))) * k / n;
-  return RGBColor(uint8_t(r), uint8_t(g), uint8_t(b));
+  return RGBColor(ChannelStep(RedOf(s), RedOf(e), k, n), ChannelStep(GreenOf(s), GreenOf(e), k, n),
+                  ChannelStep(BlueOf(s), BlueOf(e), k, n));
 }
 
 TColor DiagonalGradientColor(TColor s, TColor e, int dx, int dy, int w, int h) {
@@ -169,15 +175,6 @@ int SeparatorItemHeight(bool hasText, bool xpStyle) {
   return xpStyle ? 9 : 12;
 }
 
-namespace {
-TColor Blend(TColor old, TColor nw, int k, int fw) {
-  int r = RedOf(old) + (int(RedOf(nw)) - int(RedOf(old))) * k / fw;
-  int g = GreenOf(old) + (int(GreenOf(nw)) - int(GreenOf(old))) * k / fw;
-  int b = BlueOf(old) + (int(BlueOf(nw)) - int(BlueOf(old))) * k / fw;
-  return RGBColor(uint8_t(r), uint8_t(g), uint8_t(b));
-}
-}  // namespace
-
 void FadeLine(TCanvas& canvas, const TRect& gap, const TRect& r, TColor color, int fadeWidth, bool skipGap) {
   const TColor c = canvas.RGBOf(color);
   const int y = std::max(r.Top, gap.Top);
@@ -189,11 +186,11 @@ void FadeLine(TCanvas& canvas, const TRect& gap, const TRect& r, TColor color, i
   }
   for (int x = r.Left; x <= leftEnd; ++x) {
     int k = x - r.Left;
-    canvas.SetPixel(x, y, k < fadeWidth ? Blend(canvas.Pixel(x, y), c, k, fadeWidth) : c);
+    canvas.SetPixel(x, y, k < fadeWidth ? GradientStep(canvas.Pixel(x, y), c, k, fadeWidth) : c);
   }
   for (int x = rightStart; x <= r.Right; ++x) {
     int k = r.Right - x;
-    canvas.SetPixel(x, y, k < fadeWidth ? Blend(canvas.Pixel(x, y), c, k, fadeWidth) : c);
+    canvas.SetPixel(x, y, k < fadeWidth ? GradientStep(canvas.Pixel(x, y), c, k, fadeWidth) : c);
   }
 }
 
@@ -210,14 +207,23 @@ void DrawBitmapInto(TBitmap& dst, int x, int y, const TBitmap& src) {
 }
 
 void StretchBitmapInto(TBitmap& dst, const TRect& d, const TBitmap& src) {
-  int w = d.Right - d.Left, h = d.Bottom - d.Top;
+  // Sizes and products in 64 bits: a destination reaching across int, or a picture side
+  // times a destination coordinate beyond 2^31 (a tall picture in a tall popup), would wrap
+  // in int to a negative place in the picture. (2^32 - 1) * (2^31 - 1) still fits, and each
+  // quotient stays below the picture's side.
+  const int64_t w = int64_t(d.Right) - d.Left, h = int64_t(d.Bottom) - d.Top;
   if (w <= 0 || h <= 0 || src.Empty()) return;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int sx = x * src.Width() / w, sy = y * src.Height() / h;
-      if (!Inside(dst, d.Left + x, d.Top + y) || !src.PixelShows(sx, sy)) continue;
-      dst.SetPixel(d.Left + x, d.Top + y, src.Pixel(sx, sy) & 0xFFFFFF);
+  // Only the destination pixels inside dst are visited.
+  const int64_t fromX = std::max<int64_t>(0, -int64_t(d.Left)), toX = std::min<int64_t>(w, int64_t(dst.Width()) - d.Left);
+  const int64_t fromY = std::max<int64_t>(0, -int64_t(d.Top)), toY = std::min<int64_t>(h, int64_t(dst.Height()) - d.Top);
+  for (int64_t y = fromY; y < toY; ++y) {
+    const int sy = int(y * src.Height() / h);
+    for (int64_t x = fromX; x < toX; ++x) {
+      const int sx = int(x * src.Width() / w);
+      if (!src.PixelShows(sx, sy)) continue;
+      dst.SetPixel(int(d.Left + x), int(d.Top + y), src.Pixel(sx, sy) & 0xFFFFFF);
     }
+  }
 }
 
 TBitmap RadioItemBitmap() {

@@ -55,7 +55,9 @@ void FadeLine(TCanvas& canvas, const TRect& gap, const TRect& r, TColor color, i
 
 // Draws src into dst at (x, y) honouring src's transparency (clipped; any x and y of int).
 void DrawBitmapInto(TBitmap& dst, int x, int y, const TBitmap& src);
-// Stretches src onto dest in dst (nearest pixel).
+// Stretches src onto dest in dst, nearest pixel: dest's pixel (x, y) from its corner takes
+// src's (x * src width div dest width, y * src height div dest height). Any dest of int and
+// any picture a TBitmap holds, without overflow; only the part inside dst is visited.
 void StretchBitmapInto(TBitmap& dst, const TRect& dest, const TBitmap& src);
 void FillRectInto(TBitmap& dst, const TRect& r, TColor rgb);
 void FrameRectInto(TBitmap& dst, const TRect& r, TColor rgb);

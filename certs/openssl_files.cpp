@@ -63,6 +63,12 @@ std::u16string OpenSSLFilesStatus(IOpenSSLFilesPort& port) {
          status(u"openssl.exe") + u"\n\rssleay32.dll: " + status(u"ssleay32.dll");
 }
 
+std::u16string OpenFolderText(const std::u16string& folder, const std::u16string& who) {
+  return u"The OpenSSL library was not installed: other users can change the folder " + folder + u" (" + who +
+         u"), and the program does not load an unsigned library from there.\r\nRemove the folder or let only the "
+         u"administrators change it, then press Verify OpenSSL again.";
+}
+
 void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
   const std::u16string folder = port.Folder();
   const std::u16string status = OpenSSLFilesStatus(port);
@@ -102,7 +108,9 @@ void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
   // The program files pass their checks before they get the names the loader looks for.
   std::map<std::u16string, std::string> digests;
   if (auto text = port.ReadFile(folder + std::u16string(kHashInfoFile))) digests = ParseHashInfo(*text);
+  using TKind = ossl::TFileVerdict::TKind;
   std::vector<std::u16string> refused;
+  ossl::TFileVerdict openFolder;  // the first file refused because others can change its folder
   for (const TOpenSSLFile& f : kOpenSSLFiles) {
     if (!f.program) continue;
     const bool fetched = port.FileExists(download(f));
@@ -110,20 +118,29 @@ void VerifyOpenSSL(IOpenSSLFilesPort& port, IOpenSSLFilesView& view) {
     if (!port.FileExists(path)) continue;
     auto listed = digests.find(Key(f.file));
     auto actual = port.FileSha256(path);
-    const bool ok = listed != digests.end() && actual && AsciiLowerCase(*actual) == listed->second &&
-                    port.SignatureAccepted(path);
-    if (!ok) {
+    const bool digestOk = listed != digests.end() && actual && AsciiLowerCase(*actual) == listed->second;
+    const ossl::TFileVerdict verdict = digestOk ? port.JudgeFile(path) : ossl::TFileVerdict{};
+    if (!digestOk || verdict.kind == TKind::SignatureRefused) {
       port.RemoveFile(path);
       refused.push_back(std::u16string(f.file));
+    } else if (verdict.kind == TKind::ChangeableByOthers) {
+      // Sound, but the loader would not take it there: it does not stay under its name.
+      port.RemoveFile(path);
+      if (openFolder.kind == TKind::Accepted) openFolder = verdict;
     } else if (fetched && !port.RenameFile(path, final(f))) {
       port.RemoveFile(path);  // named below as not downloaded
     }
   }
   removeDownloads();
+  std::u16string failure;
   if (!refused.empty()) {
-    std::u16string text = u"These OpenSSL files failed their check and were deleted:";
-    for (const auto& name : refused) text += u"\r\n" + name;
-    view.Error(text);
+    failure = u"These OpenSSL files failed their check and were deleted:";
+    for (const auto& name : refused) failure += u"\r\n" + name;
+  }
+  if (openFolder.kind != TKind::Accepted)
+    failure += (failure.empty() ? u"" : u"\r\n\r\n") + OpenFolderText(openFolder.folder, openFolder.who);
+  if (!failure.empty()) {
+    view.Error(failure);
     return;
   }
   std::vector<std::u16string> missing;

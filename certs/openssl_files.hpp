@@ -1,8 +1,8 @@
 // "Verify OpenSSL": the status of the OpenSSL files in their folder and, when the library is
 // missing, their download from the maker's download host. Each program file is checked
-// against the SHA-256 digest that "HashInfo.txt" lists for it, and against its code signature
-// where it carries one, before it gets the name the loader looks for; a file that fails is
-// deleted.
+// against the SHA-256 digest that "HashInfo.txt" lists for it, and by the loader's own rule
+// (its code signature, or without one who else can change it where it lies), before it gets
+// the name the loader looks for; a file that fails is deleted.
 #pragma once
 
 #include <map>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "acme/openssl_loader.hpp"
 
 namespace vr::certs {
 
@@ -49,8 +51,9 @@ class IOpenSSLFilesPort {
   virtual bool RenameFile(const std::u16string& from, const std::u16string& to) = 0;
   virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
   virtual std::optional<std::string> FileSha256(const std::u16string& path) = 0;  // lower-case hex
-  // True when the file carries no code signature or one that checks out.
-  virtual bool SignatureAccepted(const std::u16string& path) = 0;
+  // The loader's own judgement of the file where it lies (its code signature, and who else can
+  // change it there): a file the loader would refuse is not kept.
+  virtual ossl::TFileVerdict JudgeFile(const std::u16string& path) = 0;
   virtual void RemoveFile(const std::u16string& path) = 0;
 };
 
@@ -73,6 +76,9 @@ std::u16string OpenSSLFilesStatus(IOpenSSLFilesPort& port);
 
 inline constexpr char16_t kInstallQuestion[] = u"\n\rVoulez vous installer la librairie openssl?";
 inline constexpr char16_t kInstalledText[] = u"The OpenSSl library was successfully installed.";
+// Told instead of kInstalledText when the loader would refuse the unsigned files in their
+// folder because others can change it (who: as TFileVerdict gives it).
+std::u16string OpenFolderText(const std::u16string& folder, const std::u16string& who);
 // A file is downloaded under its name with this ending, in the same folder, and gets its own
 // name only once it passed its checks: the loader never finds a file that was not checked.
 inline constexpr std::u16string_view kDownloadEnding = u".download";

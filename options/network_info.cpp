@@ -208,22 +208,10 @@ std::u16string InterfaceClipboardText(const std::vector<PropertyRow>& rows) {
 }
 
 void CopyInterfaceRows(IIntfClipboard& clip, const std::vector<PropertyRow>& rows) {
-  std::u16string text = InterfaceClipboardText(rows);
-  if (!clip.Open()) {
-    clip.ShowPlain(clip.LastErrorText());
+  if (auto failed = clip.PutText(InterfaceClipboardText(rows))) {
+    clip.ShowPlain(failed->message);
     return;
   }
-  if (!clip.Empty()) {
-    clip.ShowPlain(clip.LastErrorText());
-    clip.Close();
-    return;
-  }
-  if (!clip.SetUnicodeText(text)) {
-    clip.ShowPlain(clip.LastErrorText());
-    clip.Close();
-    return;
-  }
-  clip.Close();
   clip.ShowInformation(u"All values are copied to the clipboard.");
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.hpp"
+
 namespace vr::options {
 
 // One adapter of a snapshot. The address lists are name=value lines; for IPv4Address the
@@ -99,16 +101,13 @@ std::u16string InterfaceClipboardText(const std::vector<PropertyRow>& rows);
 class IIntfClipboard {
  public:
   virtual ~IIntfClipboard() = default;
-  virtual bool Open() = 0;
-  virtual bool Empty() = 0;
-  virtual bool SetUnicodeText(const std::u16string& text) = 0;
-  virtual void Close() = 0;
-  // The system's error text for the last error.
-  virtual std::u16string LastErrorText() = 0;
+  // Puts the text on the clipboard: nothing when it is there, else the step that failed.
+  virtual ClipboardResult PutText(const std::u16string& text) = 0;
   virtual void ShowPlain(const std::u16string& text) = 0;
   virtual void ShowInformation(const std::u16string& text) = 0;
 };
-// CopyClipBoardClick.
+// CopyClipBoardClick: the success text only after a copy that happened; a failure is shown
+// plainly with the step that failed and the system's text of the error.
 void CopyInterfaceRows(IIntfClipboard& clip, const std::vector<PropertyRow>& rows);
 
 // The interface dialog's data: a new snapshot each time it becomes visible; showing it again

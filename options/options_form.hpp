@@ -133,6 +133,7 @@ inline constexpr std::u16string_view kSaveOptionsFailed =
 inline constexpr std::u16string_view kButtonsReversed = u"Buttons Status: Reversed";
 inline constexpr std::u16string_view kButtonsNormal = u"Buttons Status: Normal";
 inline constexpr std::u16string_view kCopyIpDone = u"Copy Ip in the Clipboard";
+inline constexpr std::u16string_view kCopyIpFailed = u"The IP could not be copied to the clipboard.";
 
 // The size of the window as SelfCert keeps it (FormShow step 5): used only when both values are
 // there; the position is never used, the window is centred.

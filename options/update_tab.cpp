@@ -47,7 +47,10 @@ void BindUpdateTab(TNewUpdate& u, IUpdateTabView& view) {
 }
 
 void CopyControlText(IUpdateTabView& view, const std::u16string& controlText) {
-  view.CopyText(controlText);
+  if (auto failed = view.CopyText(controlText)) {
+    view.Error(CopyFailedText(u"The SHA256 could not be copied to the clipboard.", *failed));
+    return;
+  }
   view.Information(u"Copy SHA256 to the Clipboard " + controlText);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "options/new_update.hpp"
+#include "platform/clipboard.hpp"
 
 namespace vr::options {
 
@@ -30,7 +31,8 @@ class IUpdateTabView {
   virtual bool WarningYesNo(const std::u16string& text) = 0;
   // Confirmation with Yes and No; True for Yes.
   virtual bool ConfirmYesNo(const std::u16string& text) = 0;
-  virtual void CopyText(const std::u16string& text) = 0;
+  // Puts the text on the clipboard: nothing when it is there, else the step that failed.
+  virtual ClipboardResult CopyText(const std::u16string& text) = 0;
   // The FileVersion text of the executable's version resource.
   virtual std::u16string FileVersion() = 0;
 };
@@ -38,7 +40,8 @@ class IUpdateTabView {
 // Binds every handler of the tab to the component (not OnCannotExecute, not OnAfterShowInfo).
 void BindUpdateTab(TNewUpdate& update, IUpdateTabView& view);
 
-// lbl_ControlDblClick: the digest label's text to the clipboard, then a message.
+// lbl_ControlDblClick: the digest label's text to the clipboard, then a message: the success
+// text only after a copy that happened, else an error naming the step that failed.
 void CopyControlText(IUpdateTabView& view, const std::u16string& controlText);
 
 // The file name without its folder.

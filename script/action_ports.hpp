@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/clipboard.hpp"
 #include "platform/strings.hpp"
 
 namespace vr::script {
@@ -53,12 +54,10 @@ class IShell {
 class IClipboard {
  public:
   virtual ~IClipboard() = default;
-  virtual bool Open() = 0;  // no owner window
-  virtual bool Empty() = 0;
-  // Puts the text on the open clipboard as Unicode text; False when the memory
-  // could not be allocated or locked, or the clipboard refused it.
-  virtual bool SetUnicodeText(const std::u16string& text) = 0;
-  virtual void Close() = 0;
+  // Puts the text on the clipboard as Unicode text, no owner window: nothing when it
+  // is there, else the step that failed (the memory's allocation or lock, the
+  // clipboard's opening, emptying or taking of the text).
+  virtual ClipboardResult PutText(const std::u16string& text) = 0;
 };
 
 class IMessageBox {

@@ -14,17 +14,16 @@ const std::u16string kCrLf = u"\r\n";
 std::u16string U(std::string_view ansi) { return AnsiToUtf16(ansi); }
 
 // Puts `clipText` on the clipboard. True when it is there; False when the clipboard
-// could not be opened or emptied, or refused the text (then the system message is
-// shown in a plain box first).
+// could not be opened or emptied (nothing shown), or the text's memory could not be
+// made ready or the clipboard refused it (then the system message is shown in a plain
+// box first).
 bool CopyReport(TActionEnvironment& env, const std::u16string& clipText, const std::u16string& message) {
-  if (!env.Clipboard || !env.Clipboard->Open()) return false;
-  bool copied = false;
-  if (env.Clipboard->Empty()) {
-    copied = env.Clipboard->SetUnicodeText(clipText);
-    if (!copied && env.MsgBox) env.MsgBox->ShowPlain(message);
-  }
-  env.Clipboard->Close();
-  return copied;
+  if (!env.Clipboard) return false;
+  const ClipboardResult failed = env.Clipboard->PutText(clipText);
+  if (!failed) return true;
+  if (failed->step != ClipboardStep::Open && failed->step != ClipboardStep::Empty && env.MsgBox)
+    env.MsgBox->ShowPlain(message);
+  return false;
 }
 
 std::u16string ErrorMessage(TActionEnvironment& env, uint32_t code) {
@@ -56,8 +55,11 @@ AnsiString ProcessWorkingFolder(const AnsiString& fileName, const AnsiString& wo
   if (!workingDir.empty()) return workingDir;
   const size_t sep = fileName.find_last_of("\\:");
   if (sep == AnsiString::npos) return {};
+  // The folder part up to its last separator, without the trailing backslash, which stays
+  // only after a drive colon (C:\x.exe runs in C:\ ): a root without a drive (\x.exe)
+  // leaves no folder, and the program inherits the current one.
   AnsiString dir = fileName.substr(0, sep + 1);
-  if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+  if (dir.back() == '\\' && !(dir.size() > 1 && dir[dir.size() - 2] == ':')) dir.pop_back();
   return dir;
 }
 

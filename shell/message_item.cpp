@@ -76,15 +76,17 @@ MessageItemPlan PlanMessageItem(TextMenuEntry& entry, const TextMeasure& measure
       from = hash + 1;
     }
     const int w = widest + entry.widthChange + 50;
-    const int h = measure.lineHeight(entry.content, entry.fontSize) * lines + 60;
+    // In 64 bits: a tall line times many lines would wrap in int to a negative height;
+    // beyond 650 every height ends as the same capped window.
+    const int64_t h = int64_t(measure.lineHeight(entry.content, entry.fontSize)) * lines + 60;
     plan.richWidth = w;
     plan.windowWidth = w + 11;
     if (h >= 650) {
       plan.richHeight = 650;
       plan.windowHeight = 740;
     } else {
-      plan.richHeight = h + 50;
-      plan.windowHeight = h + 138;
+      plan.richHeight = int(h) + 50;
+      plan.windowHeight = int(h) + 138;
     }
     plan.panelWidth = w;
     plan.text = PrepareFlashText(entry.content);

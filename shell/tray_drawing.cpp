@@ -153,7 +153,8 @@ bool MeasureMultiLineCaption(TCanvas& canvas, const std::u16string& caption, int
     start = hash + 1;
   }
   width = widest + 60;
-  height = height * lines - 10;
+  // In 64 bits: a tall item times many lines passes int; such an item is int's end high.
+  height = ClampToInt(int64_t(height) * lines - 10);
   return true;
 }
 

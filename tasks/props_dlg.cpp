@@ -38,6 +38,36 @@ int GetTimeIndex(const std::vector<std::u16string>& entries, const std::u16strin
   return -1;
 }
 
+bool PasswordMissing(const std::u16string& user, const std::u16string& password) {
+  return !user.empty() && password.empty() && !IsServiceAccountName(user);
+}
+
+bool KeepsS4ULogon(TTaskLogonType logon, const std::u16string& user, const std::u16string& password) {
+  return logon == TTaskLogonType::tltS4U && PasswordMissing(user, password);
+}
+
+void RegisterS4U(TTaskItem& task, const std::u16string& user) {
+  pugi::xml_node principal = task.GetTaskDefinition()->Principal(true);
+  if (pugi::xml_node group = FindChild(principal, "GroupId")) principal.remove_child(group);
+  SetNodeText(EnsureChild(principal, "UserId"), user);
+  task.SetRegistrationAccount(user, u"");
+  task.Save();
+}
+
+void SaveEditedTask(TaskWorkCopy& work, const ChosenAccount* account) {
+  TTaskItem& task = work.Original();
+  work.CommitWith([&] {
+    if (!account)
+      task.Save();
+    else if (account->group)
+      task.SetAccountInformation(u"", u"", account->name);
+    else if (KeepsS4ULogon(task.TaskLogonType(), account->name, account->password))
+      RegisterS4U(task, account->name);
+    else
+      task.SetAccountInformation(account->name, account->password, u"");  // registers the task
+  });
+}
+
 TDateTime PropsDlgView::Today() {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return std::floor(UtcToLocal(UnixToDateTime(secs.count())));
@@ -458,33 +488,28 @@ bool PropsDlgPresenter::Ok() {
   // the editor comes back as an empty user and password; Cancel keeps the
   // account as it was. A user without a password would be registered with an
   // interactive token, a task that runs only while the user is logged on,
-  // which is not what the window shows: refused, the task as it was.
-  bool account = false, group = false;
-  std::u16string user, password;
+  // which is not what the window shows: refused, the task as it was. An S4U
+  // task needs no password: it keeps its S4U logon for the user entered.
+  bool account = false;
+  ChosenAccount chosen;
   if (!f.vistaFlags[12]) {
-    user = task_.AccountName();
-    group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
-    account = view_.EditAccount(user, password, group);
-    if (account && !group && !user.empty() && password.empty() && !IsServiceAccountName(user)) {
+    chosen.name = task_.AccountName();
+    chosen.group = task_.TaskLogonType() == TTaskLogonType::tltGroup;
+    account = view_.EditAccount(chosen.name, chosen.password, chosen.group);
+    if (account && !chosen.group && PasswordMissing(chosen.name, chosen.password) &&
+        !KeepsS4ULogon(t.TaskLogonType(), chosen.name, chosen.password)) {
       view_.ShowError(kPasswordNeeded);
       return false;
     }
   }
+  if (toLogon) t.SetTaskLogonType(TTaskLogonType::tltInteractiveToken);
   try {
-    work_->CommitWith([&] {
-      if (toLogon) task_.SetTaskLogonType(TTaskLogonType::tltInteractiveToken);
-      if (!account)
-        task_.Save();
-      else if (group)
-        task_.SetAccountInformation(u"", u"", user);
-      else
-        task_.SetAccountInformation(user, password, u"");  // registers the task
-    });
+    SaveEditedTask(*work_, account ? &chosen : nullptr);
   } catch (...) {
-    std::fill(password.begin(), password.end(), u'\0');
+    std::fill(chosen.password.begin(), chosen.password.end(), u'\0');
     throw;
   }
-  std::fill(password.begin(), password.end(), u'\0');
+  std::fill(chosen.password.begin(), chosen.password.end(), u'\0');
   return true;
 }
 

@@ -89,9 +89,44 @@ struct PropsDlgForm {
 inline constexpr int kDelayMinutesMax = 10000;
 
 // The refusal of a user without a password for a task that runs whether the
-// user is logged on or not (both properties windows).
+// user is logged on or not (both properties windows and the XML import).
 inline constexpr char16_t kPasswordNeeded[] =
     u"A task that runs whether the user is logged on or not needs the account's password.";
+
+// A user named without a password for a task that is to run whether the user
+// is logged on or not: registered so, the task would get the user's
+// interactive token and run only while the user is logged on. The system
+// account (an empty name) and the service accounts need no password.
+bool PasswordMissing(const std::u16string& user, const std::u16string& password);
+
+// The account a properties window's OK registers the task with, when the user
+// chose one: a group by its name, or a user (empty: the system account) with
+// the password (empty: the user's interactive token).
+struct ChosenAccount {
+  bool group = false;
+  std::u16string name, password;
+};
+
+// A user without a password (`PasswordMissing`) for a task whose logon is S4U:
+// such a task runs whether the user is logged on or not without a stored
+// password, so it keeps its S4U logon for that user instead of being refused
+// or turned into the user's interactive token.
+bool KeepsS4ULogon(TTaskLogonType logon, const std::u16string& user, const std::u16string& password);
+
+// Registers the task with the S4U logon for the user: the principal names the
+// user (no group), and the Task Scheduler is given the user without a
+// password. The task's logon type must already be S4U.
+void RegisterS4U(TTaskItem& task, const std::u16string& user);
+
+// OK of both properties windows under 2.0: saves whenever it is pressed, also
+// with nothing changed. The working copy goes back to the task, which is then
+// registered: with the chosen account, or without one under the account and
+// logon it has (SYSTEM, S4U and a group keep theirs; a password logon takes
+// the password the task holds, and the Task Scheduler may refuse it). A user
+// chosen without a password for an S4U task keeps the S4U logon
+// (`KeepsS4ULogon`, `RegisterS4U`). A refusal raises and leaves the task's
+// definition as it was.
+void SaveEditedTask(TaskWorkCopy& work, const ChosenAccount* account);
 
 class PropsDlgPresenter {
  public:

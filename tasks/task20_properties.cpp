@@ -164,13 +164,16 @@ bool Task20PropertiesPresenter::Ok() {
   bool group = t.TaskLogonType() == TTaskLogonType::tltGroup;
 
   // A change to "Run whether user is logged on or not" needs an account: the
-  // system account, or a user with the password.
+  // system account, or a user with the password. An S4U task needs no
+  // password: given a user without one, it keeps its S4U logon for that user.
   bool toPassword = f.logonChoiceEnabled && f.runWhetherLogged && !i.runWhetherLogged;
   if (toPassword && !accountChanged_) {
     ChangeAccount();
     if (!accountChanged_) return false;
   }
-  if (f.logonChoiceEnabled && f.runWhetherLogged && accountChanged_ && !account_.empty() && password_.Empty()) {
+  if (f.logonChoiceEnabled && f.runWhetherLogged && accountChanged_ && !group &&
+      PasswordMissing(account_, password_.Reveal()) &&
+      !KeepsS4ULogon(t.TaskLogonType(), account_, password_.Reveal())) {
     view_.ShowError(kPasswordNeeded);
     return false;
   }
@@ -257,19 +260,24 @@ bool Task20PropertiesPresenter::Ok() {
       }
   deletedTriggers_.clear();
 
-  if (!work_.Changed() && !accountChanged_) return true;
-  // The account is saved with the logon the radio buttons show: "Run only when
+  // OK saves whenever it is pressed, also with nothing changed (a password
+  // the Task Scheduler no longer takes is refused here, in the window). The
+  // account is saved with the logon the radio buttons show: "Run only when
   // user is logged on" is the user's interactive token, whatever password was
   // typed with it.
-  bool interactive = !group && f.runOnLoggedOn;
-  work_.CommitWith([&] {
-    if (!accountChanged_)
-      task_.Save();
-    else if (group)
-      task_.SetAccountInformation(u"", u"", account_);
-    else
-      task_.SetAccountInformation(account_, interactive ? u"" : password_.Reveal(), u"");  // registers the task
-  });
+  ChosenAccount chosen;
+  if (accountChanged_) {
+    chosen.group = group;
+    chosen.name = account_;
+    if (!group && !f.runOnLoggedOn) chosen.password = password_.Reveal();
+  }
+  try {
+    SaveEditedTask(work_, accountChanged_ ? &chosen : nullptr);
+  } catch (...) {
+    std::fill(chosen.password.begin(), chosen.password.end(), u'\0');
+    throw;
+  }
+  std::fill(chosen.password.begin(), chosen.password.end(), u'\0');
   password_.Wipe();
   accountChanged_ = false;
   return true;

@@ -1,6 +1,6 @@
 // The Task Scheduler 2.0 properties dialog's logic. It edits a working copy of
-// the task; OK writes what the user changed and saves the task only when
-// something changed, Cancel leaves the task as it was.
+// the task; OK writes what the user changed and saves the task whenever it is
+// pressed, Cancel leaves the task as it was.
 #pragma once
 
 #include <memory>
@@ -85,7 +85,8 @@ class Task20PropertiesPresenter {
   bool EditActionRow(int row);
   bool DeleteActionRow(int row);  // asks first
   void ChangeAccount();
-  // OK: false when the window stays open (the account was not given).
+  // OK: false when the window stays open (the account was not given); a
+  // registration the Task Scheduler refuses raises, the task as it was.
   bool Ok();
 
  private:

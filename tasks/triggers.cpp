@@ -155,7 +155,6 @@ void TTrigger::CacheBeginDate(TDateTime v) {
 }
 
 void TTrigger::WriteStartBoundary() {
-  if (VistaType() == 12) return;  // a kind this library does not know stays as it is
   TDateTime date = 0;
   if (!TryDate(FTaskTrigger.wBeginYear, FTaskTrigger.wBeginMonth, FTaskTrigger.wBeginDay, date)) date = 0;
   int y, m, d;
@@ -164,7 +163,24 @@ void TTrigger::WriteStartBoundary() {
   std::snprintf(buf, sizeof buf, "%04d-", y);
   std::u16string text = Utf8ToUtf16(buf) + TwoDigits(m) + u"-" + TwoDigits(d) + u"T" +
                         TwoDigits(FTaskTrigger.wStartHour) + u":" + TwoDigits(FTaskTrigger.wStartMinute) + u":00";
-  SetNodeText(EnsureChild(FInterfaceVista, "StartBoundary"), text);
+  pugi::xml_node boundary = FindChild(FInterfaceVista, "StartBoundary");
+  if (!boundary && VistaType() == 12) {
+    // Every trigger has a start boundary, also a kind this library does not
+    // know; its own elements follow those every trigger shares, of which only
+    // Enabled comes before the start boundary. Nothing else of it changes.
+    pugi::xml_node after;
+    for (pugi::xml_node c = FInterfaceVista.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      if (LocalName(c) != "Enabled") break;
+      after = c;
+    }
+    std::string name = FInterfaceVista.name();
+    size_t colon = name.find(':');
+    name = (colon == std::string::npos ? std::string() : name.substr(0, colon + 1)) + "StartBoundary";
+    boundary = after ? FInterfaceVista.insert_child_after(name.c_str(), after) : FInterfaceVista.prepend_child(name.c_str());
+  }
+  if (!boundary) boundary = EnsureChild(FInterfaceVista, "StartBoundary");
+  SetNodeText(boundary, text);
   startChanged_ = false;
 }
 
@@ -768,7 +784,9 @@ void TTriggers::ReadTriggers(const TaskDefinition* definition, std::vector<std::
           t->FUserName = t->VistaText("UserId");
           break;
         }
-        default: break;  // a kind this library does not know: read as ttOnce, kept untouched
+        // A kind this library does not know: read as ttOnce; only a start written
+        // through BeginDate or StartTime changes it.
+        default: break;
       }
       t->FTaskTrigger.TriggerType = static_cast<uint32_t>(type);
       t->modified_ = false;

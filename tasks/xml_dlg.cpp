@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/strings.hpp"
+#include "tasks/props_dlg.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -235,16 +236,30 @@ bool XmlDlgPresenter::Import() {
     // account, the current user offered.
     TTaskLogonType logon = item->TaskLogonType();
     user = view_.CurrentUserName();
-    if (logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
-        logon == TTaskLogonType::tltInteractiveTokenOrPassword) {
-      if (!view_.EditAccount(user, password, false)) {
-        wipe();
-        scheduler_.Refresh();
-        return false;
-      }
+    bool asked = logon == TTaskLogonType::tltPassword || logon == TTaskLogonType::tltS4U ||
+                 logon == TTaskLogonType::tltInteractiveTokenOrPassword;
+    if (asked && !view_.EditAccount(user, password, false)) {
+      wipe();
+      scheduler_.Refresh();
+      return false;
     }
-    item->SetAccountInformation(user, password, u"");  // registers the task
-    item->Save();
+    // A user without a password would be registered with an interactive token,
+    // a task that runs only while the user is logged on. For a password task
+    // that is not what its XML says: refused, nothing imported, the window
+    // open. An S4U task runs whether the user is logged on or not without a
+    // stored password: it keeps its logon, for the user entered. A token or
+    // password task may run with the token.
+    if (asked && PasswordMissing(user, password) && logon == TTaskLogonType::tltPassword) {
+      view_.ShowError(kPasswordNeeded);
+      scheduler_.Refresh();
+      return false;
+    }
+    if (asked && KeepsS4ULogon(logon, user, password)) {
+      RegisterS4U(*item, user);
+    } else {
+      item->SetAccountInformation(user, password, u"");  // registers the task
+      item->Save();
+    }
     wipe();
     return true;
   } catch (const vr::Exception& e) {

@@ -79,21 +79,10 @@ bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
 
 std::u16string ErrorNumber(DWORD e) { return U(std::to_wstring(e)); }
 
-// A library file passes when its signature checks out, or when it carries none and no one but
-// this user, the administrators and the system can change it where it lies (the shared
-// OpenSSL folder); reason says why not.
 bool LibraryAccepted(const std::u16string& path, std::u16string& reason) {
-  switch (win::CheckCodeSignature(path)) {
-    case win::TCodeSignature::Valid: return true;
-    case win::TCodeSignature::Refused:
-      reason = path + u": the code signature does not check out";
-      return false;
-    case win::TCodeSignature::None: break;
-  }
-  const std::u16string who = win::WhoElseCanChangeSharedLibrary(path);
-  if (who.empty()) return true;
-  reason = path + u": not signed, and in the folder shared by the machine's users someone else can change it (" + who + u")";
-  return false;
+  TFileVerdict verdict = win::JudgeFile(path);
+  reason = std::move(verdict.reason);
+  return verdict.kind == TFileVerdict::TKind::Accepted;
 }
 
 // The provider modules (the legacy one: IDEA and the older PKCS#12 ciphers) are looked for in
@@ -232,19 +221,47 @@ bool CreateOpenSSLFolder(std::u16string_view path) {
   return isFolder(p);
 }
 
-std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath) {
+std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath, std::u16string* where) {
   const std::u16string base = WithBackslash(CommonAppDataFolder());
   const std::u16string shared = OpenSSLFilesFolder();
   std::u16string path(libraryPath);
   if (base.size() < 2 || !StartsWithNoCase(path, shared)) return {};
   for (;;) {
-    if (std::u16string who = WhoElseCanChange(path); !who.empty()) return who;
+    if (std::u16string who = WhoElseCanChange(path); !who.empty()) {
+      if (where) *where = path;
+      return who;
+    }
     const size_t slash = path.find_last_of(u"\\/");
     if (slash == std::u16string::npos) return {};
     path.resize(slash);
     // Up to the common application data folder, which is not checked itself.
     if (path.size() < base.size() || !StartsWithNoCase(path + u"\\", base) || path.size() + 1 == base.size()) return {};
   }
+}
+
+// A file passes when its signature checks out, or when it carries none and no one but this
+// user, the administrators and the system can change it where it lies (the shared OpenSSL
+// folder).
+TFileVerdict JudgeFile(std::u16string_view path) {
+  const std::u16string p(path);
+  TFileVerdict verdict;
+  switch (CheckCodeSignature(p)) {
+    case TCodeSignature::Valid: return verdict;
+    case TCodeSignature::Refused:
+      verdict.kind = TFileVerdict::TKind::SignatureRefused;
+      verdict.reason = p + u": the code signature does not check out";
+      return verdict;
+    case TCodeSignature::None: break;
+  }
+  std::u16string where;
+  const std::u16string who = WhoElseCanChangeSharedLibrary(p, &where);
+  if (who.empty()) return verdict;
+  verdict.kind = TFileVerdict::TKind::ChangeableByOthers;
+  // The file itself open to others has it from its folder.
+  verdict.folder = where == p ? p.substr(0, p.find_last_of(u"\\/") + 1) : WithBackslash(where);
+  verdict.who = who.starts_with(where + u": ") ? who.substr(where.size() + 2) : who;
+  verdict.reason = p + u": not signed, and in the folder shared by the machine's users someone else can change it (" + who + u")";
+  return verdict;
 }
 
 std::vector<std::u16string> OpenSSLSearchFolders() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "acme/openssl_loader.hpp"
+
 namespace vr::ossl::win {
 
 // The OpenSSL files folder: the common application data folder + "\ICS-OpenSSL\lib-openssl\".
@@ -36,7 +38,13 @@ bool CreateOpenSSLFolder(std::u16string_view path);
 // application data folder, where every user of the machine may create folders and files: the
 // answer of WhoElseCanChange (acme/win/file_trust_win.hpp) for the library file and each folder
 // from the OpenSSL files folder up to (not including) the common application data folder.
-// Empty when no one else can; a library outside that folder gives an empty text.
-std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath);
+// Empty when no one else can; a library outside that folder gives an empty text. where, when
+// given, gets the file or folder that others can change.
+std::u16string WhoElseCanChangeSharedLibrary(std::u16string_view libraryPath, std::u16string* where = nullptr);
+
+// The loader's rule for a library or program file (acme/openssl_loader.hpp, TFileVerdict): a
+// valid code signature is taken wherever the file lies, a refused one nowhere; an unsigned file
+// only where no one else can change it (WhoElseCanChangeSharedLibrary).
+TFileVerdict JudgeFile(std::u16string_view path);
 
 }  // namespace vr::ossl::win

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "options/win/options_win.hpp"
+#include "platform/win/clipboard_win.hpp"
 #include "platform/win/ui/message_box.hpp"
-#include "platform/win/win_error.hpp"
 #include "platform/win/wstr.hpp"
-#include "script/win/action_ports_win.hpp"
 
 namespace vr::options::win {
 
@@ -150,13 +149,7 @@ void WinNetworkChangeNotifier::PostChange() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool WinIntfClipboard::Open() { return OpenClipboard(nullptr) != FALSE; }
-bool WinIntfClipboard::Empty() { return EmptyClipboard() != FALSE; }
-bool WinIntfClipboard::SetUnicodeText(const std::u16string& text) {
-  return script::win::TWinClipboard().SetUnicodeText(text);
-}
-void WinIntfClipboard::Close() { CloseClipboard(); }
-std::u16string WinIntfClipboard::LastErrorText() { return vr::win::SystemErrorMessage(GetLastError()); }
+ClipboardResult WinIntfClipboard::PutText(const std::u16string& text) { return vr::win::PutClipboardText(nullptr, text); }
 void WinIntfClipboard::ShowPlain(const std::u16string& text) { vr::ui::ProgramMessageBox(nullptr, text, u"", MB_OK); }
 void WinIntfClipboard::ShowInformation(const std::u16string& text) {
   vr::ui::ProgramMessageBox(nullptr, text, u"Vantorel", MB_OK | MB_ICONINFORMATION);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "acme/win/file_trust_win.hpp"
 #include "acme/win/openssl_loader_win.hpp"
 #include "options/win/https_download_win.hpp"
 #include "options/win/sha256_win.hpp"
@@ -46,9 +45,7 @@ std::optional<std::string> WinOpenSSLFiles::ReadFile(const std::u16string& path)
 
 std::optional<std::string> WinOpenSSLFiles::FileSha256(const std::u16string& path) { return win::FileSha256(path); }
 
-bool WinOpenSSLFiles::SignatureAccepted(const std::u16string& path) {
-  return ossl::win::CheckCodeSignature(path) != ossl::win::TCodeSignature::Refused;
-}
+ossl::TFileVerdict WinOpenSSLFiles::JudgeFile(const std::u16string& path) { return ossl::win::JudgeFile(path); }
 
 void WinOpenSSLFiles::RemoveFile(const std::u16string& path) { ::DeleteFileW(W(path).c_str()); }
 

@@ -1,5 +1,5 @@
 // The OpenSSL files of "Verify OpenSSL" on Windows: their folder, their download from the
-// download host, their digests and code signatures.
+// download host, their digests, and the loader's judgement of each program file where it lies.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class WinOpenSSLFiles : public certs::IOpenSSLFilesPort {
   bool RenameFile(const std::u16string& from, const std::u16string& to) override;
   std::optional<std::string> ReadFile(const std::u16string& path) override;
   std::optional<std::string> FileSha256(const std::u16string& path) override;
-  bool SignatureAccepted(const std::u16string& path) override;
+  ossl::TFileVerdict JudgeFile(const std::u16string& path) override;
   void RemoveFile(const std::u16string& path) override;
 
   static constexpr uint64_t kMaxFileBytes = 64u << 20;

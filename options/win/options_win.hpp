@@ -81,11 +81,7 @@ class WinNetworkChangeNotifier {
 // The interface dialog's clipboard, error texts and message boxes.
 class WinIntfClipboard : public IIntfClipboard {
  public:
-  bool Open() override;
-  bool Empty() override;
-  bool SetUnicodeText(const std::u16string& text) override;
-  void Close() override;
-  std::u16string LastErrorText() override;
+  ClipboardResult PutText(const std::u16string& text) override;
   void ShowPlain(const std::u16string& text) override;
   void ShowInformation(const std::u16string& text) override;
 };

@@ -105,7 +105,11 @@ bool SchedulerSheet::OnInit() {
     list_.InsertColumn(c, kTaskColumnCaptions[static_cast<size_t>(c)], Scale(kTaskColumnWidths[static_cast<size_t>(c)]));
   SetSystemImageLists();
   BuildToolbar();
-  SetWindowTextW(status_, W(Utf8ToUtf16(scheduler_text::kListHint)).c_str());
+  // The folder tree's and the task list's hints show in the program's balloon while the
+  // mouse rests on them, as every hint does; the list's column header is part of the list.
+  vr::ui::SetHint(tree_.Handle(), Utf8ToUtf16(scheduler_text::kTreeHint));
+  vr::ui::SetHint(list_.Handle(), Utf8ToUtf16(scheduler_text::kListHint));
+  if (HWND header = ListView_GetHeader(list_.Handle())) vr::ui::SetHint(header, Utf8ToUtf16(scheduler_text::kListHint));
   Layout();
   Running running(running_);
   // The first fill runs while the options window is being built: a failure then (a
@@ -430,11 +434,6 @@ bool SchedulerSheet::OnCommand(int id, int code, HWND control) {
 bool SchedulerSheet::OnNotify(const NMHDR& n, LRESULT& result) {
   int id;
   RECT r;
-  if (n.code == NM_SETFOCUS && (n.hwndFrom == tree_.Handle() || n.hwndFrom == list_.Handle())) {
-    SetWindowTextW(status_, W(Utf8ToUtf16(n.hwndFrom == tree_.Handle() ? scheduler_text::kTreeHint
-                                                                       : scheduler_text::kListHint)).c_str());
-    return false;
-  }
   if (toolbar_.IsDropDown(n, id, r)) {
     DropDown(id, r);
     result = TBDDRET_DEFAULT;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "options/win/update_page_ids.h"
-#include "options/win/vantorel_page_win.hpp"
+#include "platform/win/clipboard_win.hpp"
 #include "platform/win/ui/window_waits.hpp"
 #include "platform/win/wstr.hpp"
 
@@ -97,6 +97,6 @@ void UpdatePage::SetProgress(int64_t max, int64_t position) {
   SendMessageW(Item(IDC_UPD_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(std::min<int64_t>(position, INT32_MAX)), 0);
 }
 
-void UpdatePage::CopyText(const std::u16string& text) { CopyToClipboard(Window(), text); }
+ClipboardResult UpdatePage::CopyText(const std::u16string& text) { return vr::win::PutClipboardText(Window(), text); }
 
 }  // namespace vr::options::win

@@ -41,7 +41,7 @@ class UpdatePage : public OptionsPage, public IUpdateTabView {
   bool ConfirmYesNo(const std::u16string& text) override {
     return Box(text, ui::MessageKind::Confirmation, MB_YESNO) == IDYES;
   }
-  void CopyText(const std::u16string& text) override;
+  ClipboardResult CopyText(const std::u16string& text) override;
   std::u16string FileVersion() override { return context_.host.fileVersion; }
 
   OptionsContext& context_;

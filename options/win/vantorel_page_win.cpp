@@ -4,6 +4,7 @@
 
 #include "options/options_form.hpp"
 #include "options/win/vantorel_page_ids.h"
+#include "platform/win/clipboard_win.hpp"
 #include "platform/win/ui/hints.hpp"
 #include "platform/win/wstr.hpp"
 #include "shell/external_ip.hpp"
@@ -20,22 +21,6 @@ constexpr UINT kNetworkPollMs = 5000;
 constexpr std::u16string_view kCopyHint = u"Double-click to copy IP to clipboard";
 
 }  // namespace
-
-void CopyToClipboard(HWND owner, const std::u16string& text) {
-  if (!OpenClipboard(owner)) return;
-  EmptyClipboard();
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  if (mem) {
-    if (void* p = GlobalLock(mem)) {
-      memcpy(p, text.c_str(), (text.size() + 1) * sizeof(char16_t));
-      GlobalUnlock(mem);
-      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
-  }
-  CloseClipboard();
-}
 
 VantorelPage::VantorelPage(OptionsContext& context, std::optional<uint32_t> colour)
     : OptionsPage(IDD_VANTOREL_PAGE, colour), context_(context) {}
@@ -148,11 +133,11 @@ void VantorelPage::NetworkChanged() {
 }
 
 void VantorelPage::CopyExternalIp() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
+  // The success text only after a copy that happened; a failure tells its step.
+  if (auto failed = vr::win::PutClipboardText(Window(), ExternalIpText)) {
+    Box(CopyFailedText(kCopyIpFailed, *failed), ui::MessageKind::Error);
+    return;
   }
-  CopyToClipboard(Window(), ExternalIpText);
   Box(kCopyIpDone, ui::MessageKind::Information);
 }
 

@@ -38,7 +38,4 @@ class VantorelPage : public OptionsPage {
   bool snapshotTaken_ = false;
 };
 
-// Puts text on the clipboard for the window.
-void CopyToClipboard(HWND owner, const std::u16string& text);
-
 }  // namespace vr::options::win

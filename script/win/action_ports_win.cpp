@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/win/clipboard_win.hpp"
 #include "platform/win/win_error.hpp"
 
 namespace vr::script::win {
@@ -74,27 +75,7 @@ intptr_t TWinShell::Execute(const AnsiString& verb, const AnsiString& fileName, 
 
 // ---- Clipboard ------------------------------------------------------------------------------
 
-bool TWinClipboard::Open() { return OpenClipboard(nullptr) != FALSE; }
-bool TWinClipboard::Empty() { return EmptyClipboard() != FALSE; }
-void TWinClipboard::Close() { CloseClipboard(); }
-
-bool TWinClipboard::SetUnicodeText(const std::u16string& text) {
-  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (!block) return false;
-  void* p = GlobalLock(block);
-  if (!p) {
-    GlobalFree(block);
-    return false;
-  }
-  std::memcpy(p, text.c_str(), bytes);
-  GlobalUnlock(block);
-  if (!SetClipboardData(CF_UNICODETEXT, block)) {
-    GlobalFree(block);  // the block is the clipboard's only once it has been set
-    return false;
-  }
-  return true;
-}
+ClipboardResult TWinClipboard::PutText(const std::u16string& text) { return vr::win::PutClipboardText(nullptr, text); }
 
 // ---- Message box and error texts ---------------------------------------------------------------
 

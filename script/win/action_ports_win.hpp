@@ -37,12 +37,10 @@ class TWinShell : public IShell {
                    const AnsiString& workingDir, int showCmd) override;
 };
 
+// Through the program's one clipboard writer (platform/win/clipboard_win.hpp).
 class TWinClipboard : public IClipboard {
  public:
-  bool Open() override;
-  bool Empty() override;
-  bool SetUnicodeText(const std::u16string& text) override;
-  void Close() override;
+  ClipboardResult PutText(const std::u16string& text) override;
 };
 
 class TWinMessageBox : public IMessageBox {

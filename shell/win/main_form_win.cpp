@@ -47,7 +47,7 @@ HICON IconFromBitmap(const TBitmap& b) {
     for (int x = 0; x < b.Width(); ++x) {
       uint32_t p = b.Pixel(x, y);
       if (!b.HasAlpha()) p = (p & 0x00FFFFFF) | (b.PixelShows(x, y) || !b.Transparent() ? 0xFF000000u : 0u);
-      px[y * b.Width() + x] = p;
+      px[size_t(y) * size_t(b.Width()) + size_t(x)] = p;
     }
   HBITMAP mask = CreateBitmap(b.Width(), b.Height(), 1, 1, nullptr);
   ICONINFO ii{};
@@ -392,9 +392,8 @@ void TMainFormWindow::ShowErrorBox(const std::u16string& text) {
 }
 
 void TMainFormWindow::SetClipboardText(const std::u16string& text) {
-  if (!actions_.Clipboard.Open()) return;
-  if (actions_.Clipboard.Empty()) actions_.Clipboard.SetUnicodeText(text);
-  actions_.Clipboard.Close();
+  // The error box that follows shows the same text: a copy that failed loses nothing.
+  actions_.Clipboard.PutText(text);
 }
 
 void TMainFormWindow::Terminate() {

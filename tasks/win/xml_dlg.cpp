@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/win/clipboard_win.hpp"
 #include "platform/win/ui/colors.hpp"
-#include "platform/win/win_error.hpp"
 #include "tasks/win/task_account.hpp"
 #include "tasks/win/task_dialog_win.hpp"
 #include "tasks/win/xml_dlg_ids.h"
@@ -41,7 +41,9 @@ class TfrmXmlDlg : public TaskDialog, public XmlDlgView {
       : TaskDialog(IDD_XML_DLG), p_(scheduler, task, *this, GetTickCount()) {}
   bool ReadFailed() const { return p_.ReadFailed(); }
 
-  void SetClipboardText(const std::u16string& text) override { PutClipboardText(Handle(), text); }
+  void SetClipboardText(const std::u16string& text) override {
+    if (auto failed = vr::win::PutClipboardText(Handle(), text)) throw ETaskDialogError(failed->message);
+  }
   bool ClipboardHasText() override { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }
   std::u16string OpenFileName() override { return FileDialog(false); }
   std::u16string SaveFileName() override { return FileDialog(true); }
@@ -172,43 +174,6 @@ class TfrmXmlDlg : public TaskDialog, public XmlDlgView {
 };
 
 }  // namespace
-
-void PutClipboardText(HWND owner, const std::u16string& text, const ClipboardCalls& calls) {
-  auto fail = [](const char16_t* step, DWORD error) {
-    std::u16string message = step;
-    if (error != 0) message += u" " + vr::win::SystemErrorMessage(error);
-    throw ETaskDialogError(message);
-  };
-  const SIZE_T bytes = (text.size() + 1) * sizeof(char16_t);
-  HGLOBAL memory = calls.alloc(GMEM_MOVEABLE, bytes);
-  if (!memory) fail(u"There is not enough memory for the text.", GetLastError());
-  void* place = calls.lock(memory);
-  if (!place) {
-    DWORD error = GetLastError();
-    GlobalFree(memory);
-    fail(u"The memory for the text cannot be locked.", error);
-  }
-  std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char16_t*>(place));
-  GlobalUnlock(memory);
-  if (!calls.open(owner)) {
-    DWORD error = GetLastError();
-    GlobalFree(memory);
-    fail(u"The clipboard cannot be opened; another program may be using it.", error);
-  }
-  if (!EmptyClipboard()) {
-    DWORD error = GetLastError();
-    CloseClipboard();
-    GlobalFree(memory);
-    fail(u"The clipboard cannot be emptied.", error);
-  }
-  if (!calls.set(CF_UNICODETEXT, memory)) {
-    DWORD error = GetLastError();
-    CloseClipboard();
-    GlobalFree(memory);  // still ours: the clipboard did not take it
-    fail(u"The clipboard did not take the text.", error);
-  }
-  CloseClipboard();
-}
 
 bool ShowTaskXml(TTaskScheduler& scheduler, TTaskItem* task) {
   TfrmXmlDlg w(scheduler, task);

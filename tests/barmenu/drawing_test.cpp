@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,10 +255,39 @@ TEST(FadeLine, WideFadeBlendsTheWholeLineAndTheGapIsSkipped) {
   EXPECT_EQ(g.PixelColor(28, 0), clRed);
 }
 
+// The menu window's canvas in the side-bar tests. Text is not rendered here, so the canvas
+// it gives for the bar's buffer logs every caption output and marks the output's origin
+// in its colour: the copied bar then shows on the screen where the caption went.
+class BarScreen : public BitmapCanvas {
+ public:
+  using BitmapCanvas::BitmapCanvas;
+  std::vector<DrawnText> Captions;
+  std::unique_ptr<TCanvas> CanvasOnBitmap(TBitmap& bmp) override {
+    auto c = std::make_unique<MarkingCanvas>(bmp, Captions);
+    c->SystemColors = SystemColors;
+    return c;
+  }
+
+ private:
+  class MarkingCanvas : public BitmapCanvas {
+   public:
+    MarkingCanvas(TBitmap& bmp, std::vector<DrawnText>& log) : BitmapCanvas(bmp), log_(log) {}
+    void TextOutClipped(int x, int y, std::u16string_view text, const TRect& clip, const TLogFontDesc& font,
+                        TColor color) override {
+      BitmapCanvas::TextOutClipped(x, y, text, clip, font, color);
+      log_.push_back(Texts.back());
+      if (x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom) SetPixel(x, y, color);
+    }
+
+   private:
+    std::vector<DrawnText>& log_;
+  };
+};
+
 struct SideBarFixture : ::testing::Test {
   TBcBarPopupMenu menu;
   TBitmap screen{200, 100, 0xFFFFFF};
-  BitmapCanvas canvas{screen};
+  BarScreen canvas{screen};
   int painted = 0;
   void SetUp() override {
     for (int i = 0; i < 5; ++i) menu.Items().Add(u"Item");
@@ -292,11 +322,39 @@ TEST_F(SideBarFixture, PaintedOnceThenCopiedSliceBySlice) {
   EXPECT_EQ(painted, 2);
 }
 
+// A bar on the right: its 32 columns end at the item's right edge, the item's body is on
+// the left, and the caption ("Vantorel": 56 long, 13 high, bottom-aligned with offset 6)
+// is drawn once, in its font's colour, at (9, 94) of the bar, with no shadow or highlight
+// beside it, also with a depth that would set them apart.
 TEST_F(SideBarFixture, RightSideBarAndCaptionDrawnOnceWithoutShadow) {
+  fakes::FakeSystemColors sys;  // index * $010101
+  canvas.SystemColors = &sys;
+  const TColor captionColour = RGBColor(0, 255, 0);
+  auto& cap = menu.Bar().BarCaption();
+  cap.Font().SetColor(captionColour);
+  cap.SetShadowColor(clNone);
+  cap.SetHighlightColor(clNone);
+  cap.SetDepth(3);
   menu.Bar().SetSide(TSide::sRight);
-  DrawItem(0);
+  for (int i = 0; i < 5; ++i) DrawItem(i);
+
+  ASSERT_EQ(canvas.Captions.size(), 1u);  // painted with the first item, copied since
+  const auto& text = canvas.Captions[0];
+  EXPECT_EQ(text.Text, u"Vantorel");
+  EXPECT_EQ(text.Escapement, 900);
+  EXPECT_EQ(text.Color, captionColour);
+  EXPECT_EQ((TPoint{text.Rect.Left, text.Rect.Top}), (TPoint{9, 94}));
+  // On the screen: the bar's columns 168 to 199, its caption at 168 + 9.
+  EXPECT_EQ(screen.PixelColor(177, 94), captionColour);
+  int captionPixels = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) captionPixels += screen.PixelColor(x, y) == captionColour;
+  EXPECT_EQ(captionPixels, 1);
+  EXPECT_EQ(screen.PixelColor(168, 50), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 50, 100));
   EXPECT_EQ(screen.PixelColor(199, 50), GradientStep(RGBColor(200, 0, 0), RGBColor(0, 0, 200), 50, 100));
-  EXPECT_EQ(screen.PixelColor(2, 5), clBlack);
+  // The item's body, left of the bar and its one-pixel space, in the menu colour.
+  EXPECT_EQ(screen.PixelColor(2, 5), 0x040404);
+  EXPECT_EQ(screen.PixelColor(166, 85), 0x040404);
 }
 
 TEST(SideBarCaption, HighlightAndShadowAtTheirOffsets) {
@@ -416,6 +474,154 @@ TBitmap PlaceMarkedPicture(int w, int h, bool keyed) {
     p.SetTransparent(true);
   }
   return p;
+}
+
+// ---- Stretching -------------------------------------------------------------------------------
+
+// The nearest-pixel stretch as it was drawn before, in int: right wherever a destination
+// coordinate times the picture's side stays below 2^31, so it serves for small sizes only.
+void StretchAsBefore(TBitmap& dst, const TRect& d, const TBitmap& src) {
+  const int w = d.Right - d.Left, h = d.Bottom - d.Top;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int sx = x * src.Width() / w, sy = y * src.Height() / h;
+      const int px = d.Left + x, py = d.Top + y;
+      if (px < 0 || py < 0 || px >= dst.Width() || py >= dst.Height() || !src.PixelShows(sx, sy)) continue;
+      dst.SetPixel(px, py, src.Pixel(sx, sy) & 0xFFFFFF);
+    }
+}
+
+// Ordinary sizes, shrunk and grown, placed inside, across and outside the target, opaque
+// and keyed: the same pixels as before.
+TEST(StretchBitmap, OrdinarySizesDrawWhatTheyDrewBefore) {
+  const TBitmap pictures[] = {PlaceMarkedPicture(1, 1, false), PlaceMarkedPicture(3, 7, false),
+                              PlaceMarkedPicture(16, 16, true), PlaceMarkedPicture(40, 9, true),
+                              PlaceMarkedPicture(1, 300, false)};
+  const TRect places[] = {{0, 0, 32, 100}, {0, 0, 1, 1},    {2, 3, 19, 50},     {-5, -7, 20, 12},
+                          {10, 90, 45, 130}, {0, 0, 7, 3},  {-40, -40, -1, -1}, {3, 3, 3, 9}};
+  for (const TBitmap& p : pictures)
+    for (const TRect& d : places) {
+      SCOPED_TRACE(std::to_string(p.Width()) + "x" + std::to_string(p.Height()) + " into " + std::to_string(d.Left) +
+                   "," + std::to_string(d.Top) + "," + std::to_string(d.Right) + "," + std::to_string(d.Bottom));
+      TBitmap now(32, 100, 0x445566), before(32, 100, 0x445566);
+      StretchBitmapInto(now, d, p);
+      StretchAsBefore(before, d, p);
+      ASSERT_EQ(now.Pixels(), before.Pixels());
+    }
+}
+
+// A picture one pixel wide whose every row holds its own number as its colour.
+TBitmap NumberedRows(int rows) {
+  TBitmap p(1, rows);
+  for (int y = 0; y < rows; ++y) p.SetPixel(0, y, uint32_t(y));
+  return p;
+}
+
+// A tall picture in a tall target: the target's row times the picture's height passes 2^31
+// (from row 2148 on for a million rows), which wrapped to a negative row of the picture
+// and read outside it. Each row takes the picture's row y * rows div height, exactly.
+TEST(StretchBitmap, ATallPictureInATallTargetTakesItsOwnRows) {
+  struct Case {
+    int rows;
+    TRect place;
+    int targetHeight;
+  };
+  const Case cases[] = {
+      {1000000, {0, 0, 1, 3000}, 3000},          // a million rows in a 3000-row popup
+      {1000000, {0, 0, 1, INT_MAX}, 3000},       // a target of int's height, cut to the bitmap
+      {1000000, {0, INT_MIN, 1, INT_MAX}, 3000},  // a target across the whole of int
+      {3, {0, -2000000000, 1, 2000000000}, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows into " + std::to_string(c.place.Top) + ".." +
+                 std::to_string(c.place.Bottom));
+    const TBitmap p = NumberedRows(c.rows);
+    TBitmap dst(1, c.targetHeight, 0xFFFFFF);
+    StretchBitmapInto(dst, c.place, p);
+    const int64_t h = int64_t(c.place.Bottom) - c.place.Top;
+    for (int y = 0; y < c.targetHeight; ++y) {
+      const int64_t want = (int64_t(y) - c.place.Top) * c.rows / h;
+      ASSERT_EQ(int64_t(dst.Pixel(0, y)), want) << y;
+    }
+  }
+}
+
+// The same across: a picture a million pixels wide in a wide target, and a target reaching
+// across int both ways.
+TEST(StretchBitmap, AWidePictureAndATargetAcrossIntTakeTheirOwnColumns) {
+  TBitmap wide(1000000, 1);
+  for (int x = 0; x < wide.Width(); ++x) wide.SetPixel(x, 0, uint32_t(x));
+  TBitmap dst(3000, 1, 0xFFFFFF);
+  StretchBitmapInto(dst, TRect{0, 0, 3000, 1}, wide);
+  for (int x = 0; x < 3000; ++x) ASSERT_EQ(int64_t(dst.Pixel(x, 0)), int64_t(x) * 1000000 / 3000) << x;
+
+  // 4 x 4 picture over (INT_MIN, INT_MIN) .. (INT_MAX, INT_MAX): the target's (0, 0) lies
+  // 2^31 pixels into a 2^32 - 1 wide place, so the picture's (2, 2) covers it.
+  TBitmap small(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) small.SetPixel(x, y, uint32_t(0x100 * y + x));
+  TBitmap corner(8, 8, 0xFFFFFF);
+  StretchBitmapInto(corner, TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, small);
+  for (uint32_t px : corner.Pixels()) ASSERT_EQ(px, 0x202u);
+}
+
+// The bar's own path: a 1 x 1,000,000 back picture stretched over a 3000-pixel popup.
+TEST(SideBarBackPicture, AMillionRowPictureStretchedOverATallPopup) {
+  TBcBarPopupMenu menu;
+  menu.Items().Add(u"A");
+  menu.GetBarProtected().SetPopupHeight(3000);
+  menu.Bar().SetBorder(clNone);
+  const TBitmap pic = NumberedRows(1000000);
+  auto& back = menu.Bar().BarBackPicture();
+  back.SetPicture(&pic);
+  back.SetDrawStyle(TDrawStyle::dsStretch);
+  back.SetTransparent(false);
+  TBitmap buf(32, 3000);
+  PaintBarImage(menu, buf, TBarParts{TBarPart::bpGradient, TBarPart::bpBackPicture}, nullptr);
+  for (int y = 0; y < 3000; y += 7) ASSERT_EQ(int64_t(buf.Pixel(31, y)), int64_t(y) * 1000000 / 3000) << y;
+  EXPECT_EQ(int64_t(buf.Pixel(0, 2999)), int64_t(2999) * 1000000 / 3000);
+}
+
+// A gradient step times a channel's difference passes 2^31 beyond some 8.4 million steps.
+TEST(FillGradient, StepsNearTheEndsOfIntKeepTheirColour) {
+  struct Case {
+    int k, n;
+    uint8_t want;  // 255 * k div n, from black to white
+  };
+  const Case cases[] = {
+      {10, 100, 25}, {9000000, 10000000, 229}, {INT_MAX - 1, INT_MAX, 254}, {INT_MAX / 2, INT_MAX, 127}, {0, INT_MAX, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GradientStep(clBlack, clWhite, c.k, c.n), RGBColor(c.want, c.want, c.want)) << c.k;
+    const uint8_t down = uint8_t(255 - c.want);
+    EXPECT_EQ(GradientStep(clWhite, clBlack, c.k, c.n), RGBColor(down, down, down)) << c.k;
+  }
+}
+
+// A white canvas of any width that keeps only what is drawn in a few columns.
+class WatchedColumns : public fakes::FakeCanvas {
+ public:
+  static constexpr int kColumns[] = {9000000, 9500000, 16000000, 17999999, 18000000};
+  TColor drawn[std::size(kColumns)] = {};
+  TColor Pixel(int, int) override { return clWhite; }
+  void SetPixel(int x, int, TColor rgb) override {
+    if (x < kColumns[0]) return;
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+      if (x == kColumns[i]) drawn[i] = rgb;
+  }
+};
+
+// A fading line blends over k of FadeWidth pixels; k times a channel's difference passes
+// 2^31 beyond some 8.4 million pixels into the fade: here on the right half of an 18
+// million pixel line, whose left half is left out as a gap.
+TEST(FadeLine, AFadeMillionsOfPixelsLongKeepsItsColour) {
+  WatchedColumns c;
+  const TRect r{0, 0, 18000000, 1};  // the right half from 9,000,000
+  FadeLine(c, TRect{1, 0, 9000000, 1}, r, clBlack, 20000000, true);
+  // White to black over 20,000,000: 255 - 255 * k div 20,000,000, k = 18,000,000 - x.
+  const uint8_t want[] = {141, 147, 230, 255, 255};
+  for (size_t i = 0; i < std::size(want); ++i)
+    EXPECT_EQ(c.drawn[i], RGBColor(want[i], want[i], want[i])) << WatchedColumns::kColumns[i];
 }
 
 // The tiling as it was drawn before: from the aligned start, brought below 1 by whole

@@ -41,7 +41,8 @@ struct FakeFiles : IOpenSSLFilesPort {
   std::u16string folder = u"C:\\ProgramData\\ICS-OpenSSL\\lib-openssl\\";
   std::map<std::u16string, std::string> local;   // path -> bytes
   std::map<std::u16string, std::string> remote;  // download path -> bytes
-  std::set<std::u16string> badSignature;         // file names whose signature does not check out
+  // The loader's judgement by file name (without the download ending); accepted when not named.
+  std::map<std::u16string, vr::ossl::TFileVerdict> verdicts;
   std::vector<std::u16string> fetched, deleted;
   bool folderMade = false;
   std::function<void()> onFetch;  // runs while a fetch waits (the window's messages flow)
@@ -77,10 +78,16 @@ struct FakeFiles : IOpenSSLFilesPort {
     if (it == local.end()) return std::nullopt;
     return Digest(it->second);
   }
-  bool SignatureAccepted(const std::u16string& p) override {
+  vr::ossl::TFileVerdict JudgeFile(const std::u16string& p) override {
     std::u16string name = p.substr(p.find_last_of(u'\\') + 1);
     if (name.ends_with(kDownloadEnding)) name.resize(name.size() - kDownloadEnding.size());
-    return badSignature.count(name) == 0;
+    auto it = verdicts.find(name);
+    return it == verdicts.end() ? vr::ossl::TFileVerdict{} : it->second;
+  }
+  // The loader refuses the unsigned file name there: others can change its folder.
+  void OpenToOthers(const std::u16string& name) {
+    verdicts[name] = {vr::ossl::TFileVerdict::TKind::ChangeableByOthers, folder, u"Everyone (S-1-1-0) may change it",
+                      folder + name + u": not signed, and ..."};
   }
   void RemoveFile(const std::u16string& p) override {
     deleted.push_back(p.substr(p.find_last_of(u'\\') + 1));
@@ -178,7 +185,8 @@ TEST(VerifyOpenSSL, AFileThatFailsItsCheckIsDeletedAndNamedAndNoSuccessIsShown) 
          list = list.substr(list.find('\n') + 1);  // drops the crypto library's line
        },
        u"libcrypto-3-x64.dll"},
-      {"a signature that does not check out", [](FakeFiles& f) { f.badSignature.insert(u"legacy.dll"); }, u"legacy.dll"},
+      {"a signature that does not check out",
+       [](FakeFiles& f) { f.verdicts[u"legacy.dll"].kind = vr::ossl::TFileVerdict::TKind::SignatureRefused; }, u"legacy.dll"},
       {"no list at all", [](FakeFiles& f) { f.remote.erase(u"/download/openssl/versionsq/HashInfo.txt"); }, u"openssl.exe"},
   };
   for (const Case& c : cases) {
@@ -194,6 +202,51 @@ TEST(VerifyOpenSSL, AFileThatFailsItsCheckIsDeletedAndNamedAndNoSuccessIsShown) 
         << c.what;
     EXPECT_FALSE(files.FileExists(files.folder + c.refused)) << c.what;
     EXPECT_FALSE(files.FileExists(files.folder + c.refused + u".download")) << c.what;
+  }
+}
+
+// The files are sound, but the loader would refuse the unsigned ones in a folder that others
+// can change (one made before by someone else): no success, the folder named, and no such file
+// left under the name the loader looks for.
+TEST(VerifyOpenSSL, UnsignedFilesInAFolderOthersCanChangeAreNotKeptAndTheFolderIsNamed) {
+  const std::u16string folderText =
+      u"The OpenSSL library was not installed: other users can change the folder "
+      u"C:\\ProgramData\\ICS-OpenSSL\\lib-openssl\\ (Everyone (S-1-1-0) may change it), and the program does not "
+      u"load an unsigned library from there.\r\nRemove the folder or let only the administrators change it, then "
+      u"press Verify OpenSSL again.";
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> open;  // the program files the loader refuses there
+    bool tampered;                     // and the crypto library fails its digest
+    std::u16string error;
+  };
+  const Case cases[] = {
+      {"every program file unsigned",
+       {u"libcrypto-3-x64.dll", u"libssl-3-x64.dll", u"legacy.dll", u"openssl.exe"},
+       false,
+       folderText},
+      {"only the program unsigned: the signed libraries stay", {u"openssl.exe"}, false, folderText},
+      {"and a tampered library",
+       {u"libssl-3-x64.dll", u"legacy.dll", u"openssl.exe"},
+       true,
+       u"These OpenSSL files failed their check and were deleted:\r\nlibcrypto-3-x64.dll\r\n\r\n" + folderText},
+  };
+  for (const Case& c : cases) {
+    FakeFiles files;
+    FakeView view;
+    files.Serve();
+    for (const auto& name : c.open) files.OpenToOthers(name);
+    if (c.tampered) files.remote[u"/download/openssl/versionsq/libeay32.dll"] = "tampered";
+    VerifyOpenSSL(files, view);
+    EXPECT_TRUE(view.infos.empty()) << c.what;
+    ASSERT_EQ(view.errors.size(), 1u) << c.what;
+    EXPECT_EQ(view.errors[0], c.error) << c.what;
+    for (const TOpenSSLFile& f : kOpenSSLFiles) {
+      const std::u16string name(f.file);
+      const bool gone = std::count(c.open.begin(), c.open.end(), name) || (c.tampered && f.label == u"libeay32.dll");
+      EXPECT_EQ(files.FileExists(files.folder + name), !gone) << c.what << ": " << std::string(name.begin(), name.end());
+      EXPECT_FALSE(files.FileExists(files.folder + name + u".download")) << c.what;
+    }
   }
 }
 

@@ -28,7 +28,7 @@ struct OpenSSLFolderFake : IOpenSSLFilesPort {
   bool RenameFile(const std::u16string&, const std::u16string&) override { return false; }
   std::optional<std::string> ReadFile(const std::u16string&) override { return std::nullopt; }
   std::optional<std::string> FileSha256(const std::u16string&) override { return std::nullopt; }
-  bool SignatureAccepted(const std::u16string&) override { return true; }
+  vr::ossl::TFileVerdict JudgeFile(const std::u16string&) override { return {}; }
   void RemoveFile(const std::u16string&) override {}
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,30 +57,21 @@ class FakeShell : public vr::script::IShell {
   }
 };
 
+// Stands for the program's clipboard writer: a failure before the emptying leaves the
+// text as it was, a refused hand-over leaves the clipboard empty.
 class FakeClipboard : public vr::script::IClipboard {
  public:
-  bool CanOpen = true, CanEmpty = true, CanSet = true;
-  bool IsOpen = false;
-  int Opens = 0, Closes = 0;
+  std::optional<vr::ClipboardStep> FailAt;
+  int Puts = 0;
   std::u16string Text = u"before";
-  bool Open() override {
-    ++Opens;
-    IsOpen = CanOpen;
-    return CanOpen;
-  }
-  bool Empty() override {
-    if (!CanEmpty) return false;
-    Text.clear();
-    return true;
-  }
-  bool SetUnicodeText(const std::u16string& t) override {
-    if (!CanSet) return false;
-    Text = t;
-    return true;
-  }
-  void Close() override {
-    ++Closes;
-    IsOpen = false;
+  vr::ClipboardResult PutText(const std::u16string& t) override {
+    ++Puts;
+    if (!FailAt) {
+      Text = t;
+      return std::nullopt;
+    }
+    if (*FailAt == vr::ClipboardStep::Set) Text.clear();
+    return vr::MakeClipboardFailure(*FailAt, 5, u"Access is denied.");
   }
 };
 

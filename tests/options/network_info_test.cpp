@@ -5,7 +5,9 @@
 #include <map>
 
 #include "fakes/fake_network.hpp"
+#include "platform/strings.hpp"
 
+using namespace vr;
 using namespace vr::options;
 
 namespace {
@@ -124,48 +126,38 @@ TEST(NetworkDialog, TwentyOneRowsAndClipboardText) {
 namespace {
 class FakeClip : public IIntfClipboard {
  public:
-  bool open = true, empty = true, set = true;
-  std::vector<std::string> calls;
-  std::u16string text, plain, info;
-  bool Open() override { calls.push_back("open"); return open; }
-  bool Empty() override { calls.push_back("empty"); return empty; }
-  bool SetUnicodeText(const std::u16string& t) override {
-    calls.push_back("set");
-    text = t;
-    return set;
+  ClipboardResult answer;  // nothing: the copy happens
+  std::vector<std::u16string> puts;
+  std::u16string plain, info;
+  ClipboardResult PutText(const std::u16string& t) override {
+    puts.push_back(t);
+    return answer;
   }
-  void Close() override { calls.push_back("close"); }
-  std::u16string LastErrorText() override { return u"Access is denied."; }
   void ShowPlain(const std::u16string& t) override { plain = t; }
   void ShowInformation(const std::u16string& t) override { info = t; }
 };
 }  // namespace
 
-TEST(NetworkDialog, CopyReportsEachFailureAndClosesWhatItOpened) {
+// The success text only after a copy that happened; each failed step is shown plainly with
+// its text and the system's.
+TEST(NetworkDialog, CopyReportsEachFailureAndSaysDoneOnlyWhenCopied) {
   auto rows = BuildInterfaceRows(Ethernet());
   FakeClip ok;
   CopyInterfaceRows(ok, rows);
-  EXPECT_EQ(ok.calls, (std::vector<std::string>{"open", "empty", "set", "close"}));
+  EXPECT_EQ(ok.puts, std::vector<std::u16string>{InterfaceClipboardText(rows)});
   EXPECT_EQ(ok.info, u"All values are copied to the clipboard.");
-  EXPECT_EQ(ok.text, InterfaceClipboardText(rows));
+  EXPECT_EQ(ok.plain, u"");
 
-  FakeClip noOpen;
-  noOpen.open = false;
-  CopyInterfaceRows(noOpen, rows);
-  EXPECT_EQ(noOpen.calls, (std::vector<std::string>{"open"}));
-  EXPECT_EQ(noOpen.plain, u"Access is denied.");
-  EXPECT_EQ(noOpen.info, u"");
-
-  FakeClip noEmpty;
-  noEmpty.empty = false;
-  CopyInterfaceRows(noEmpty, rows);
-  EXPECT_EQ(noEmpty.calls, (std::vector<std::string>{"open", "empty", "close"}));
-
-  FakeClip noSet;
-  noSet.set = false;
-  CopyInterfaceRows(noSet, rows);
-  EXPECT_EQ(noSet.calls, (std::vector<std::string>{"open", "empty", "set", "close"}));
-  EXPECT_EQ(noSet.info, u"");
+  for (ClipboardStep step : {ClipboardStep::Alloc, ClipboardStep::Lock, ClipboardStep::Open, ClipboardStep::Empty,
+                             ClipboardStep::Set}) {
+    FakeClip failing;
+    failing.answer = MakeClipboardFailure(step, 5, u"Access is denied.");
+    CopyInterfaceRows(failing, rows);
+    SCOPED_TRACE(Utf16ToUtf8(ClipboardStepText(step)));
+    EXPECT_EQ(failing.puts.size(), 1u);
+    EXPECT_EQ(failing.plain, ClipboardStepText(step) + u" Access is denied.");
+    EXPECT_EQ(failing.info, u"");
+  }
 }
 
 TEST(NetworkDialog, SnapshotPerShowingAndSecondAdapterWhileOpen) {

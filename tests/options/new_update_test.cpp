@@ -384,6 +384,7 @@ class FakeView : public IUpdateTabView {
   bool yes = true;
   std::u16string fileVersion = u"3.2.8.0";
   std::u16string copied;
+  ClipboardResult copyFails;  // what the clipboard answers
   int64_t max = -1, pos = -1;
   void ShowMessageWindow(const std::u16string& c) override { log.push_back(u"show:" + c); }
   void CloseMessageWindow() override { log.push_back(u"close"); }
@@ -403,7 +404,10 @@ class FakeView : public IUpdateTabView {
     log.push_back(u"confirm:" + t);
     return yes;
   }
-  void CopyText(const std::u16string& t) override { copied = t; }
+  ClipboardResult CopyText(const std::u16string& t) override {
+    if (!copyFails) copied = t;
+    return copyFails;
+  }
   std::u16string FileVersion() override { return fileVersion; }
 };
 }  // namespace
@@ -431,6 +435,17 @@ TEST(UpdateTab, WholeUpdateAsTheUserSeesIt) {
   CopyControlText(view, view.labels[UpdateLabel::Control]);
   EXPECT_EQ(view.copied, u"  2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824 ");
   EXPECT_EQ(view.log.back(), u"info:Copy SHA256 to the Clipboard " + view.copied);
+}
+
+// The digest's copy says it was copied only when it was; a failure names its step.
+TEST(UpdateTab, AFailedDigestCopyIsToldNotReportedAsDone) {
+  FakeView view;
+  view.copyFails = MakeClipboardFailure(ClipboardStep::Open, 5, u"Access is denied.");
+  CopyControlText(view, u" 2CF24DBA ");
+  EXPECT_EQ(view.copied, u"");
+  EXPECT_EQ(view.log, (std::vector<std::u16string>{
+                          u"error:The SHA256 could not be copied to the clipboard.\n"
+                          u"The clipboard cannot be opened; another program may be using it. Access is denied."}));
 }
 
 TEST(UpdateTab, EqualVersionUnreachablePageAndDeclinedFile) {

@@ -201,12 +201,21 @@ TEST(ProcessRoutines, WorkingFolderRuleAndCommandLine) {
   } cases[] = {
       {"C:\\Tools\\x.exe", "", "C:\\Tools"},
       {"C:\\Tools\\x.exe", "D:\\work", "D:\\work"},
+      {"\\x.exe", "D:\\work", "D:\\work"},
       {"C:\\x.exe", "", "C:\\"},  // kept after a drive colon
       {"x.exe", "", ""},          // no folder: the current one is inherited
-      {"C:x.exe", "", "C:"},
+      {"C:x.exe", "", "C:"},      // up to the colon: the drive's current folder
+      {"D:bin\\x.exe", "", "D:bin"},
       {"\\\\server\\share\\bin\\x.exe", "", "\\\\server\\share\\bin"},
       {"Tools\\x.exe", "", "Tools"},
-      {"\\x.exe", "", "\\"},
+      {"a\\b\\x.exe", "", "a\\b"},
+      {"\\x.exe", "", ""},           // the root without a drive: no folder, not "\\"
+      {"\\", "", ""},
+      {"\\\\x.exe", "", "\\"},      // one backslash taken off, as after any folder
+      {"a\\\\x.exe", "", "a\\"},
+      {"C:\\Tools\\", "", "C:\\Tools"},
+      {"C:\\", "", "C:\\"},
+      {"C:", "", "C:"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -243,7 +252,7 @@ TEST_F(ActionsTest, RunFailureReportsThroughTheClipboard) {
       "Parameters: -x %Dir%\r\n";
   struct Case {
     const char* what;
-    bool open, empty, set;
+    std::optional<ClipboardStep> failAt;
     TActionFlags flags;
     const char* raised;  // "" when nothing is raised
     const char* clipboard;
@@ -251,12 +260,15 @@ TEST_F(ActionsTest, RunFailureReportsThroughTheClipboard) {
   };
   const std::string copied = clip + "\r\nMessage copied to the clipboard\r\n";
   Case cases[] = {
-      {"clipboard available", true, true, true, 0, copied.c_str(), clip.c_str(), 0},
-      {"ignoreerrors", true, true, true, afIgnoreErrors, "", "before", 0},
+      {"clipboard available", std::nullopt, 0, copied.c_str(), clip.c_str(), 0},
+      {"ignoreerrors", std::nullopt, afIgnoreErrors, "", "before", 0},
       // The report still goes out when the clipboard cannot take it, without the claim.
-      {"clipboard cannot be opened", false, true, true, 0, clip.c_str(), "before", 0},
-      {"clipboard cannot be emptied", true, false, true, 0, clip.c_str(), "before", 0},
-      {"text cannot be set", true, true, false, 0, clip.c_str(), "", 1},
+      {"clipboard cannot be opened", ClipboardStep::Open, 0, clip.c_str(), "before", 0},
+      {"clipboard cannot be emptied", ClipboardStep::Empty, 0, clip.c_str(), "before", 0},
+      // The text's memory or its hand-over failed: the system's message in a box as well.
+      {"memory cannot be allocated", ClipboardStep::Alloc, 0, clip.c_str(), "before", 1},
+      {"memory cannot be locked", ClipboardStep::Lock, 0, clip.c_str(), "before", 1},
+      {"text cannot be set", ClipboardStep::Set, 0, clip.c_str(), "", 1},
   };
   AddVar("Dir", "C:\\d");
   for (const Case& c : cases) {
@@ -264,9 +276,7 @@ TEST_F(ActionsTest, RunFailureReportsThroughTheClipboard) {
     FakeActionPlatform fp;
     fp.Processes.Succeed = false;
     fp.Processes.Code = 2;
-    fp.Clipboard.CanOpen = c.open;
-    fp.Clipboard.CanEmpty = c.empty;
-    fp.Clipboard.CanSet = c.set;
+    fp.Clipboard.FailAt = c.failAt;
     TVRRunAction a(fp.Env, &vars);
     a.FileName = "%Dir%\\missing.exe";
     a.Parameters = "-x %Dir%";
@@ -279,13 +289,10 @@ TEST_F(ActionsTest, RunFailureReportsThroughTheClipboard) {
     }
     EXPECT_EQ(raised, c.raised);
     EXPECT_EQ(Utf16ToUtf8(fp.Clipboard.Text), c.clipboard);
-    EXPECT_FALSE(fp.Clipboard.IsOpen);  // closed again in every case
+    EXPECT_EQ(fp.Clipboard.Puts, (c.flags & afIgnoreErrors) ? 0 : 1);
     ASSERT_EQ(fp.MsgBox.Shown.size(), static_cast<size_t>(c.boxes));
     if (c.boxes) {
       EXPECT_EQ(fp.MsgBox.Shown[0], u"system text 2");
-    }
-    if (c.flags & afIgnoreErrors) {
-      EXPECT_EQ(fp.Clipboard.Opens, 0);
     }
   }
 }
@@ -370,7 +377,7 @@ TEST_F(ActionsTest, ShellExecuteCallsAndFailureTexts) {
     EXPECT_EQ(Msg(e), "Could not execute shellexecute action: " + body + "Message copied to the clipboard\r\n\r\n");
   }
   EXPECT_EQ(Utf16ToUtf8(p.Clipboard.Text), "\r\nCould not execute shellexecute action: " + body);
-  p.Clipboard.CanOpen = false;
+  p.Clipboard.FailAt = ClipboardStep::Open;
   try {
     runner.Execute(s);
     FAIL();
@@ -453,12 +460,17 @@ TEST_F(ActionsTest, HtmlWindowActionHandsItsExpandedRequestToTheWindow) {
   runner.Execute(a);
   runner.Execute(a);
   ASSERT_EQ(p.HtmlWindows.Shown.size(), 2u);  // the host replaces its window each time
-  const auto& r = p.HtmlWindows.Shown[0];
-  EXPECT_EQ(r.Src, "file:///C:\\docs/index.html");
-  EXPECT_EQ(r.Header, "Docs in C:\\docs");
-  EXPECT_EQ(r.HtmlWindowFlags, hwfNoResize | hwfAlwaysOnTop);
-  EXPECT_EQ(r.HtmlActions, &html);
-  EXPECT_EQ(r.Left + r.Top + r.Width + r.Height, 703);
+  for (const auto& r : p.HtmlWindows.Shown) {
+    EXPECT_EQ(r.Src, "file:///C:\\docs/index.html");
+    EXPECT_EQ(r.Header, "Docs in C:\\docs");
+    EXPECT_EQ(r.HtmlWindowFlags, hwfNoResize | hwfAlwaysOnTop);
+    EXPECT_EQ(r.HtmlActions, &html);
+    // Each of the four in its own place: values that no swap leaves as they are.
+    EXPECT_EQ(r.Left, 1);
+    EXPECT_EQ(r.Top, 2);
+    EXPECT_EQ(r.Width, 300);
+    EXPECT_EQ(r.Height, 400);
+  }
 }
 
 TEST(HtmlActionList, SortedCaseInsensitiveWithoutDuplicates) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "shell/message_item.hpp"
 
 using namespace vr;
@@ -61,6 +63,21 @@ TEST(MessageItemPlan, FlashHeightIsCappedAt650) {
   auto p2 = PlanMessageItem(e2, Measure());
   EXPECT_EQ(p2.richHeight, 686);
   EXPECT_EQ(p2.windowHeight, 774);
+}
+
+// Tall lines times many lines pass int: the window is capped like any other tall text,
+// not given the wrapped (negative) height.
+TEST(MessageItemPlan, FlashHeightPastIntIsCapped) {
+  std::u16string content = u"x";
+  for (int i = 0; i < 2999; ++i) content += u"#13x";  // 3000 lines
+  for (int line : {715827, 715828, 1000000, INT_MAX}) {
+    TextMeasure m = Measure();
+    m.lineHeight = [line](std::u16string_view, int) { return line; };
+    auto e = Entry(u"FLASH", content);
+    auto p = PlanMessageItem(e, m);
+    EXPECT_EQ(p.richHeight, 650) << line;
+    EXPECT_EQ(p.windowHeight, 740) << line;
+  }
 }
 
 TEST(MessageItemPlan, FlashWithoutLineBreakIsOneLine) {

@@ -158,6 +158,8 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
       {"the user's own values",
        [](SettingsStore& s) {
          s.WriteString(u"Custom", u"HColorStart", u"$00112233");
+         s.WriteInteger(u"Custom", u"ReadColorStart", 0x332211);
+         s.WriteInteger(u"Custom", u"ReadColorEndLeft", 0x445566);
          s.WriteInteger(u"Custom", u"ReadSpinEditLeftBarWidth", 48);
          s.WriteBool(u"Custom", u"LeftBarVisible", true);
          s.WriteString(u"SelfCert", u"CertValidity_Text", u"30");
@@ -184,6 +186,25 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
                                            std::u16string(v.bytes.begin(), v.bytes.end())};
     return out;
   };
+  // The integer twins of the colours' texts: those the look does not read itself are loaded
+  // with their texts, so each ends as its registry holds it.
+  struct Twin {
+    std::u16string name;
+    int32_t* value;
+  };
+#define VR_TWIN(t, i) Twin{u"" #i, &Custom##i},
+  const Twin twins[] = {VR_COLOUR_PAIRS(VR_TWIN)};
+#undef VR_TWIN
+  auto forgetTwins = [&] {
+    for (const Twin& t : twins) *t.value = -7;
+  };
+  auto expectTwinsAsStored = [&](fakes::MemoryRegistry& r, SettingsStore& s, const char* pass) {
+    for (const Twin& t : twins) {
+      const auto v = r.Read(s.KeyPath(u"Custom"), t.name);
+      ASSERT_TRUE(v && v->type == RegType::DWord) << Utf16ToUtf8(t.name);
+      EXPECT_EQ(*t.value, int32_t(v->number)) << pass << " " << Utf16ToUtf8(t.name);
+    }
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fakes::MemoryRegistry stepsReg, onceReg;
@@ -192,7 +213,7 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
     c.before(steps);
     c.before(once);
     CustomHColorStart = CustomRightFontName = u"unset";
-    CustomReadColorStart = -1;
+    forgetTwins();
     bool stepsThrew = false, onceThrew = false;
     try {
       steps.WriteCustomDefaults();
@@ -202,13 +223,15 @@ TEST(StoreLoad, OnePassEndsAsTheThreeSteps) {
       stepsThrew = true;
     }
     const Look stepsLook = look();
+    if (!stepsThrew) expectTwinsAsStored(stepsReg, steps, "steps");
     CustomHColorStart = CustomRightFontName = u"unset";
-    CustomReadColorStart = -1;
+    forgetTwins();
     try {
       once.WriteDefaultsAndLoadLook();
     } catch (const ERegistryException&) {
       onceThrew = true;
     }
+    if (!onceThrew) expectTwinsAsStored(onceReg, once, "one pass");
     EXPECT_EQ(stepsThrew, c.throws);
     EXPECT_EQ(onceThrew, stepsThrew);
     EXPECT_TRUE(look() == stepsLook);

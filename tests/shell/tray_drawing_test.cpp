@@ -2,6 +2,7 @@
 // big menus, and the colours each mode paints (on a bitmap canvas).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -408,6 +409,23 @@ TEST(TrayMeasure, MultiLineCaption) {
   EXPECT_TRUE(MeasureMultiLineCaption(c, u"A#13B#13C", w, h));
   EXPECT_EQ(h, 50);
   EXPECT_FALSE(MeasureMultiLineCaption(c, u"Plain", w, h));
+}
+
+// The item's height times its lines passes int for a tall item with many lines: the item
+// is then int's end high, not a wrapped (negative) height.
+TEST(TrayMeasure, MultiLineCaptionPastIntEndsAtIntsEnd) {
+  TBitmap b(1, 1);
+  BitmapCanvas c(b);
+  std::u16string caption = u"x";
+  for (int i = 0; i < 2999; ++i) caption += u" #13 x";  // 3000 lines
+  struct Case {
+    int height, want;
+  } cases[] = {{20, 20 * 3000 - 10}, {715827, 715827 * 3000 - 10}, {715828, INT_MAX}, {1000000, INT_MAX}, {INT_MAX, INT_MAX}};
+  for (const Case& k : cases) {
+    int w = 0, h = k.height;
+    EXPECT_TRUE(MeasureMultiLineCaption(c, caption, w, h));
+    EXPECT_EQ(h, k.want) << k.height;
+  }
 }
 
 }  // namespace

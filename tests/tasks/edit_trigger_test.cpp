@@ -148,6 +148,35 @@ TEST_F(EditTriggerTest, OkWritesExactlyWhatWasChanged) {
   EXPECT_TRUE(messages.errors.empty());
 }
 
+// A trigger of a kind this library does not know shows as a one-time trigger;
+// a start changed in the editor reaches its start boundary (it had none) and
+// nothing else of the task changes. OK with the start as shown writes nothing.
+TEST_F(EditTriggerTest, AStartChangedOnAnUnknownKindReachesItsStartBoundaryOnly) {
+  TTaskItem& custom = Load("custom_trigger.xml", u"Custom");
+  const std::u16string read = custom.GetTaskDefinition()->Xml();
+  {
+    EditTriggerPresenter p(custom.Triggers()[0], messages, Now());
+    EXPECT_EQ(p.form.page, 0);
+    EXPECT_EQ(p.form.scheduleKind, 0);
+    EXPECT_TRUE(p.Ok());
+    EXPECT_EQ(custom.GetTaskDefinition()->Xml(), read);
+  }
+  {
+    EditTriggerPresenter p(custom.Triggers()[0], messages, Now());
+    p.form.startDate = EncodeDate(2030, 6, 7);
+    p.form.startTime = EncodeTime(9, 5, 0, 0);
+    EXPECT_TRUE(p.Ok());
+  }
+  TaskDefinition written = *custom.GetTaskDefinition();
+  pugi::xml_node trigger = written.Triggers()[0];
+  pugi::xml_node boundary = FindChild(trigger, "StartBoundary");
+  EXPECT_EQ(NodeText(boundary), u"2030-06-07T09:05:00");
+  EXPECT_EQ(LocalName(boundary.previous_sibling()), "Enabled");
+  trigger.remove_child(boundary);
+  EXPECT_EQ(written.Xml(), read);
+  EXPECT_TRUE(messages.errors.empty());
+}
+
 TEST_F(EditTriggerTest, EmptySelectionsAreRefusedWithAMessageAndChangeNothing) {
   const std::pair<int, std::function<void(EditTriggerForm&)>> cases[] = {
       {kWeekly, [](EditTriggerForm& f) { f.weekDays = {}; }},

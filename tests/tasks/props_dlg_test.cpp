@@ -78,29 +78,35 @@ TEST_F(PropsDlgTest, OkWithNothingEditedSavesTheTask) {
   EXPECT_TRUE(view.errors.empty());
 }
 
-// The account editor left with a user and no password would register the task
-// with the user's interactive token, one that runs only while the user is
-// logged on, which the window does not show: refused with a message, the task
-// as it was, the window open. The system account named without a password is
-// the system account, no refusal. A second OK with the password saves.
-TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
+// The account editor left with a user and no password would register a
+// password task with the user's interactive token, one that runs only while the
+// user is logged on, which the window does not show: refused with a message,
+// the task as it was, the window open; a second OK with the password saves. An
+// S4U task needs no password: it keeps its S4U logon, registered for the user
+// entered without a password. The system account named without a password is
+// the system account, no refusal.
+TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefusedButAnS4UTaskKeepsItsLogon) {
   struct Case {
     const char* what;
     std::string xml;
     std::u16string user;
     bool refused;
     TTaskLogonType saved;
+    std::u16string registeredUser;  // the user the Task Scheduler was given
   };
   const std::string rich = Fixture("dialog_rich_task.xml");
   const Case cases[] = {
-      {"S4U", Fixture("dialog_s4u_task.xml"), u"HARBEX\backup", true, TTaskLogonType::tltPassword},
-      {"password", Edited(rich, {{"InteractiveToken", "Password"}}), u"HARBEX\admin", true, TTaskLogonType::tltPassword},
-      {"system named", Fixture("dialog_system_task.xml"), u"SYSTEM", false, TTaskLogonType::tltServiceAccount},
+      {"password", Edited(rich, {{"InteractiveToken", "Password"}}), u"HARBEX\\admin", true,
+       TTaskLogonType::tltPassword, u"HARBEX\\admin"},
+      {"S4U", Fixture("dialog_s4u_task.xml"), u"HARBEX\\operator", false, TTaskLogonType::tltS4U,
+       u"HARBEX\\operator"},
+      {"system named", Fixture("dialog_system_task.xml"), u"SYSTEM", false, TTaskLogonType::tltServiceAccount, u""},
   };
   for (const Case& c : cases) {
     std::u16string xml = TaskDefinition::FromXmlBytes(c.xml).Xml();
     auto type = LogonTypeOfPrincipal(TaskDefinition::FromXml(xml).Principal(false));
     bool password = type == TTaskLogonType::tltPassword;
+    store->accounts.erase(u"\\account");
     store->RegisterTask(u"\\", u"Account", xml, kTaskCreateOrUpdate, password ? u"HARBEX\\admin" : u"",
                         password ? u"secret" : u"", static_cast<int32_t>(type));
     TTaskItem& task = *sched->ActivateTask(u"Account");
@@ -114,6 +120,7 @@ TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
     p.form.comments = u"changed";
     EXPECT_EQ(p.Ok(), !c.refused) << c.what;
     if (c.refused) {
+      EXPECT_EQ(view.account.seenUser, c.user) << c.what;  // the task's own account, left without its password
       EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << c.what;
       EXPECT_EQ(store->registrations, registrations) << c.what;
       EXPECT_EQ(StoredBytes(u"Account"), bytes) << c.what;
@@ -123,9 +130,14 @@ TEST_F(PropsDlgTest, AUserWithoutAPasswordIsRefused) {
     } else {
       EXPECT_TRUE(view.errors.empty()) << c.what;
     }
+    EXPECT_EQ(store->registrations, registrations + 1) << c.what;
     TaskDefinition stored = Stored(u"Account");
     EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.what;
     EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.saved) << c.what;
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), c.user) << c.what;
+    EXPECT_EQ(task.AccountName(), c.user) << c.what;
+    EXPECT_EQ(store->accounts[u"\\account"].user, c.registeredUser) << c.what;
+    EXPECT_EQ(store->accounts[u"\\account"].credentialsStored, c.refused) << c.what;  // only the password given later
     sched->DeleteTask(u"Account");
   }
 }

@@ -2,6 +2,7 @@
 // scheduler, compared as task XML (the stored files).
 #include "dialog_test_support.hpp"
 #include "tasks/edit_trigger.hpp"
+#include "tasks/props_dlg.hpp"
 #include "tasks/task20_properties.hpp"
 
 using namespace vr;
@@ -27,7 +28,10 @@ class Task20Test : public DialogTest {
   FakeTask20View view;
 };
 
-TEST_F(Task20Test, OkWithoutChangesWritesNothingForEveryKindOfAccount) {
+// OK saves whenever it is pressed, also with nothing changed: the task is
+// registered again as it was, SYSTEM, S4U, a group and a user's interactive
+// token each keeping its account and logon, and no account is asked for.
+TEST_F(Task20Test, OkWithoutChangesSavesEveryKindOfAccountAsItWas) {
   const char* fixtures[] = {"dialog_system_task.xml", "dialog_s4u_task.xml", "dialog_group_task.xml",
                             "dialog_rich_task.xml"};
   for (const char* f : fixtures) {
@@ -35,17 +39,66 @@ TEST_F(Task20Test, OkWithoutChangesWritesNothingForEveryKindOfAccount) {
     name.resize(name.size() - 4);
     TTaskItem& task = Load(f, name);
     std::string bytes = StoredBytes(name);
+    TTaskLogonType logon = LogonTypeOfPrincipal(Stored(name).Principal(false));
+    std::u16string account = task.AccountName();
     std::u16string inMemory = task.GetTaskDefinition()->Xml();
     int registrations = store->registrations;
     {
       Task20PropertiesPresenter p(task, view);
       EXPECT_TRUE(p.Ok()) << f;
     }
-    EXPECT_EQ(store->registrations, registrations) << f;
-    EXPECT_EQ(StoredBytes(name), bytes) << f;
+    EXPECT_EQ(store->registrations, registrations + 1) << f;
+    EXPECT_EQ(DifferenceFrom(bytes, name), "") << f;
+    EXPECT_EQ(LogonTypeOfPrincipal(Stored(name).Principal(false)), logon) << f;
+    EXPECT_EQ(task.AccountName(), account) << f;
     EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << f;
   }
   EXPECT_EQ(view.account.calls, 0);
+  EXPECT_TRUE(view.errors.empty());
+}
+
+// A password task is saved with the password the task holds, also by an OK
+// with nothing changed. Read from the Task Scheduler it holds none, and once
+// the Task Scheduler no longer takes the one it holds, OK raises the refusal
+// (the window shows it and stays open) and the task stays as it was.
+TEST_F(Task20Test, OkWithoutChangesSavesAPasswordTaskWithThePasswordItHolds) {
+  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
+  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *sched->ActivateTask(u"Rotate");
+  task.Activate();
+  auto expectRefusedAsItWas = [&](const char* when) {
+    std::string bytes = StoredBytes(u"Rotate");
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    {
+      Task20PropertiesPresenter p(task, view);
+      EXPECT_THROW(p.Ok(), EOleSysError) << when;
+    }
+    EXPECT_EQ(store->registrations, registrations) << when;
+    EXPECT_EQ(StoredBytes(u"Rotate"), bytes) << when;
+    EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << when;
+  };
+  expectRefusedAsItWas("read without its password");
+
+  {
+    Task20PropertiesPresenter p(task, view);
+    view.account.user = u"HARBEX\\admin", view.account.password = u"secret";
+    p.ChangeAccount();
+    EXPECT_TRUE(p.Ok());
+  }
+  int registrations = store->registrations;
+  {
+    Task20PropertiesPresenter p(task, view);
+    EXPECT_TRUE(p.Ok());
+  }
+  EXPECT_EQ(store->registrations, registrations + 1);
+  EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored);
+  EXPECT_EQ(LogonTypeOfPrincipal(Stored(u"Rotate").Principal(false)), TTaskLogonType::tltPassword);
+
+  store->wrongPasswords.insert(u"secret");  // the account's password changed since
+  expectRefusedAsItWas("a password no longer taken");
+  EXPECT_EQ(view.account.calls, 1);
 }
 
 TEST_F(Task20Test, CancelLeavesTheTaskAsItWasInMemoryAndOnDisk) {
@@ -329,22 +382,71 @@ TEST_F(Task20Test, TheChosenAccountRunsAsTheRadioButtonsSay) {
 }
 
 // ... and a task that runs whether the user is logged on or not, given another
-// user without a password, is refused with the message: nothing is saved.
-TEST_F(Task20Test, APasswordTaskGivenAUserWithoutAPasswordIsRefused) {
-  std::string xml = Edited(Fixture("dialog_rich_task.xml"), {{"<LogonType>InteractiveToken", "<LogonType>Password"}});
-  store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
-                      u"HARBEX\\admin", u"secret", static_cast<int32_t>(TTaskLogonType::tltPassword));
-  TTaskItem& task = *sched->ActivateTask(u"Rotate");
-  task.Activate();
-  std::string bytes = StoredBytes(u"Rotate");
-  Task20PropertiesPresenter p(task, view);
-  EXPECT_TRUE(p.form.runWhetherLogged);
-  view.account.user = u"HARBEX\\svc", view.account.password = u"";
-  p.ChangeAccount();
-  EXPECT_FALSE(p.Ok());
-  ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_NE(view.errors[0].find(u"password"), std::u16string::npos);
-  EXPECT_EQ(StoredBytes(u"Rotate"), bytes);
+// user without a password: a password task is refused with the message and
+// nothing is saved; an S4U task needs no password and keeps its S4U logon,
+// registered for the user entered without a password, whether "Run whether
+// user is logged on or not" was chosen or neither button touched. "Run only
+// when user is logged on" chosen still gives the user's interactive token.
+TEST_F(Task20Test, AUserWithoutAPasswordIsRefusedButAnS4UTaskKeepsItsLogon) {
+  struct Case {
+    const char* what;
+    TTaskLogonType logon;  // of the task as registered
+    bool runOnLoggedOn, runWhetherLogged;
+    bool refused;
+    TTaskLogonType saved;
+  };
+  const Case cases[] = {
+      {"password", TTaskLogonType::tltPassword, false, true, true, TTaskLogonType::tltPassword},
+      {"S4U, run whether logged on", TTaskLogonType::tltS4U, false, true, false, TTaskLogonType::tltS4U},
+      {"S4U, neither button", TTaskLogonType::tltS4U, false, false, false, TTaskLogonType::tltS4U},
+      {"S4U, run only when logged on", TTaskLogonType::tltS4U, true, false, false,
+       TTaskLogonType::tltInteractiveToken},
+  };
+  for (const Case& c : cases) {
+    bool password = c.logon == TTaskLogonType::tltPassword;
+    std::string xml = password ? Edited(Fixture("dialog_rich_task.xml"),
+                                        {{"<LogonType>InteractiveToken", "<LogonType>Password"}})
+                               : Fixture("dialog_s4u_task.xml");
+    store->accounts.erase(u"\\rotate");
+    store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                        password ? u"HARBEX\\admin" : u"", password ? u"secret" : u"", static_cast<int32_t>(c.logon));
+    TTaskItem& task = *sched->ActivateTask(u"Rotate");
+    task.Activate();
+    std::string bytes = StoredBytes(u"Rotate");
+    std::u16string inMemory = task.GetTaskDefinition()->Xml();
+    int registrations = store->registrations;
+    view.errors.clear();
+    {
+      Task20PropertiesPresenter p(task, view);
+      EXPECT_EQ(p.form.runWhetherLogged, password) << c.what;
+      p.form.runOnLoggedOn = c.runOnLoggedOn, p.form.runWhetherLogged = c.runWhetherLogged;
+      p.form.description = u"changed";
+      view.account.user = u"HARBEX\\svc", view.account.password = u"";
+      p.ChangeAccount();
+      EXPECT_EQ(p.Ok(), !c.refused) << c.what;
+    }
+    if (c.refused) {
+      EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << c.what;
+      EXPECT_EQ(store->registrations, registrations) << c.what;
+      EXPECT_EQ(StoredBytes(u"Rotate"), bytes) << c.what;
+      EXPECT_EQ(task.GetTaskDefinition()->Xml(), inMemory) << c.what;
+      EXPECT_EQ(store->accounts[u"\\rotate"].user, u"HARBEX\\admin") << c.what;
+      EXPECT_TRUE(store->accounts[u"\\rotate"].credentialsStored) << c.what;
+    } else {
+      EXPECT_TRUE(view.errors.empty()) << c.what;
+      EXPECT_EQ(store->registrations, registrations + 1) << c.what;
+      TaskDefinition stored = Stored(u"Rotate");
+      EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed") << c.what;
+      EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.saved) << c.what;
+      EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\svc") << c.what;
+      EXPECT_EQ(task.AccountName(), u"HARBEX\\svc") << c.what;
+      // S4U is registered for the user; the interactive token without one.
+      EXPECT_EQ(store->accounts[u"\\rotate"].user,
+                c.saved == TTaskLogonType::tltS4U ? u"HARBEX\\svc" : u"") << c.what;
+      EXPECT_FALSE(store->accounts[u"\\rotate"].credentialsStored) << c.what;
+    }
+    sched->DeleteTask(u"Rotate");
+  }
 }
 
 TEST(ActionRecords, ACOMHandlerIsListedButNeverRewritten) {

@@ -77,7 +77,7 @@ TEST(TaskXml, WritingATimeRewritesOnlyThatBoundary) {
   EXPECT_EQ(NodeText(FindChild(d->Triggers()[1], "StartBoundary")), u"2024-03-04T22:00:00");
 }
 
-TEST(TaskXml, UnknownTriggerKindIsKeptUntouched) {
+TEST(TaskXml, UnknownTriggerKindKeepsAllButAStartWrittenIntoIt) {
   TaskDefinition original = TaskDefinition::FromXmlBytes(ReadFixture("custom_trigger.xml"));
   TTaskScheduler scheduler{SchedulerPorts{}};
   TTaskItem item(&scheduler, u"Custom", original, nullptr);
@@ -86,12 +86,14 @@ TEST(TaskXml, UnknownTriggerKindIsKeptUntouched) {
   TTrigger& custom = item.Triggers()[0];
   EXPECT_EQ(custom.TriggerType(), TTriggerType::ttOnce);
   EXPECT_EQ(custom.AsString(), u"Trigger 12");
-  // Even a changed cache is not written into a kind the library does not know.
+  // A start date written reaches the start boundary every trigger has; the
+  // rest of a kind the library does not know stays as read.
   custom.SetBeginDate(EncodeDate(2030, 1, 1));
   item.Triggers().UpdateTriggers();
   pugi::xml_node n = item.GetTaskDefinition()->Triggers()[0];
-  EXPECT_FALSE(FindChild(n, "StartBoundary"));
+  EXPECT_EQ(NodeText(FindChild(n, "StartBoundary")), u"2030-01-01T00:00:00");
   EXPECT_EQ(NodeText(FindChild(n, "StateName")), u"7508BCA3380C960C");
+  EXPECT_EQ(NodeText(FindChild(n, "Data")), u"01");
   // The CDATA payload of the COM handler and the SYSTEM principal stay.
   TaskDefinition again = TaskDefinition::FromXml(item.GetTaskDefinition()->Xml());
   EXPECT_EQ(again.Text({"Actions", "ComHandler", "Data"}), u"<payload kind=\"x\"/>");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "tasks/task_scheduler.hpp"
 
@@ -329,5 +330,45 @@ TEST(Triggers, AddingASessionTriggerOnlyCreatesIt) {
     EXPECT_EQ(NodeText(FindChild(added, "StateChange")), state) << n;
     EXPECT_EQ(NodeText(FindChild(added, "StartBoundary")), u"1899-12-30T00:00:00") << n;
     EXPECT_TRUE(t.item.GetTaskDefinition()->Bool({"Settings", "StartWhenAvailable"}, false)) << n;
+  }
+}
+
+// A trigger of a kind this library does not know reads as a one-time trigger.
+// A start date and time written through BeginDate and StartTime reach its start
+// boundary (after Enabled when it had none, where every trigger keeps it), and
+// nothing else of it changes, also when the triggers are written.
+TEST(Triggers, AStartWrittenIntoAnUnknownKindReachesOnlyItsStartBoundary) {
+  const std::u16string wnf = u"<StateName>7508BCA3380C960C</StateName><Data>01</Data>";
+  const std::u16string start = u"<StartBoundary>2030-06-07T09:05:00</StartBoundary>";
+  struct Case {
+    std::u16string xml, want;
+  } cases[] = {
+      {u"<WnfStateChangeTrigger><Enabled>true</Enabled><StartBoundary>2024-01-01T03:00:00.5+02:00</StartBoundary>" +
+           wnf + u"</WnfStateChangeTrigger>",
+       u"<WnfStateChangeTrigger><Enabled>true</Enabled>" + start + wnf + u"</WnfStateChangeTrigger>"},
+      {u"<WnfStateChangeTrigger id=\"w\"><!-- kept --><Enabled>false</Enabled><Repetition><Interval>PT5M</Interval>"
+       u"</Repetition>" + wnf + u"</WnfStateChangeTrigger>",
+       u"<WnfStateChangeTrigger id=\"w\"><!-- kept --><Enabled>false</Enabled>" + start +
+           u"<Repetition><Interval>PT5M</Interval></Repetition>" + wnf + u"</WnfStateChangeTrigger>"},
+      {u"<WnfStateChangeTrigger>" + wnf + u"</WnfStateChangeTrigger>",
+       u"<WnfStateChangeTrigger>" + start + wnf + u"</WnfStateChangeTrigger>"},
+      {u"<CalendarTrigger><StartBoundary>2024-03-05T08:30:00Z</StartBoundary><EndBoundary>2031-01-01T00:00:00"
+       u"</EndBoundary><ScheduleByYear><Day>3</Day></ScheduleByYear></CalendarTrigger>",
+       u"<CalendarTrigger>" + start + u"<EndBoundary>2031-01-01T00:00:00</EndBoundary><ScheduleByYear><Day>3</Day>"
+       u"</ScheduleByYear></CalendarTrigger>"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml = Utf16ToUtf8(c.xml);
+    ModelTask t(c.xml);
+    ASSERT_EQ(t.item.Triggers().Count(), 1) << xml;
+    EXPECT_EQ(t[0].TriggerType(), TTriggerType::ttOnce) << xml;
+    t[0].SetBeginDate(EncodeDate(2030, 6, 7));
+    t[0].SetStartTime(EncodeTime(9, 5, 30, 0));
+    t.item.Triggers().UpdateTriggers();
+    std::ostringstream written;
+    t.Node(0).print(written, "", pugi::format_raw);
+    EXPECT_EQ(written.str(), Utf16ToUtf8(c.want)) << xml;
+    EXPECT_EQ(t[0].GetStartVistaDateTime(), EncodeDate(2030, 6, 7) + EncodeTime(9, 5, 0, 0)) << xml;
+    EXPECT_FALSE(t.item.GetTaskDefinition()->Bool({"Settings", "StartWhenAvailable"}, false)) << xml;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialog_test_support.hpp"
+#include "tasks/props_dlg.hpp"
 #include "tasks/task_errors.hpp"
 #include "tasks/xml_dlg.hpp"
 
@@ -140,6 +141,73 @@ TEST_F(XmlDlgTest, ALogonWithStoredCredentialsAsksForTheAccount) {
     EXPECT_TRUE(store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored) << logon;
     EXPECT_EQ(LogonTypeOfPrincipal(Stored(name).Principal(false)), TTaskLogonType::tltPassword) << logon;
   }
+}
+
+// OK in the account editor with a user and no password. A password task would
+// be registered with the user's interactive token, one that runs only while the
+// user is logged on: refused with the properties windows' message, nothing
+// imported, and a second try with the password imports it under the same name.
+// An S4U task keeps its logon for the user entered; a token or password task
+// runs with the token; the system account chosen is the system account.
+TEST_F(XmlDlgTest, AUserWithoutAPasswordKeepsTheLogonTheXmlAsksFor) {
+  struct Case {
+    const char* logon;
+    std::u16string user;  // as left in the account editor, with no password
+    bool refused;
+    std::u16string storedUser;
+    TTaskLogonType stored;
+  };
+  const Case cases[] = {
+      {"Password", u"HARBEX\\operator", true, u"HARBEX\\operator", TTaskLogonType::tltPassword},
+      {"S4U", u"HARBEX\\operator", false, u"HARBEX\\operator", TTaskLogonType::tltS4U},
+      {"InteractiveTokenOrPassword", u"HARBEX\\operator", false, u"HARBEX\\operator",
+       TTaskLogonType::tltInteractiveToken},
+      {"Password", u"", false, u"System", TTaskLogonType::tltServiceAccount},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.logon) + (c.user.empty() ? " as the system" : "");
+    std::string xml =
+        Edited(Fixture("dialog_s4u_task.xml"), {{"<LogonType>S4U", std::string("<LogonType>") + c.logon}});
+    std::u16string name = Utf8ToUtf16("Imported " + what);
+    XmlDlgPresenter p = Importer();
+    p.form.taskName = name;
+    p.form.xml = TaskDefinition::FromXmlBytes(xml).Xml();
+    view.errors.clear();
+    int registrations = store->registrations, calls = view.account.calls;
+    view.account.ok = true, view.account.user = c.user, view.account.password = u"";
+    EXPECT_EQ(p.Import(), !c.refused) << what;
+    EXPECT_EQ(view.account.calls, calls + 1) << what;
+    EXPECT_EQ(view.account.seenUser, u"tester") << what;
+    if (c.refused) {
+      EXPECT_EQ(view.errors, std::vector<std::u16string>{kPasswordNeeded}) << what;
+      EXPECT_EQ(store->registrations, registrations) << what;
+      EXPECT_TRUE(store->TaskFile(u"\\", name).empty()) << what;
+      view.account.password = u"pw";
+      EXPECT_TRUE(p.Import()) << what;
+    }
+    EXPECT_EQ(view.errors.size(), c.refused ? 1u : 0u) << what;
+    // Everything as written but the account.
+    TaskDefinition expected = TaskDefinition::FromXml(p.form.xml);
+    SetNodeText(EnsureChild(expected.Principal(true), "UserId"), c.storedUser);
+    SetLogonTypeOfPrincipal(expected.Principal(true), c.stored);
+    TaskDefinition stored = Stored(name);
+    EXPECT_EQ(XmlDifference(expected.Root(), stored.Root()), "") << what;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.stored) << what;
+    EXPECT_EQ(store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored, c.refused) << what;
+  }
+}
+
+// The task's XML that cannot be read is told with the error, and the window is
+// told not to show.
+TEST_F(XmlDlgTest, AnUnreadableDefinitionIsTold) {
+  TTaskItem& task = Load("dialog_rich_task.xml", u"Backup");
+  sched->UseTaskScheduler1Only = true;
+  XmlDlgPresenter p(*sched, &task, view, 0);
+  EXPECT_TRUE(p.ReadFailed());
+  EXPECT_EQ(view.errors, std::vector<std::u16string>{u"Unable to read the task's XML definition.\n"
+                                                     u"Use of Task Service 2.0 API is required! (Be sure to set "
+                                                     u"UseTaskScheduler1Only to False)"});
+  EXPECT_EQ(p.form.xml, u"");
 }
 
 TEST_F(XmlDlgTest, RefusedImportsChangeNothing) {

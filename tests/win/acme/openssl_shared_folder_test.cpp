@@ -1,7 +1,8 @@
 // The loader and the shared OpenSSL folder (common application data + ICS-OpenSSL\lib-openssl),
 // on real files of the prefix: an unsigned library there is loaded only when no one but this
 // user, the administrators and the system can change it or the folders it lies in; a refused
-// one is told in the status text ("Failed to Load - " and why). Each case loads in a fresh
+// one is told in the status text ("Failed to Load - " and why), and "Verify OpenSSL" asking the
+// same rule gets the same answer and the folder at fault. Each case loads in a fresh
 // process: a copy of this program in a folder of its own, without a library beside it. The
 // cases fill the prefix's OpenSSL folder, where every program of the prefix looks first: this
 // program runs alone.
@@ -133,10 +134,19 @@ TEST(OpenSSLSharedFolder, AnUnsignedLibraryLoadsOnlyWhenNoOneElseCanChangeIt) {
     const std::string rest = out.substr(out.find('\n') + 1);
     const std::string folder = rest.substr(0, rest.find('\n'));
     const std::string status = rest.substr(rest.find('\n') + 1);
+    // The same rule, asked as "Verify OpenSSL" asks it for a file it installed: the loader's
+    // answer, and the folder at fault (the library's own for the library itself).
+    const TFileVerdict verdict = win::JudgeFile(Narrow16(library));
     if (!c.refused) {
       EXPECT_EQ(loaded, "1") << c.what << ": " << status;
       EXPECT_EQ(folder, Utf8(Narrow16(shared))) << c.what;
+      EXPECT_EQ(verdict.kind, TFileVerdict::TKind::Accepted) << c.what << ": " << Utf8(verdict.reason);
     } else {
+      EXPECT_EQ(verdict.kind, TFileVerdict::TKind::ChangeableByOthers) << c.what;
+      const std::wstring atFault = c.changed == &library ? shared : *c.changed + L"\\";
+      EXPECT_EQ(verdict.folder, Narrow16(atFault)) << c.what;
+      EXPECT_EQ(verdict.who, u"Everyone (S-1-1-0) may change it") << c.what;
+      EXPECT_EQ(status, "Failed to Load - " + Utf8(verdict.reason)) << c.what;
       EXPECT_EQ(loaded, "0") << c.what << ": " << status;
       EXPECT_EQ(status.rfind("Failed to Load - " + Utf8(Narrow16(library)) + ": not signed", 0), 0u) << c.what << ": " << status;
       EXPECT_NE(status.find("(" + Utf8(Narrow16(*c.changed)) + ": Everyone (S-1-1-0) may change it)"), std::string::npos)

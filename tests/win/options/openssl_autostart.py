@@ -3,7 +3,8 @@
 host served over HTTPS on 127.0.0.1 (as "localhost", with a throwaway root the prefix trusts for
 the run): the certificate tools say that OpenSSL cannot be initialised; "Verify OpenSSL" installs
 the files the build made (build/openssl-files, with its HashInfo.txt) into the OpenSSL folder,
-after which the tools work; a tampered crypto library is refused and deleted. Autostart fetches
+after which the tools work; a tampered crypto library is refused and deleted; an OpenSSL folder
+that others can change, there before the install, is named instead of the success text. Autostart fetches
 the stand-in autostart program the build made (whose digest the build put into the program),
 registers its logon task and removes it again; a program with another digest registers nothing;
 an older edition's task is replaced only on "Create"; an answer that comes after the window was
@@ -102,6 +103,7 @@ try:
     subprocess.run([wine, trust, root], check=True, capture_output=True, timeout=60)
     run("WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstallsCheckedFiles", "tampered")
     run("WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstallsCheckedFiles", "good")
+    run("VerifyOpenSSLNamesAFolderOthersCanChangeInsteadOfSuccess", "good")
     run("AutostartRegistersItsLogonTaskAndRemovesItAgain", "wrong")
     run("AutostartRegistersItsLogonTaskAndRemovesItAgain", "good")
     run("AnOlderEditionsTaskIsReplacedOnlyWhenTheUserSaysSo", "good")

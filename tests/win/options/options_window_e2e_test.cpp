@@ -22,9 +22,13 @@
 #include "options/win/general_options_page_ids.h"
 #include "options/win/logon_task_tool_win.hpp"
 #include "options/win/look_pages_ids.h"
+#include "options/win/scheduler_tab_ids.h"
 #include "options/win/internet_probe_win.hpp"
 #include "options/options_form.hpp"
 #include "platform/win/wstr.hpp"
+#include "win/acme/file_rights.hpp"
+#include "options/win/update_page_ids.h"
+#include "win/support/clipboard.hpp"
 #include "win/support/program_hosts.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/test_files.hpp"
@@ -154,6 +158,16 @@ HWND Sheet(HWND options, vr::options::OptionsTabId tab) {
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
   return FindWindowExW(parent, nullptr, cls, text);
+}
+
+// The external address on the first tab: the first static of the tab that tells of its clicks.
+HWND ExternalAddress(HWND first) {
+  for (HWND c = GetWindow(first, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) return c;
+  }
+  return nullptr;
 }
 
 // Shows a tab's page as a click on its tab does (the tab's place asked of the tab control in
@@ -1203,66 +1217,148 @@ TEST_F(OptionsWindowEndToEnd, AutomaticMenuStyleFollowsTheSystemVersion) {
 
 // Hovering a control with a hint: the program's balloon window (class TMonHint, shaped by its
 // region: the body and the tail on its top edge) shows the control's hint below the pointer;
-// moving away puts it away.
+// moving away puts it away. The external address on the first tab, and the Scheduler tab's
+// task list (with its column header), whose hint shows in the balloon as every other hint
+// does. (The folder tree stays hidden here: Wine's Task Scheduler cannot list a folder's
+// tasks, so the tab's first fill fails before the tree is built; the tree's balloon is proven
+// on the Scheduler sheet over the in-process Task Scheduler, scheduler_tab_win_test.cpp.)
 TEST_F(OptionsWindowEndToEnd, HoveringAControlShowsItsHintInTheBalloon) {
   HWND w = StartProgram();
   ASSERT_NE(w, nullptr);
-  HWND first = Sheet(w, vr::options::OptionsTabId::Vantorel);
-  ASSERT_NE(first, nullptr);
-  // The external address: the first static of the tab that tells of its clicks.
-  HWND address = nullptr;
-  for (HWND c = GetWindow(first, GW_CHILD); c && !address; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t cls[32] = {};
-    GetClassNameW(c, cls, 32);
-    if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_NOTIFY) && IsWindowVisible(c)) address = c;
-  }
-  ASSERT_NE(address, nullptr);
-  RECT r{};
-  GetWindowRect(address, &r);
-  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  // From outside the window (where the pointer was may be over another control with a hint).
-  SetCursorPos(0, 0);
-  ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
-  SetCursorPos(at.x - 3, at.y);
-  SetCursorPos(at.x, at.y);
-  HWND balloon = nullptr;
-  std::wstring shownText;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        auto shown = TopWindows(pid, L"TMonHint");
-        balloon = shown.empty() ? nullptr : shown.front();
-        shownText = balloon ? Text(balloon) : L"";
-        return shownText == L"Double-click to copy IP to clipboard";
-      },
-      10000))
-      << "no balloon with the control's hint while the mouse rests on it";
-  ASSERT_NE(balloon, nullptr);
-  EXPECT_EQ(shownText, L"Double-click to copy IP to clipboard");
-  EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
-  RECT b{};
-  GetWindowRect(balloon, &b);
-  EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
-  // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail not.
-  // (The region is made by the balloon's first paint.)
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+  struct Case {
+    vr::options::OptionsTabId tab;
+    std::function<HWND(HWND page)> control;
+    const wchar_t* hint;
+    const char* shot;
+  };
+  const Case cases[] = {
+      {vr::options::OptionsTabId::Vantorel, ExternalAddress, L"Double-click to copy IP to clipboard", "options_hint"},
+      {vr::options::OptionsTabId::Scheduler, [](HWND page) { return Descendant(page, IDC_SCH_LIST); },
+       L"You can double-click on the item to manage the advanced options.", "scheduler_list_hint"},
+      // The list's column header is part of the list.
+      {vr::options::OptionsTabId::Scheduler,
+       [](HWND page) { return reinterpret_cast<HWND>(SendMessageW(Descendant(page, IDC_SCH_LIST), LVM_GETHEADER, 0, 0)); },
+       L"You can double-click on the item to manage the advanced options.", "scheduler_header_hint"},
+  };
   const int dpi = ScreenDpi();
   auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-  EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
-  EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
-  EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
-  EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
-  DeleteObject(rgn);
-  RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, b.bottom + 10};
-  vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath("options_hint-" + std::to_string(dpi) + ".bmp"));
-  vr::testsupport::Screenshot("options_hint_screen-" + std::to_string(dpi));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_TRUE(ShowTab(program.pi.hProcess, w, c.tab));
+    HWND control = c.control(Sheet(w, c.tab));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(IsWindowVisible(control)) << "the control is not shown";
+    RECT r{};
+    GetWindowRect(control, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // From outside the window (where the pointer was may be over another control with a hint).
+    SetCursorPos(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return TopWindows(pid, L"TMonHint").empty(); }, 10000));
+    SetCursorPos(at.x - 3, at.y);
+    SetCursorPos(at.x, at.y);
+    HWND balloon = nullptr;
+    std::wstring shownText;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          auto shown = TopWindows(pid, L"TMonHint");
+          balloon = shown.empty() ? nullptr : shown.front();
+          shownText = balloon ? Text(balloon) : L"";
+          return shownText == c.hint;
+        },
+        10000))
+        << "no balloon with the control's hint while the mouse rests on it";
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(shownText, c.hint);
+    EXPECT_EQ(GetWindowLongW(balloon, GWL_STYLE) & (WS_BORDER | WS_CAPTION | WS_THICKFRAME), 0);
+    RECT b{};
+    GetWindowRect(balloon, &b);
+    EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
+    // Its shape: the tail's tip (23, 0) and the body are inside, the corners beside the tail
+    // not. (The region is made by the balloon's first paint.)
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return GetWindowRgn(balloon, rgn) != ERROR; }, 5000)) << "the balloon has no region";
+    EXPECT_TRUE(PtInRegion(rgn, px(23), px(3)));
+    EXPECT_TRUE(PtInRegion(rgn, px(5), px(25)));
+    EXPECT_FALSE(PtInRegion(rgn, px(5), px(5)));
+    EXPECT_FALSE(PtInRegion(rgn, (b.right - b.left) - px(5), px(5)));
+    DeleteObject(rgn);
+    RECT shot{std::min(r.left, b.left) - 10, r.top - 10, std::max(r.right, b.right) + 10, std::max(r.bottom, b.bottom) + 10};
+    vr::testsupport::SaveScreen(shot, vr::testsupport::ShotPath(std::string(c.shot) + "-" + std::to_string(dpi) + ".bmp"));
+    vr::testsupport::Screenshot(std::string(c.shot) + "_screen-" + std::to_string(dpi));
 
+    // The pointer leaves for the window's corner: the balloon goes.
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    SetCursorPos(wr.right - 5, wr.bottom - 5);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
+  }
+}
 
-  // The pointer leaves for the window's corner: the balloon goes.
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  SetCursorPos(wr.right - 5, wr.bottom - 5);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(balloon); }, 10000)) << "the balloon stayed";
+// A double-click on the external address (first tab) or on the SHA256 (Update tab) copies it;
+// the success text ("Copy Ip in the Clipboard", "Copy SHA256 to the Clipboard ...") shows only
+// when the copy happened. While another program holds the clipboard open the user is told
+// that the clipboard cannot be opened, and it keeps what it held; once it is let go the text
+// is there and the success text shows.
+TEST_F(OptionsWindowEndToEnd, CopyingTheAddressOrTheSha256SaysDoneOnlyWhenItIsOnTheClipboard) {
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  const std::wstring ipDone(vr::options::kCopyIpDone.begin(), vr::options::kCopyIpDone.end());
+  struct Copy {
+    const char* what;
+    vr::options::OptionsTabId tab;
+    std::function<HWND(HWND)> control;  // of the tab's page
+    const wchar_t* text;                // put in the control first; null: the control's own
+    const wchar_t* failed;              // the failure message's first line
+    std::wstring done;                  // the success text
+    const char* shot;
+  };
+  const wchar_t* digest = L"  2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824 ";
+  const Copy copies[] = {
+      {"external address", vr::options::OptionsTabId::Vantorel, ExternalAddress, nullptr,
+       L"The IP could not be copied to the clipboard.", ipDone, "options_ip_copy_failed"},
+      {"SHA256", vr::options::OptionsTabId::Update, [](HWND page) { return Descendant(page, IDC_UPD_CONTROL); },
+       digest, L"The SHA256 could not be copied to the clipboard.",
+       std::wstring(L"Copy SHA256 to the Clipboard ") + digest, "options_sha256_copy_failed"},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ShowTab(program.pi.hProcess, w, c.tab));
+    HWND control = c.control(Sheet(w, c.tab));
+    ASSERT_NE(control, nullptr);
+    if (c.text) SetWindowTextW(control, c.text);
+    const std::wstring shown = Text(control);
+    ASSERT_FALSE(shown.empty());
+    auto doubleClick = [&] {
+      PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    };
+
+    ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
+    {
+      vr::testsupport::ClipboardHolder holder;
+      ASSERT_TRUE(holder.Held());
+      doubleClick();
+      HWND box = WaitDialog(pid, L"could not be copied");
+      ASSERT_NE(box, nullptr) << "no failure message; shown instead: "
+                              << (WaitDialog(pid, c.done, 2000) ? "the success text" : "nothing");
+      const std::wstring text = DialogText(box);
+      EXPECT_NE(text.find(std::wstring(c.failed) +
+                          L"\nThe clipboard cannot be opened; another program may be using it."),
+                std::wstring::npos);
+      EXPECT_EQ(text.find(c.done), std::wstring::npos);
+      vr::testsupport::ShotWindow(box, c.shot);
+      AnswerBox(box);
+    }
+    EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
+
+    doubleClick();
+    HWND box = WaitDialog(pid, c.done);
+    ASSERT_NE(box, nullptr) << "no message after the copy onto the free clipboard";
+    EXPECT_EQ(vr::testsupport::ClipboardText(), shown);
+    AnswerBox(box);
+  }
 }
 
 // The probe itself: an echo on IPv4 and one on IPv6 from a worker; the caller's thread only
@@ -1576,6 +1672,36 @@ class DownloadHostEndToEnd : public OptionsWindowEndToEnd {
   static void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
   // Presses a button of a task dialog by its id.
   static void PressTaskButton(HWND dlg, int id) { PostMessageW(dlg, TDM_CLICK_BUTTON, id, 0); }
+  // "Verify OpenSSL" without the library: the offer to install it, answered with OK.
+  void VerifyAndInstall(HWND sheet, const char* shot = nullptr) {
+    Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
+    HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_NE(DialogText(offer).find(L"libeay32.dll: File Not Found"), std::wstring::npos);
+    if (shot) vr::testsupport::ShotWindow(offer, shot);
+    PressTaskButton(offer, IDOK);
+  }
+  // "Initialize Account" with OpenSSL loaded: the key files are offered (and declined), each
+  // named as a file of the current directory.
+  void ExpectKeyFilesOffered(HWND sheet) {
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    for (const wchar_t* k : {L"account.key", L"domain.key"}) {
+      HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
+      ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
+      EXPECT_NE(DialogText(ask).find(L"Do you want to create the private key '" + std::wstring(k) + L"' ?"), std::wstring::npos)
+          << std::string(DialogText(ask).begin(), DialogText(ask).end());
+      PostMessageW(ask, WM_COMMAND, IDNO, 0);
+      ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
+    }
+  }
+  // "Initialize Account" without OpenSSL: the refusal, closed.
+  void ExpectNoOpenSSL(HWND sheet) {
+    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
+    HWND still = WaitDialog(pid, L"Can not initialize OpenSSL !");
+    ASSERT_NE(still, nullptr);
+    CloseBox(still);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(still); }, 10000));
+  }
 
   std::string serving, openSSLFolder;
 };
@@ -1608,12 +1734,7 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
   CloseBox(order);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(order); }, 10000));
 
-  Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
-  HWND offer = WaitDialog(pid, L"Voulez vous installer la librairie openssl?");
-  ASSERT_NE(offer, nullptr);
-  EXPECT_NE(DialogText(offer).find(L"libeay32.dll: File Not Found"), std::wstring::npos);
-  vr::testsupport::ShotWindow(offer, "verify_openssl_offer");
-  PressTaskButton(offer, IDOK);
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet, "verify_openssl_offer"));
 
   if (serving == "good") {
     HWND done = WaitDialog(pid, L"The OpenSSl library was successfully installed.", 90000);
@@ -1622,17 +1743,8 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
     for (const char* f : {"libcrypto-3-x64.dll", "libssl-3-x64.dll", "legacy.dll", "openssl.exe", "HashInfo.txt",
                           "License.txt", "ReadMe.txt"})
       EXPECT_TRUE(Exists(openSSLFolder + f)) << f;
-    // Now the certificate tools work: the key files are offered (and declined).
-    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
-    // The key files are named as files of the current directory.
-    for (const wchar_t* k : {L"account.key", L"domain.key"}) {
-      HWND ask = WaitDialog(pid, std::wstring(L"Do you want to create the private key"));
-      ASSERT_NE(ask, nullptr) << "OpenSSL was not loaded after the install";
-      EXPECT_NE(DialogText(ask).find(L"Do you want to create the private key '" + std::wstring(k) + L"' ?"), std::wstring::npos)
-          << std::string(DialogText(ask).begin(), DialogText(ask).end());
-      PostMessageW(ask, WM_COMMAND, IDNO, 0);
-      ASSERT_TRUE(WaitFor([&] { return !IsWindow(ask); }, 10000));
-    }
+    // Now the certificate tools work.
+    ASSERT_NO_FATAL_FAILURE(ExpectKeyFilesOffered(sheet));
     // With the library there, Verify OpenSSL only reports.
     Click(Descendant(sheet, IDC_VERIFY_OPENSSL));
     HWND status = WaitDialog(pid, L"libeay32.dll: File OK");
@@ -1648,11 +1760,54 @@ TEST_F(DownloadHostEndToEnd, WithoutOpenSSLTheToolsSaySoAndVerifyOpenSSLInstalls
     CloseBox(refused);
     EXPECT_FALSE(Exists(openSSLFolder + "libcrypto-3-x64.dll"));
     EXPECT_EQ(WaitDialog(pid, L"successfully installed", 1000), nullptr);
-    Click(Descendant(sheet, IDC_INIT_ACCOUNT));
-    HWND still = WaitDialog(pid, L"Can not initialize OpenSSL !");
-    ASSERT_NE(still, nullptr);
-    CloseBox(still);
+    ExpectNoOpenSSL(sheet);
   }
+}
+
+// The OpenSSL folder is there already, made before by another program with rights for everyone
+// to add files to it (as the common application data folder gives them; under Wine the rights
+// of others are what can be set, not another owner). The files download and match their
+// digests, but the loader refuses unsigned libraries there: "Verify OpenSSL" says so and names
+// the folder instead of the success text, and keeps no library under its name. Once only this
+// user, the administrators and the system can change the folder, the same install succeeds and
+// the certificate tools work.
+TEST_F(DownloadHostEndToEnd, VerifyOpenSSLNamesAFolderOthersCanChangeInsteadOfSuccess) {
+  ASSERT_EQ(serving, "good");
+  const std::wstring folder = vr::win::W(std::u16string(openSSLFolder.begin(), openSSLFolder.end() - 1));
+  const std::wstring ics = folder.substr(0, folder.find_last_of(L'\\'));
+  ASSERT_TRUE(CreateDirectoryW(ics.c_str(), nullptr) && CreateDirectoryW(folder.c_str(), nullptr))
+      << "the OpenSSL folder must start missing";
+  using vr::testsupport::TRight;
+  ASSERT_TRUE(vr::testsupport::SetRights(
+      folder, vr::testsupport::Plus(vr::testsupport::Readable(), {TRight::Everyone, FILE_GENERIC_WRITE})));
+  HWND w = StartProgram();
+  ASSERT_NE(w, nullptr);
+  HWND sheet = Sheet(w, vr::options::OptionsTabId::LetsEncrypt);
+  ASSERT_NE(sheet, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet));
+  HWND told = WaitDialog(pid, L"The OpenSSL library was not installed", 90000);
+  ASSERT_NE(told, nullptr) << "no word of the folder; shown instead: "
+                           << (WaitDialog(pid, L"successfully installed", 1000) ? "the success text" : "nothing");
+  const std::wstring text = DialogText(told);
+  EXPECT_NE(text.find(L"other users can change the folder " + folder + L"\\ (Everyone (S-1-1-0) may change it)"),
+            std::wstring::npos)
+      << std::string(text.begin(), text.end());
+  vr::testsupport::ShotWindow(told, "verify_openssl_open_folder");
+  CloseBox(told);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(told); }, 10000));
+  EXPECT_EQ(WaitDialog(pid, L"successfully installed", 1000), nullptr);
+  for (const char* f : {"libcrypto-3-x64.dll", "libssl-3-x64.dll", "legacy.dll", "openssl.exe"})
+    EXPECT_FALSE(Exists(openSSLFolder + f)) << f << " kept where the loader refuses it";
+  ASSERT_NO_FATAL_FAILURE(ExpectNoOpenSSL(sheet));
+
+  ASSERT_TRUE(vr::testsupport::SetRights(folder, vr::testsupport::Readable()));
+  ASSERT_NO_FATAL_FAILURE(VerifyAndInstall(sheet));
+  HWND done = WaitDialog(pid, L"The OpenSSl library was successfully installed.", 90000);
+  ASSERT_NE(done, nullptr) << "no success message in a folder only this user can change";
+  CloseBox(done);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(done); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeyFilesOffered(sheet));
 }
 
 TEST_F(DownloadHostEndToEnd, AutostartRegistersItsLogonTaskAndRemovesItAgain) {

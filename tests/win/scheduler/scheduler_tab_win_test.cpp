@@ -434,6 +434,79 @@ TEST_F(SchedulerWindows, ToolBarHintsShowInTheBalloon) {
   EXPECT_FALSE(balloon.Handle() && IsWindowVisible(balloon.Handle()));
 }
 
+// The folder tree's and the task list's hints show in the program's balloon while the pointer
+// rests on them (the list's column header is part of the list), and go when it leaves; the
+// status line does not take them. The real pointer moves: the program runs alone on the
+// display (INTERACTIVE).
+TEST_F(SchedulerWindows, TreeAndListHintsShowInTheBalloonWhileThePointerRestsOnThem) {
+  store->CreateFolder(u"\\Work");
+  Put(u"\\", u"Backup", TaskXml(u"C:\\windows\\notepad.exe", u"Mia", kDaily));
+  OpenTab();
+  ASSERT_TRUE(IsWindowVisible(tree));
+  SetForegroundWindow(host);
+  const vr::ui::TMonHint& balloon = vr::ui::ApplicationHint();
+  auto shown = [&] { return balloon.Handle() && IsWindowVisible(balloon.Handle()) ? balloon.Text() : std::wstring(); };
+  struct Case {
+    HWND control;
+    const wchar_t* hint;
+    const char* shot;
+  };
+  const Case cases[] = {
+      {tree, L"Use the right mouse button to manage directories and folders.", "scheduler_tree_hint"},
+      {list, L"You can double-click on the item to manage the advanced options.", "scheduler_list_hint"},
+      {ListView_GetHeader(list), L"You can double-click on the item to manage the advanced options.",
+       "scheduler_header_hint"},
+  };
+  // Outside the host window: the screen's far corner.
+  const POINT away{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_NE(c.control, nullptr);
+    SetCursorPos(away.x, away.y);
+    ASSERT_TRUE(WaitFor([&] {
+      Pump();
+      return shown().empty();
+    })) << "a balloon before the pointer came";
+    RECT r{};
+    GetWindowRect(c.control, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(at), c.control) << "the control is not under its own centre";
+    SetCursorPos(at.x - 3, at.y);
+    SetCursorPos(at.x, at.y);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return shown() == c.hint;
+    })) << "no balloon with the hint while the pointer rests on the control; shown: "
+        << vr::Utf16ToUtf8(U(shown()));
+    RECT b{};
+    GetWindowRect(balloon.Handle(), &b);
+    EXPECT_GT(b.top, at.y) << "the balloon is not below the pointer";
+    EXPECT_EQ(Text(GetDlgItem(tab, IDC_SCH_STATUS)), L"") << "the status line took the hint";
+    char dir[MAX_PATH];
+    if (GetEnvironmentVariableA("VR_SHOT_DIR", dir, MAX_PATH)) {
+      RECT both{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      GetWindowRect(host, &both);
+      UnionRect(&both, &both, &b);
+      IntersectRect(&both, &both, &screen);
+      // Once the display shows the tab and the balloon.
+      WaitFor([&] {
+        Pump();
+        RedrawWindow(host, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RedrawWindow(balloon.Handle(), nullptr, nullptr, RDW_UPDATENOW);
+        return vr::testsupport::ScreenPixel((b.left + b.right) / 2, b.bottom - 3) != RGB(0, 0, 0);
+      }, 5000);
+      GdiFlush();
+      vr::testsupport::SaveScreen(both, std::string(dir) + "\\" + c.shot + DpiSuffix() + ".bmp");
+    }
+    // The pointer leaves: the balloon goes.
+    SetCursorPos(away.x, away.y);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return shown().empty();
+    })) << "the balloon stayed after the pointer left";
+  }
+}
+
 TEST_F(SchedulerWindows, NewFolderAppearsAndANonEmptyFolderIsNotDeleted) {
   store->CreateFolder(u"\\Work");
   Put(u"\\Work", u"InWork", TaskXml(u"w.exe", u"W", kBoot));

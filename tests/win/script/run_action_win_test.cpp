@@ -171,6 +171,33 @@ TEST_F(RunActionFixture, WorkingFolderIsTheProgramsOwnWhenNoneIsGiven) {
   DeleteFileA(out.c_str());
 }
 
+// A program named from the root of the current drive ("\\name.exe", no drive) has no folder
+// of its own to start in: it inherits the current folder, not the drive's root.
+TEST_F(RunActionFixture, AProgramFromTheDrivesRootWithoutADriveInheritsTheCurrentFolder) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string helper = "vr_root_helper_" + pid + ".exe";
+  const std::string work = "C:\\vr_cwd_" + pid;
+  const std::string out = work + "\\cwd.txt";
+  char before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, before), 0u);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(CopyFileA((ExeFolder() + "\\vr_sleep_helper.exe").c_str(), ("C:\\" + helper).c_str(), FALSE));
+  ASSERT_TRUE(SetCurrentDirectoryA(work.c_str()));
+  TVRRunAction a(env, &vars);
+  a.FileName = "\\" + helper;
+  a.Parameters = "cwd \"" + out + "\"";
+  a.Flags = afWaitUntilTerminated;
+  EXPECT_NO_THROW(runner.Execute(a));
+  SetCurrentDirectoryA(before);
+  std::ifstream f(out, std::ios::binary);
+  const std::string cwd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  f.close();
+  EXPECT_TRUE(_stricmp(cwd.c_str(), work.c_str()) == 0) << cwd;
+  DeleteFileA(out.c_str());
+  DeleteFileA(("C:\\" + helper).c_str());
+  RemoveDirectoryA(work.c_str());
+}
+
 TEST_F(RunActionFixture, VariablesAreExpandedAndAQuoteFromAVariableIsRefused) {
   auto v = std::make_unique<TVariable>();
   v->Name = u"Helper";

@@ -25,6 +25,7 @@
 #include "tasks/win/select_actions.hpp"
 #include "tasks/win/select_monthly_settings_ids.h"
 #include "tasks/win/task_account.hpp"
+#include "win/support/clipboard.hpp"
 #include "win/support/screenshots.hpp"
 #include "tasks/win/edit_task_action_ids.h"
 #include "tasks/win/edit_trigger.hpp"
@@ -172,7 +173,9 @@ std::wstring ThreadWindows() {
   return all;
 }
 
-bool ChooseFile(const std::wstring& title, const std::wstring& path) {
+// With `replaceQuestion`, the file exists: the dialog's question whether to
+// replace it is answered Yes and its text given back there.
+bool ChooseFile(const std::wstring& title, const std::wstring& path, std::wstring* replaceQuestion = nullptr) {
   HWND fd = WaitDialog(title);
   if (!fd) {
     ADD_FAILURE() << "no file dialog among: " << Utf16ToUtf8(std::u16string(ThreadWindows().begin(), ThreadWindows().end()));
@@ -198,6 +201,31 @@ bool ChooseFile(const std::wstring& title, const std::wstring& path) {
   }
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   PostMessageW(fd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fd, IDOK)));
+  if (replaceQuestion) {
+    // The question is a message box the file dialog owns.
+    struct Search {
+      HWND owner, found = nullptr;
+    } q{fd};
+    WaitFor([&] {
+      EnumThreadWindows(
+          g_uiThread,
+          [](HWND h, LPARAM lp) -> BOOL {
+            auto* q = reinterpret_cast<Search*>(lp);
+            if (IsWindowVisible(h) && GetWindow(h, GW_OWNER) == q->owner) q->found = h;
+            return !q->found;
+          },
+          reinterpret_cast<LPARAM>(&q));
+      return q.found != nullptr;
+    });
+    if (!q.found) {
+      ADD_FAILURE() << "no question whether to replace the file";
+    } else {
+      wchar_t text[512] = {};
+      GetDlgItemTextW(q.found, 0xFFFF, text, 511);
+      *replaceQuestion = text;
+      PostMessageW(q.found, WM_COMMAND, IDYES, 0);
+    }
+  }
   if (WaitFor([&] { return !IsWindow(fd) || !IsWindowVisible(fd); })) return true;
   std::wstring all = ThreadWindows();
   ADD_FAILURE() << "the file dialog stayed open: " << Utf16ToUtf8(std::u16string(all.begin(), all.end()));
@@ -227,11 +255,9 @@ std::wstring ClipboardText(HWND opener = nullptr) {
   return text;
 }
 
-// Puts text on the clipboard as a window of this thread would.
+// Puts text on the clipboard the plain way.
 void SetClipboardTo(const std::u16string& text) {
-  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  win::PutClipboardText(owner, text);
-  DestroyWindow(owner);
+  ASSERT_TRUE(vr::testsupport::SetClipboardTo(std::wstring(text.begin(), text.end())));
 }
 
 // The names in a folder, sorted.
@@ -481,62 +507,6 @@ TEST_F(TaskDialogsWin, TheXmlWindowSaysWhenTheClipboardCannotTakeTheCopy) {
   EXPECT_EQ(ClipboardText(), L"held before");
 }
 
-// Each step of a clipboard copy that fails is reported; up to the opening of the
-// clipboard a failure leaves it as it was.
-TEST_F(TaskDialogsWin, EachFailedStepOfAClipboardCopyIsReported) {
-  struct Fail {
-    static HGLOBAL WINAPI Alloc(UINT, SIZE_T) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    static LPVOID WINAPI Lock(HGLOBAL) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    static BOOL WINAPI Open(HWND) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    static HANDLE WINAPI Set(UINT, HANDLE) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-  };
-  win::ClipboardCalls alloc, lock, open, set;
-  alloc.alloc = &Fail::Alloc;
-  lock.lock = &Fail::Lock;
-  open.open = &Fail::Open;
-  set.set = &Fail::Set;
-  struct Case {
-    const char* what;
-    win::ClipboardCalls calls;
-    const char* message;
-    bool keptAsItWas;
-  };
-  const Case cases[] = {
-      {"GlobalAlloc", alloc, "There is not enough memory for the text.", true},
-      {"GlobalLock", lock, "The memory for the text cannot be locked.", true},
-      {"OpenClipboard", open, "The clipboard cannot be opened; another program may be using it.", true},
-      {"SetClipboardData", set, "The clipboard did not take the text.", false},
-  };
-  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  for (const auto& c : cases) {
-    SetClipboardTo(u"held before");
-    std::string got = "no error";
-    try {
-      win::PutClipboardText(owner, u"<Task/>", c.calls);
-    } catch (const ETaskDialogError& e) {
-      got = e.what();
-    }
-    EXPECT_EQ(got.rfind(c.message, 0), 0u) << c.what << ": " << got;
-    EXPECT_GT(got.size(), strlen(c.message)) << c.what << ": the system's text follows";
-    if (c.keptAsItWas) EXPECT_EQ(ClipboardText(), L"held before") << c.what;
-  }
-  win::PutClipboardText(owner, u"<Task/>");
-  EXPECT_EQ(ClipboardText(), L"<Task/>");
-  DestroyWindow(owner);
-}
-
 // Every other dialog opens from its template and Cancel leaves things as they were.
 TEST_F(TaskDialogsWin, EveryDialogOpensAndCancelLeavesThingsAsTheyWere) {
   TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Rotate");
@@ -739,8 +709,9 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSetsADailyTriggerToEveryThreeDays) {
                      GetDlgItemTextW(d, IDC_PD_LAST_RUN, last, 127);
                      runTime = std::u16string(last, last + wcslen(last));
                      RealClick(every);
-                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) != FALSE; }));
-                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD)));
+                     // The window's thread enables the edit, then the up-down: both are waited for.
+                     HWND intervalUpDown = GetDlgItem(d, IDC_PD_DAILY_INTERVAL_UD);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(interval) && IsWindowEnabled(intervalUpDown); }));
                      SendMessageW(interval, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3"));
                      vr::testsupport::ShotWindow(d, "props20_daily_every");
                      Press(d, IDOK);
@@ -936,6 +907,117 @@ TEST_F(TaskDialogsWin, AnAccountForRunOnlyWhenLoggedOnIsSavedAsTheRadioShows) {
   EXPECT_FALSE(tasks.store->accounts[u"\\rotate"].credentialsStored);
 }
 
+// OK in the 2.0 properties window, clicked with nothing changed, reaches the
+// Task Scheduler: the task is registered again as it was, SYSTEM, S4U and a
+// user's interactive token each keeping its account and logon.
+TEST_F(TaskDialogsWin, OkInThe20PropertiesWindowSavesAlsoWithNothingChanged) {
+  const std::pair<const char*, const wchar_t*> cases[] = {{"dialog_system_task.xml", L"Cleanup"},
+                                                          {"dialog_s4u_task.xml", L"Backup"},
+                                                          {"dialog_rich_task.xml", L"Rotate"}};
+  for (const auto& [fixture, name] : cases) {
+    std::u16string taskName(name, name + wcslen(name));
+    TTaskItem& task = tasks.Load(fixture, taskName);
+    std::string bytes = tasks.StoredBytes(taskName);
+    TTaskLogonType logon = LogonTypeOfPrincipal(TaskDefinition::FromXmlBytes(bytes).Principal(false));
+    std::u16string account = task.AccountName();
+    int registrations = tasks.store->registrations;
+    bool ok = Driven([&] { return win::EditTask20(task); },
+                     [&] {
+                       HWND d = WaitDialog(std::wstring(name) + L" Properties (LOCALHOST)");
+                       ASSERT_TRUE(d);
+                       RealClick(GetDlgItem(d, IDOK));
+                       ExpectClosed(d);
+                     });
+    EXPECT_TRUE(ok) << fixture;
+    EXPECT_EQ(tasks.store->registrations, registrations + 1) << fixture;
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(taskName));
+    EXPECT_EQ(XmlDifference(TaskDefinition::FromXmlBytes(bytes).Root(), stored.Root()), "") << fixture;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), logon) << fixture;
+    EXPECT_EQ(task.AccountName(), account) << fixture;
+  }
+}
+
+// A password task whose password the Task Scheduler no longer takes: OK with
+// nothing changed reports the refusal in the window, which stays open with the
+// task as it was; the new password given there saves it.
+TEST_F(TaskDialogsWin, The20PropertiesWindowReportsAPasswordNoLongerTaken) {
+  std::string xml = ReadBytes(FixturePath("dialog_rich_task.xml"));
+  const std::string interactive = "<LogonType>InteractiveToken", password = "<LogonType>Password";
+  xml.replace(xml.find(interactive), interactive.size(), password);
+  tasks.store->RegisterTask(u"\\", u"Rotate", TaskDefinition::FromXmlBytes(xml).Xml(), kTaskCreateOrUpdate,
+                            u"HARBEX\\admin", u"old", static_cast<int32_t>(TTaskLogonType::tltPassword));
+  TTaskItem& task = *tasks.scheduler->ActivateTask(u"Rotate");
+  task.Activate();
+  task.SetAccountInformation(u"HARBEX\\admin", u"old", u"");  // the item holds the password
+  tasks.store->wrongPasswords.insert(u"old");                   // changed since
+  std::string bytes = tasks.StoredBytes(u"Rotate");
+  std::u16string inMemory = task.GetTaskDefinition()->Xml();
+  int registrations = tasks.store->registrations;
+  std::wstring refused;
+  bool stayedOpen = false;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Rotate Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     EXPECT_EQ(SendDlgItemMessageW(d, IDC_T20_WHETHER_LOGGED, BM_GETCHECK, 0, 0), BST_CHECKED);
+                     RealClick(GetDlgItem(d, IDOK));
+                     if (WaitDialog(L"Vantorel")) vr::testsupport::Screenshot("task20_password_refused");
+                     refused = ConfirmMessage("task20_password_refused_box");
+                     stayedOpen = IsWindowVisible(d) != FALSE;
+                     EXPECT_EQ(tasks.StoredBytes(u"Rotate"), bytes);
+                     RealClick(GetDlgItem(d, IDC_T20_CHANGE_ACCOUNT));
+                     AnswerAccount(L"HARBEX\\admin", L"new");
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_NE(refused.find(L"[EOleSysError]"), std::wstring::npos) << Utf16ToUtf8(std::u16string(refused.begin(), refused.end()));
+  EXPECT_EQ(tasks.store->registrations, registrations + 1);  // the refused OK registered nothing
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Rotate"));
+  EXPECT_EQ(XmlDifference(TaskDefinition::FromXml(inMemory).Root(), stored.Root()), "");
+  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltPassword);
+  EXPECT_TRUE(tasks.store->accounts[u"\\rotate"].credentialsStored);
+}
+
+// A trigger of a kind this library does not know, edited through the 2.0
+// properties window: the trigger editor shows it as a one-time trigger, the
+// start picked there reaches the saved task's start boundary, and nothing else
+// of the task changes.
+TEST_F(TaskDialogsWin, AStartPickedForAnUnknownTriggerKindIsSaved) {
+  TTaskItem& task = tasks.Load("custom_trigger.xml", u"Custom");
+  TaskDefinition before = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Custom"));
+  bool oneTime = false;
+  bool ok = Driven([&] { return win::EditTask20(task); },
+                   [&] {
+                     HWND d = WaitDialog(L"Custom Properties (LOCALHOST)");
+                     ASSERT_TRUE(d);
+                     SendMessageW(GetDlgItem(d, IDC_T20_TABS), TCM_SETCURFOCUS, 1, 0);
+                     HWND list = GetDlgItem(d, IDC_T20_TRIGGERS), edit = GetDlgItem(d, IDC_T20_TRIGGER_EDIT);
+                     ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(edit) && IsWindowEnabled(edit); }));
+                     RealClick(edit);
+                     HWND e = WaitDialog(L"Edit Trigger");
+                     ASSERT_TRUE(e);
+                     oneTime = SendDlgItemMessageW(e, IDC_ET_ONETIME, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                     SYSTEMTIME date{2030, 6, 5, 7, 0, 0, 0, 0}, time{2000, 1, 6, 1, 9, 5, 0, 0};
+                     SendDlgItemMessageW(e, IDC_ET_START_DATE, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+                     SendDlgItemMessageW(e, IDC_ET_START_TIME, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+                     RealClick(GetDlgItem(e, IDOK));
+                     ExpectClosed(e);
+                     RealClick(GetDlgItem(d, IDOK));
+                     ExpectClosed(d);
+                   });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(oneTime);
+  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Custom"));
+  pugi::xml_node trigger = stored.Triggers()[0];
+  pugi::xml_node boundary = FindChild(trigger, "StartBoundary");
+  EXPECT_EQ(NodeText(boundary), u"2030-06-07T09:05:00");
+  trigger.remove_child(boundary);
+  EXPECT_EQ(XmlDifference(before.Root(), stored.Root()), "");
+}
+
 // The properties window, by clicks: OK on a task that is not to run only while
 // its user is logged on opens the account editor with the task's account and no
 // password; a refused password keeps the window open and the second OK asks
@@ -1105,49 +1187,196 @@ TEST_F(TaskDialogsWin, ThePropertiesWindowSavesOnOkWithNothingEdited) {
 }
 
 // OK in the account editor with a user and no password, for a task that does
-// not run only while its user is logged on (S4U here): the message, the window
-// open and the registered task as it was. OK again, Cancel in the editor: the
-// edit is saved and the task keeps its logon.
-TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPassword) {
-  TTaskItem& task = tasks.Load("dialog_s4u_task.xml", u"Backup");
-  std::string before = tasks.StoredBytes(u"Backup");
-  int registrations = tasks.store->registrations;
-  std::wstring shownUser, refused;
-  std::string storedAtRefusal;
-  bool openAtRefusal = false;
-  bool ok = Driven([&] { return win::EditTaskProperties(task); },
-                   [&] {
-                     HWND d = WaitDialog(L"Backup Properties");
-                     ASSERT_TRUE(d);
-                     SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
-                     SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
-                     Press(d, IDOK);
-                     HWND a = WaitDialog(L"Task Account Details");
-                     ASSERT_TRUE(a);
-                     shownUser = ItemText(a, IDC_TA_USER);
-                     EXPECT_EQ(ItemText(a, IDC_TA_PASSWORD), L"");
-                     Press(a, IDOK);
-                     EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
-                     WaitDialog(L"Vantorel");
-                     openAtRefusal = IsWindow(d) && IsWindowVisible(d);
-                     storedAtRefusal = tasks.StoredBytes(u"Backup");
-                     refused = ConfirmMessage();
-                     Press(d, IDOK);
-                     a = WaitDialog(L"Task Account Details");
-                     ASSERT_TRUE(a);
-                     Press(a, IDCANCEL);
-                     ExpectClosed(d);
-                   });
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(shownUser, L"HARBEX\\backup");
-  EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
-  EXPECT_TRUE(openAtRefusal);
-  EXPECT_EQ(storedAtRefusal, before);
-  EXPECT_EQ(tasks.store->registrations, registrations + 1);  // the second OK only
-  TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Backup"));
-  EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
-  EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\backup");
-  EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+// not run only while its user is logged on: a password task is refused with the
+// message, the window stays open and the registered task as it was (Cancel
+// then closes it); an S4U task needs no password: the window closes and the
+// task keeps its S4U logon, registered for the user entered without a password.
+TEST_F(TaskDialogsWin, ThePropertiesWindowRefusesAUserWithoutAPasswordButAnS4UTaskKeepsItsLogon) {
+  struct Case {
+    const char* what;
+    std::function<TTaskItem&()> load;
+    const wchar_t* shownUser;  // the task's account, offered in the editor
+    bool refused;
+  };
+  const Case cases[] = {
+      {"password", [&]() -> TTaskItem& { return LoadPasswordTask(tasks, u"Account"); }, L"HARBEX\\admin", true},
+      {"S4U", [&]() -> TTaskItem& { return tasks.Load("dialog_s4u_task.xml", u"Account"); }, L"HARBEX\\backup",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTaskItem& task = c.load();
+    std::string before = tasks.StoredBytes(u"Account");
+    int registrations = tasks.store->registrations;
+    std::wstring shownUser, shownPassword, refused;
+    std::string storedAtRefusal;
+    bool openAtRefusal = false;
+    bool ok = Driven([&] { return win::EditTaskProperties(task); },
+                     [&] {
+                       HWND d = WaitDialog(L"Account Properties");
+                       ASSERT_TRUE(d);
+                       SendMessageW(GetDlgItem(d, IDC_PD_TABS), TCM_SETCURFOCUS, 3, 0);
+                       SendDlgItemMessageW(d, IDC_PD_COMMENTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+                       Press(d, IDOK);
+                       HWND a = WaitDialog(L"Task Account Details");
+                       ASSERT_TRUE(a);
+                       shownUser = ItemText(a, IDC_TA_USER), shownPassword = ItemText(a, IDC_TA_PASSWORD);
+                       SendDlgItemMessageW(a, IDC_TA_USER, WM_SETTEXT, 0,
+                                           reinterpret_cast<LPARAM>(L"HARBEX\\operator"));
+                       Press(a, IDOK);
+                       EXPECT_TRUE(WaitFor([&] { return !IsWindow(a); }));
+                       if (!c.refused) {
+                         ExpectClosed(d);
+                         return;
+                       }
+                       WaitDialog(L"Vantorel");
+                       openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+                       storedAtRefusal = tasks.StoredBytes(u"Account");
+                       refused = ExpectRefused(d);
+                     });
+    EXPECT_EQ(ok, !c.refused);
+    EXPECT_EQ(shownUser, c.shownUser);
+    EXPECT_EQ(shownPassword, L"");
+    auto& account = tasks.store->accounts[u"\\account"];
+    if (c.refused) {
+      EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+      EXPECT_TRUE(openAtRefusal);
+      EXPECT_EQ(storedAtRefusal, before);
+      EXPECT_EQ(tasks.StoredBytes(u"Account"), before);
+      EXPECT_EQ(tasks.store->registrations, registrations);
+      EXPECT_EQ(account.user, u"HARBEX\\admin");
+      EXPECT_TRUE(account.credentialsStored);
+    } else {
+      EXPECT_EQ(tasks.store->registrations, registrations + 1);
+      TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(u"Account"));
+      EXPECT_EQ(stored.Text({"RegistrationInfo", "Description"}), u"changed");
+      EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\operator");
+      EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), TTaskLogonType::tltS4U);
+      EXPECT_EQ(account.user, u"HARBEX\\operator");
+      EXPECT_FALSE(account.credentialsStored);
+    }
+    tasks.scheduler->DeleteTask(u"Account");
+  }
+}
+
+// "Import as New Task" for XML that asks for a password, S4U or a token or
+// password, with a user and no password left in the account editor: the
+// password task is refused with the message, the window stays open and nothing
+// is imported (with the password, the second try imports it); the S4U task
+// keeps its logon for the user entered; the token or password task runs with
+// the user's token.
+TEST_F(TaskDialogsWin, TheXmlImportKeepsTheLogonOfAUserWithoutAPassword) {
+  struct Case {
+    const char* logon;
+    bool refused;
+    TTaskLogonType stored;
+  };
+  const Case cases[] = {
+      {"Password", true, TTaskLogonType::tltPassword},
+      {"S4U", false, TTaskLogonType::tltS4U},
+      {"InteractiveTokenOrPassword", false, TTaskLogonType::tltInteractiveToken},
+  };
+  wchar_t current[260] = {};
+  DWORD size = 260;
+  GetUserNameW(current, &size);
+  for (const Case& c : cases) {
+    std::u16string xml = TaskDefinition::FromXmlBytes(EditedXml(ReadBytes(FixturePath("dialog_s4u_task.xml")),
+                                                                "<LogonType>S4U", std::string("<LogonType>") + c.logon))
+                             .Xml();
+    std::u16string name = u"Imported " + Utf8ToUtf16(c.logon);
+    int registrations = tasks.store->registrations;
+    std::wstring shownUser, shownPassword, refused;
+    bool openAtRefusal = false, storedAtRefusal = true;
+    int registeredAtRefusal = -1;
+    bool imported = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, nullptr); }, [&] {
+      HWND d = WaitDialog(L"Import Task from XML");
+      ASSERT_TRUE(d);
+      SendDlgItemMessageW(d, IDC_XD_NAME, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(name.begin(), name.end()).c_str()));
+      SendDlgItemMessageW(d, IDC_XD_XML, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(xml.begin(), xml.end()).c_str()));
+      Press(d, IDC_XD_IMPORT);
+      HWND a = WaitDialog(L"Task Account Details");
+      ASSERT_TRUE(a);
+      shownUser = ItemText(a, IDC_TA_USER);
+      shownPassword = ItemText(a, IDC_TA_PASSWORD);
+      AnswerAccount(L"HARBEX\\operator", L"");
+      if (c.refused) {
+        refused = ConfirmMessage("xml_import_password_needed");
+        openAtRefusal = IsWindow(d) && IsWindowVisible(d);
+        storedAtRefusal = !tasks.store->TaskFile(u"\\", name).empty();
+        registeredAtRefusal = tasks.store->registrations;
+        Press(d, IDC_XD_IMPORT);
+        AnswerAccount(L"HARBEX\\operator", L"pw");
+      }
+      ExpectClosed(d);
+    });
+    EXPECT_TRUE(imported) << c.logon;
+    EXPECT_EQ(shownUser, current) << c.logon;
+    EXPECT_EQ(shownPassword, L"") << c.logon;
+    if (c.refused) {
+      EXPECT_EQ(refused, L"A task that runs whether the user is logged on or not needs the account's password.");
+      EXPECT_TRUE(openAtRefusal);
+      EXPECT_FALSE(storedAtRefusal) << "imported at the refusal";
+      EXPECT_EQ(registeredAtRefusal, registrations) << "registered at the refusal";
+    }
+    TaskDefinition stored = TaskDefinition::FromXmlBytes(tasks.StoredBytes(name));
+    EXPECT_EQ(stored.Text({"Principals", "Principal", "UserId"}), u"HARBEX\\operator") << c.logon;
+    EXPECT_EQ(LogonTypeOfPrincipal(stored.Principal(false)), c.stored) << c.logon;
+    EXPECT_EQ(tasks.store->accounts[u"\\" + AsciiLowerCase(name)].credentialsStored, c.refused) << c.logon;
+  }
+}
+
+// A task whose XML cannot be read: the error with the reason, and the XML
+// window is never shown.
+TEST_F(TaskDialogsWin, TheXmlWindowIsNotShownWhenTheTasksXmlCannotBeRead) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  tasks.scheduler->UseTaskScheduler1Only = true;
+  std::wstring shown;
+  bool windowAtMessage = true, windowAfter = true;
+  auto xmlWindow = [] {
+    HWND w = FindDialog(L"View / Export Task XML");
+    return w ? w : FindDialog(L"Task XML");
+  };
+  bool viewed = Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); }, [&] {
+    HWND box = WaitDialog(L"Vantorel");
+    ASSERT_TRUE(box);
+    windowAtMessage = xmlWindow() != nullptr;
+    shown = ConfirmMessage("xml_read_failed");
+    // Nothing opens after the message either (one that does is closed).
+    HWND late = nullptr;
+    windowAfter = WaitFor([&] { return (late = xmlWindow()) != nullptr; }, 1000);
+    if (late) Press(late, IDCANCEL);
+  });
+  EXPECT_FALSE(viewed);
+  EXPECT_FALSE(windowAtMessage);
+  EXPECT_FALSE(windowAfter);
+  EXPECT_EQ(shown, L"Unable to read the task's XML definition.\n"
+                   L"Use of Task Service 2.0 API is required! (Be sure to set UseTaskScheduler1Only to False)");
+}
+
+// "Save XML" over a file that exists: the dialog asks whether to replace it; Yes
+// replaces it with the task's XML, and nothing else is left in the folder.
+TEST_F(TaskDialogsWin, SaveXmlReplacesAnExistingFile) {
+  TTaskItem& task = tasks.Load("dialog_rich_task.xml", u"Backup");
+  const std::filesystem::path folder = tasks.root / "exports";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "backup.xml";
+  std::ofstream(file, std::ios::binary) << "an older export, longer than nothing";
+  const std::vector<std::wstring> before = FolderEntries(folder);
+  SetClipboardTo(u"any text");
+  std::wstring question, message;
+  EXPECT_FALSE(Driven([&] { return win::ShowTaskXml(*tasks.scheduler, &task); }, [&] {
+    HWND d = WaitDialog(L"View / Export Task XML");
+    ASSERT_TRUE(d);
+    Press(d, IDC_XD_SAVE);
+    EXPECT_TRUE(ChooseFile(L"Enregistrer le presse-papiers", file.wstring(), &question));
+    message = ConfirmMessage();
+    Press(d, IDCANCEL);
+  }));
+  EXPECT_NE(question.find(L"replace"), std::wstring::npos)
+      << Utf16ToUtf8(std::u16string(question.begin(), question.end()));
+  EXPECT_EQ(message, L"File saved successfully!");
+  EXPECT_EQ(ReadBytes(file), tasks.StoredBytes(u"Backup"));  // the task's XML as the Task Scheduler keeps it
+  EXPECT_EQ(FolderEntries(folder), before);  // no temporary file left behind
 }
 
 // "Run with highest privileges": shown under 2.0, enabled only for an
@@ -1569,8 +1798,9 @@ TEST_F(TaskDialogsWin, TheChangedWindowsAsTheyLook) {
     Press(a, IDCANCEL);
   }));
 
-  // The properties window refusing a user without a password.
-  TTaskItem& backup = tasks.Load("dialog_s4u_task.xml", u"Backup");
+  // The properties window refusing a user without a password for a password
+  // task (an S4U task keeps its logon instead).
+  TTaskItem& backup = LoadPasswordTask(tasks, u"Backup");
   EXPECT_FALSE(Driven([&] { return win::EditTaskProperties(backup); }, [&] {
     HWND d = WaitDialog(L"Backup Properties");
     ASSERT_TRUE(d);
