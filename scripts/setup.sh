@@ -18,6 +18,7 @@ PACKAGES=(
   pebble openssl osslsigncode dpkg-dev make
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libjpeg-dev libfreetype-dev
   mupdf-tools fonts-urw-base35 libz-mingw-w64-dev
+  iproute2 util-linux
 )
 
 missing=()
