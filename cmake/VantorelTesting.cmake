@@ -11,8 +11,10 @@
 #       share the program's fixed names: files, keys, windows); programs run side by
 #       side. INTERACTIVE: the cases send real input, use the clipboard or read screen
 #       pixels, so each runs alone (all tests share one display); they carry the label
-#       "interactive". TIMEOUT is per case. Programs link the Wine test helpers
-#       (tests/win/support).
+#       "interactive". SHARED_CASES (a regular expression on the case's name, Suite.Case):
+#       the cases of an INTERACTIVE program that do none of that and run beside other
+#       programs like any other case (one case of the program at a time). TIMEOUT is per
+#       case. Programs link the Wine test helpers (tests/win/support).
 #   vr_wine_script_test(NAME n COMMAND ...)
 #       A script run natively that drives Windows programs through ${VR_WINE_EXEC}.
 #   vr_fuzz_target(NAME n SOURCES ... [LIBS ...] CORPUS dir)
@@ -58,7 +60,7 @@ function(vr_native_test)
 endfunction()
 
 function(vr_wine_test)
-  cmake_parse_arguments(T "INTERACTIVE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "INTERACTIVE" "NAME;TIMEOUT;SHARED_CASES" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VR_BUILD_TESTS OR NOT WIN32)
     return()
   endif()
@@ -71,11 +73,16 @@ function(vr_wine_test)
   target_compile_definitions(${T_NAME} PRIVATE VR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
 
   set(labels wine ${T_LABELS})
+  set(shared_labels ${labels})
+  set(shared_order RESOURCE_LOCK ${T_NAME})
   if(T_INTERACTIVE)
     list(APPEND labels interactive)
     set(order RUN_SERIAL ON)
   else()
-    set(order RESOURCE_LOCK ${T_NAME})
+    set(order ${shared_order})
+  endif()
+  if(T_SHARED_CASES AND NOT T_INTERACTIVE)
+    message(FATAL_ERROR "vr_wine_test(${T_NAME}): SHARED_CASES is for an INTERACTIVE program")
   endif()
   if(CMAKE_CROSSCOMPILING)
     set(needs FIXTURES_REQUIRED wine_env)
@@ -87,11 +94,32 @@ function(vr_wine_test)
   # The cases' properties (a list value such as the labels cannot pass through the
   # discovery's own PROPERTIES); a program that is built and lists no case fails.
   string(REPLACE ";" " " extra "${needs};${order}")
+  string(REPLACE ";" " " shared_extra "${needs};${shared_order}")
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_case_properties.cmake)
   string(CONCAT props
-    "if(${T_NAME}_CASES)\n"
-    "  set_tests_properties(\${${T_NAME}_CASES} PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ${extra})\n"
-    "elseif(EXISTS \"$<TARGET_FILE:${T_NAME}>\")\n"
+    "set(vr_alone \${${T_NAME}_CASES})\n"
+    "set(vr_shared)\n")
+  if(T_SHARED_CASES)
+    # The expression is written as a bracket argument: taken as it is, backslashes and all.
+    string(CONCAT props "${props}"
+      "set(vr_alone)\n"
+      "foreach(vr_case IN LISTS ${T_NAME}_CASES)\n"
+      "  string(REGEX REPLACE \"^${T_NAME}[.]\" \"\" vr_short \"\${vr_case}\")\n"
+      "  if(vr_short MATCHES [==[${T_SHARED_CASES}]==])\n"
+      "    list(APPEND vr_shared \"\${vr_case}\")\n"
+      "  else()\n"
+      "    list(APPEND vr_alone \"\${vr_case}\")\n"
+      "  endif()\n"
+      "endforeach()\n")
+  endif()
+  string(CONCAT props "${props}"
+    "if(vr_alone)\n"
+    "  set_tests_properties(\${vr_alone} PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ${extra})\n"
+    "endif()\n"
+    "if(vr_shared)\n"
+    "  set_tests_properties(\${vr_shared} PROPERTIES LABELS \"${shared_labels}\" TIMEOUT ${T_TIMEOUT} ${shared_extra})\n"
+    "endif()\n"
+    "if(NOT ${T_NAME}_CASES AND EXISTS \"$<TARGET_FILE:${T_NAME}>\")\n"
     "  add_test(${T_NAME}_LISTS_NO_CASE ${T_NAME}_LISTS_NO_CASE)\n"
     "endif()\n")
   file(GENERATE OUTPUT ${props_file} CONTENT "${props}")

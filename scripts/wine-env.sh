@@ -69,16 +69,18 @@ start_wine() {
   # run of a program in this prefix) ends 3 s after its last program and takes the
   # system processes with it; `wineserver -p` cannot make a running server
   # persistent. End it, then start the one the tests share, persistent.
+  local ready="$xdir/keepalive.ready"
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
-  rm -f "$stuck"
-  wineserver -p </dev/null >/dev/null 2>&1 || die "the wineserver could not be started"
+  rm -f "$ready" "$stuck"
+  # Neither the wineserver nor the keep-alive, which outlive this script, may hold the
+  # restart's lock (fd 8): the next restart, and every case waiting for one, would wait
+  # for ever.
+  wineserver -p </dev/null >/dev/null 2>&1 8>&- || die "the wineserver could not be started"
   # The keep-alive is the first program: it waits for Wine's start of the prefix
   # (wineboot, services, the desktop) and says when it is up and its window exists;
   # from then on it watches the device services and writes $stuck when one stops.
-  local ready="$xdir/keepalive.ready"
-  rm -f "$ready"
-  setsid wine "$keep" "Z:${ready//\//\\}" "Z:${stuck//\//\\}" </dev/null >"$xdir/keepalive.log" 2>&1 &
+  setsid wine "$keep" "Z:${ready//\//\\}" "Z:${stuck//\//\\}" </dev/null >"$xdir/keepalive.log" 2>&1 8>&- &
   echo $! > "$xdir/keepalive.pid"
   for _ in $(seq 600); do
     [ -f "$ready" ] && return 0

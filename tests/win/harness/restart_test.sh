@@ -49,4 +49,20 @@ grep -q "sleeper done" "$out2" || { cat "$out2" >&2; fail "the next case did not
 grep -q "starts again" "$out2" || { cat "$out2" >&2; fail "the next case does not say that the prefix started again"; }
 [ ! -e "$tree/xvfb/services.stuck" ] || fail "the mark is still there"
 [ "$(cat "$tree/xvfb/keepalive.pid")" != "$keepalive_before" ] || fail "the keep-alive was not started again"
-echo "restart_test: the case at the mark was stopped naming the service; the next one ran in the prefix started again"
+
+# A case that starts while another one's restart is under way (the mark already gone, the
+# prefix not up yet) waits for the restart: its program comes up only once the keep-alive is.
+printf 'the network information proxy (nsiproxy.sys in winedevice.exe)' >"$tree/xvfb/services.stuck"
+out3="$tree/case3.out" out4="$tree/case4.out"
+"$tree/wine-exec.sh" "$tree/bin/vr_wine_sleeper.exe" 1 >"$out3" 2>&1 &
+case3=$!
+for _ in $(seq 300); do [ -e "$tree/xvfb/services.stuck" ] || break; sleep 0.05; done
+[ ! -e "$tree/xvfb/services.stuck" ] || fail "the restart did not begin"
+"$tree/wine-exec.sh" "$tree/bin/vr_wine_sleeper.exe" 1 >"$out4" 2>&1 &
+case4=$!
+for _ in $(seq 600); do grep -q "sleeper up" "$out4" && break; sleep 0.05; done
+grep -q "sleeper up" "$out4" || fail "the case started during the restart did not come up"
+[ -e "$tree/xvfb/keepalive.ready" ] || fail "a case started during the restart ran before the prefix was up again"
+wait "$case3" || { cat "$out3" >&2; fail "the case that restarted the prefix failed"; }
+wait "$case4" || { cat "$out4" >&2; fail "the case started during the restart failed"; }
+echo "restart_test: the case at the mark was stopped naming the service; the next one ran in the prefix started again; one started meanwhile waited for it"

@@ -83,6 +83,9 @@ bool BandMoves(HWND w, int designTop, int designBottom, const char* shot, DWORD 
 // Shell_NotifyIcon finds first and tells each change of an icon (WM_COPYDATA, the message
 // in dwData). Wine's shell hands the icon's data over in its own layout: the owner window
 // (32 bits), the icon's id, its flags, its callback message, then the hint (128 characters).
+// Every program on the display finds this window while it exists, and test programs run
+// beside this one: it keeps only the changes of the program started (`pid`) and hands every
+// other one on to the taskbar behind it, so that their icons stay where they were.
 class FakeTaskbar {
  public:
   struct Event {
@@ -118,8 +121,19 @@ class FakeTaskbar {
     auto* self = reinterpret_cast<FakeTaskbar*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     if (msg == WM_COPYDATA && self) {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
-      if (cds->cbData >= 16 + 128 * sizeof(WCHAR)) {
-        const auto* bytes = static_cast<const BYTE*>(cds->lpData);
+      const auto* bytes = static_cast<const BYTE*>(cds->lpData);
+      DWORD ownerPid = 0;
+      if (cds->cbData >= 16 + 128 * sizeof(WCHAR))
+        GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(*reinterpret_cast<const DWORD*>(bytes))),
+                                 &ownerPid);
+      if (self->pid == 0 || ownerPid != self->pid) {
+        HWND behind = FindWindowExW(nullptr, h, L"Shell_TrayWnd", nullptr);
+        DWORD_PTR answer = FALSE;
+        if (!behind || !SendMessageTimeoutW(behind, WM_COPYDATA, wp, lp, SMTO_ABORTIFHUNG, 5000, &answer))
+          return FALSE;
+        return static_cast<LRESULT>(answer);
+      }
+      {
         Event e{static_cast<DWORD>(cds->dwData), *reinterpret_cast<const UINT*>(bytes + 4), {}, false};
         const auto* tip = reinterpret_cast<const WCHAR*>(bytes + 16);
         e.tip.assign(tip, wcsnlen(tip, 128));
@@ -303,6 +317,29 @@ struct StartTest : ::testing::Test {
                            size) == ERROR_SUCCESS;
   }
 };
+
+// The fake taskbar and the programs beside the one started: an icon of another program goes
+// to the taskbar behind the fake, and stays there after the fake has gone.
+TEST(FakeTaskbarTest, AnotherProgramsIconReachesTheTaskbarBehind) {
+  HWND owner = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  NOTIFYICONDATAW d{};
+  d.cbSize = sizeof d;
+  d.hWnd = owner;
+  d.uID = 7;
+  d.uFlags = NIF_ICON | NIF_TIP;
+  d.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  wcscpy_s(d.szTip, L"beside");
+  {
+    FakeTaskbar taskbar;
+    ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), taskbar.Handle());
+    taskbar.pid = GetCurrentProcessId() + 4;  // the program the fake is for: not this one
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
+    EXPECT_TRUE(taskbar.events.empty()) << "the fake kept another program's icon";
+  }
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &d)) << "the taskbar behind never got the icon";
+  DestroyWindow(owner);
+}
 
 TEST_F(StartTest, NormalStartShowsTheSplashUntilTheHoldEnds) {
   Prepare("splashn");
