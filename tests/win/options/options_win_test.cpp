@@ -8,6 +8,7 @@
 #include "fakes/fake_network.hpp"
 #include "options/win/options_win.hpp"
 #include "platform/win/ui/dpi.hpp"
+#include "win/support/clipboard.hpp"
 #include "win/support/screenshots.hpp"
 #include "win/support/waiting.hpp"
 
@@ -101,6 +102,53 @@ TEST(WinOptionsNetwork, DialogCopyReachesTheClipboard) {
   GlobalUnlock(h);
   CloseClipboard();
   EXPECT_EQ(got, InterfaceClipboardText(rows));
+}
+
+// The adapter dialog's copy while another program holds the clipboard: the program's box
+// tells the step that failed, and the clipboard keeps what it held.
+TEST(WinOptionsNetwork, InterfaceDialogCopyFailureIsToldInItsBox) {
+  TAdapter a;
+  a.Name = u"Probe adapter";
+  auto rows = BuildInterfaceRows(a);
+  ASSERT_TRUE(vr::testsupport::SetClipboardTo(L"held before"));
+  vr::testsupport::ClipboardHolder holder;
+  ASSERT_TRUE(holder.Held());
+  WinIntfClipboard clip;
+  std::thread copy([&] { CopyInterfaceRows(clip, rows); });
+  HWND box = nullptr;
+  vr::testsupport::WaitUntil([&] {
+    HWND h = nullptr;
+    while ((h = FindWindowExW(nullptr, h, L"#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == GetCurrentProcessId() && IsWindowVisible(h)) {
+        box = h;
+        return true;
+      }
+    }
+    return false;
+  });
+  std::wstring texts;
+  if (box) {
+    EnumChildWindows(
+        box,
+        [](HWND c, LPARAM lp) -> BOOL {
+          wchar_t t[512] = {};
+          GetWindowTextW(c, t, 512);
+          *reinterpret_cast<std::wstring*>(lp) += std::wstring(t) + L"\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    vr::testsupport::ShotWindow(box, "adapter_copy_failed");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  copy.join();
+  ASSERT_NE(box, nullptr) << "no box after the failed copy";
+  EXPECT_NE(texts.find(L"The clipboard cannot be opened; another program may be using it."), std::wstring::npos)
+      << std::string(texts.begin(), texts.end());
+  EXPECT_EQ(texts.find(L"All values are copied"), std::wstring::npos);
+  holder.Release();
+  EXPECT_EQ(vr::testsupport::ClipboardText(), L"held before");
 }
 
 namespace {
